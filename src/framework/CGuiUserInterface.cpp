@@ -1,0 +1,23 @@
+#include "framework/CGuiUserInterface.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+void TGuiUserInterface::ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) {
+  QMessageBox box;
+  box.setTextFormat(Qt::PlainText);
+  box.setText(AText);
+  switch (AType) {
+  case TGenericInformationDialog_Type::gidtError: box.setIcon(QMessageBox::Critical); break;
+  case TGenericInformationDialog_Type::gidtWarning: box.setIcon(QMessageBox::Warning); break;
+  case TGenericInformationDialog_Type::gidtQuery: box.setIcon(QMessageBox::Question); break;
+  case TGenericInformationDialog_Type::gidtInformation: box.setIcon(QMessageBox::Information); break;
+  }
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+void TGuiUserInterface::BeginBusy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+
+void TGuiUserInterface::EndBusy() { QGuiApplication::restoreOverrideCursor(); }

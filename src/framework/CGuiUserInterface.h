@@ -1,0 +1,11 @@
+#pragma once
+// The gui's implementation of what the core shows to the user.
+
+#include "records/CUserInterface.h"
+
+class TGuiUserInterface : public IUserInterface {
+public:
+  void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) override;
+  void BeginBusy() override;
+  void EndBusy() override;
+};

@@ -1,0 +1,28 @@
+#include "records/CUserInterface.h"
+
+namespace {
+IUserInterface *GUserInterface = nullptr;
+}
+
+IUserInterface *UserInterface() { return GUserInterface; }
+
+IUserInterface *SetUserInterface(IUserInterface *AInterface) {
+  IUserInterface *old = GUserInterface;
+  GUserInterface = AInterface;
+  return old;
+}
+
+TBusyCursor::TBusyCursor() {
+  if (GUserInterface)
+    GUserInterface->BeginBusy();
+}
+
+TBusyCursor::~TBusyCursor() {
+  if (GUserInterface)
+    GUserInterface->EndBusy();
+}
+
+void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) {
+  if (GUserInterface)
+    GUserInterface->ShowMessageDialog(AType, AText);
+}

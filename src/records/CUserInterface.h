@@ -1,0 +1,38 @@
+#pragma once
+// What the core needs to show to the user. The gui library installs the real implementation
+// (message boxes, the REST error dialog, the hourglass); tests install their own. With none
+// installed, nothing is shown and queries take their default answer.
+
+#include <QString>
+#include <QStringList>
+
+enum class TGenericInformationDialog_Type { gidtError, gidtInformation, gidtQuery, gidtWarning };
+
+class IUserInterface {
+public:
+  virtual ~IUserInterface() = default;
+
+  // A low-level failure (settings file, lock file, ...): an error box with OK only.
+  virtual void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) = 0;
+
+  // The hourglass: nested calls are counted, the cursor comes back at the last EndBusy.
+  virtual void BeginBusy() = 0;
+  virtual void EndBusy() = 0;
+};
+
+// The installed interface, or nullptr.
+IUserInterface *UserInterface();
+// Installs AInterface (not owned) and returns the one it replaces.
+IUserInterface *SetUserInterface(IUserInterface *AInterface);
+
+// Shows the hourglass for the lifetime of the guard, also when the scope is left by an exception.
+class TBusyCursor {
+public:
+  TBusyCursor();
+  ~TBusyCursor();
+  TBusyCursor(const TBusyCursor &) = delete;
+  TBusyCursor &operator=(const TBusyCursor &) = delete;
+};
+
+// Convenience: shows a low-level failure through the installed interface, if any.
+void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText);
