@@ -1,5 +1,6 @@
 #pragma once
-// The gui's implementation of what the core shows to the user.
+// The gui's implementation of what the core shows to the user: the plain message dialog and the
+// hourglass cursor.
 
 #include "records/CUserInterface.h"
 
@@ -8,4 +9,7 @@ public:
   void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) override;
   void BeginBusy() override;
   void EndBusy() override;
+
+private:
+  int FBusy = 0;
 };

@@ -1,0 +1,13 @@
+#pragma once
+// A window's remembered position and size, in the settings file's section named after the
+// window (its objectName): LeftTop and WidthHeight, each two whole numbers joined by "|".
+
+class QWidget;
+
+// Restore: a missing or malformed value restores nothing.
+void RestoreFormPosition(QWidget *AForm);
+void RestoreFormSize(QWidget *AForm);
+// Store: only in the normal window state, so a maximised or minimised window keeps the
+// placement of its last normal state.
+void SaveFormPosition(QWidget *AForm);
+void SaveFormSize(QWidget *AForm);
