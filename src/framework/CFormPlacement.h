@@ -1,6 +1,8 @@
 #pragma once
-// A window's remembered position and size, in the settings file's section named after the
-// window (its objectName): LeftTop and WidthHeight, each two whole numbers joined by "|".
+// A window's remembered position and size in the settings file, in the section named after the
+// window (its objectName). Overloads of the settings-file routines that take the window itself.
+
+#include "records/CShared_INI.h"
 
 class QWidget;
 

@@ -6,13 +6,18 @@
 #include <QGuiApplication>
 
 void TGuiUserInterface::ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) {
+  ShowCaptionedMessageDialog(AType, QString(), AText);
+}
+
+void TGuiUserInterface::ShowCaptionedMessageDialog(TGenericInformationDialog_Type AType, const QString &ACaption,
+                                                   const QString &AText) {
   static const TMsgDlgType types[] = {mtError, mtInformation, mtConfirmation, mtWarning};
   // Low-level failures: OK only, centred on the work area, the type's own caption. The hourglass
   // must not hide the message's mouse pointer.
   const bool busy = FBusy > 0;
   if (busy)
     QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
-  ::ShowMessageDialog(AText, types[int(AType)], {mbOK}, mbOK, nullptr, QString());
+  ::ShowMessageDialog(AText, types[int(AType)], {mbOK}, mbOK, nullptr, ACaption);
   if (busy)
     QGuiApplication::restoreOverrideCursor();
 }

@@ -7,6 +7,8 @@
 class TGuiUserInterface : public IUserInterface {
 public:
   void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) override;
+  void ShowCaptionedMessageDialog(TGenericInformationDialog_Type AType, const QString &ACaption,
+                                  const QString &AText) override;
   void BeginBusy() override;
   void EndBusy() override;
 

@@ -1,6 +1,7 @@
 #include "records/CPreferences.h"
 
-#include "framework/CFoundationShim.h"
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
 
 TPreferences Preferences;
 
@@ -18,12 +19,12 @@ const TPreferenceKey PreferenceKeys[8] = {
 namespace {
 const QString KSection = QStringLiteral("Application");
 
-void Write(const char *AKey, bool AValue) { Shim_IniWriteBool(KSection, QString::fromLatin1(AKey), AValue); }
+void Write(const char *AKey, bool AValue) { IniWriteBool(AppIniFile, KSection, QString::fromLatin1(AKey), AValue, true); }
 } // namespace
 
 void LoadPreferences() {
   for (const TPreferenceKey &k : PreferenceKeys)
-    Preferences.*k.FField = Shim_IniReadBool(KSection, QString::fromLatin1(k.FKey), k.FDefault);
+    Preferences.*k.FField = IniReadBool(AppIniFile, KSection, QString::fromLatin1(k.FKey), k.FDefault, false);
 }
 
 void SavePreferences() {
