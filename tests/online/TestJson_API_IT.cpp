@@ -24,7 +24,8 @@ QString Obligation(const QString &AStart, const QString &AEnd) {
 
 QStringList TradingNames(const QString &AJson) {
   QStringList out;
-  for (const auto &b : TIT_BD_ListAllBusinesses::FromJsonString(AJson)->ListOfBusinesses())
+  auto model = TIT_BD_ListAllBusinesses::FromJsonString(AJson);
+  for (const auto &b : model->ListOfBusinesses())
     out << b.TradingName();
   return out;
 }
@@ -63,9 +64,9 @@ private slots:
     // A start that is no date counts as day 0; a time of day does not part two equal days, so the
     // end date decides.
     QTest::newRow("bad date and times")
-        << QStringList{"2024-04-06T23:00:00Z/2025-04-05", "soon/2020-01-01", "2024-04-06T01:00:00Z/2025-01-05"}
-        << QStringList{"soon/2020-01-01", "2024-04-06T01:00:00Z/2025-01-05", "2024-04-06T23:00:00Z/2025-04-05"}
-        << QStringList{"2024-04-06T23:00:00Z/2025-04-05", "2024-04-06T01:00:00Z/2025-01-05", "soon/2020-01-01"};
+        << QStringList{"2024-04-06T01:00:00Z/2025-04-05", "soon/2020-01-01", "2024-04-06T23:00:00Z/2025-01-05"}
+        << QStringList{"soon/2020-01-01", "2024-04-06T23:00:00Z/2025-01-05", "2024-04-06T01:00:00Z/2025-04-05"}
+        << QStringList{"2024-04-06T01:00:00Z/2025-04-05", "2024-04-06T23:00:00Z/2025-01-05", "soon/2020-01-01"};
   }
   void finalDeclarationsSortByPeriod() {
     QFETCH(QStringList, periods);
@@ -111,8 +112,8 @@ private slots:
     QTest::addColumn<QString>("list");
     QTest::addColumn<QStringList>("names");
     QTest::newRow("unnamed around a named one")
-        << R"([{"businessId":"B1"},{"businessId":"B2","tradingName":"Zed's Plumbing"},{"businessId":"B3","tradingName":""}])"
-        << QStringList{"Business 1", "Business 2", "Zed's Plumbing"};
+        << R"([{"businessId":"B1"},{"businessId":"B2","tradingName":"Zed Plumbing"},{"businessId":"B3","tradingName":""}])"
+        << QStringList{"Business 1", "Business 2", "Zed Plumbing"};
     QTest::newRow("one unnamed") << R"([{"businessId":"P1","typeOfBusiness":"uk-property"}])"
                                  << QStringList{"Business 1"};
     QTest::newRow("letter case ignored") << R"([{"tradingName":"Beta"},{"tradingName":"alpha"}])"
