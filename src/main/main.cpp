@@ -1,19 +1,14 @@
-// Program start. The main window and its start-up sequence are not built yet: this opens an
-// empty window with the program's caption.
+// Program start.
 #include "framework/CGuiUserInterface.h"
+#include "mainwindow/CMainForm.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char *argv[]) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("Vornalk"));
   TGuiUserInterface ui;
   SetUserInterface(&ui);
-  QMainWindow window;
-  window.setObjectName(QStringLiteral("MainForm"));
-  window.setWindowTitle(QStringLiteral("Vornalk"));
-  window.resize(1024, 700);
+  TMainForm window;
   window.show();
   return app.exec();
 }
