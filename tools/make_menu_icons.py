@@ -56,8 +56,9 @@ ICONS = {
     "Complete": '<circle cx="12" cy="12" r="9"/><path d="M7.5 12.5 L10.5 15.5 L16.5 9"/>',
 }
 
-# Which colours each picture is written in.
-VARIANTS = {"Unused": ["Gray"], "Complete": ["Green"]}
+# Which colours each picture is written in. The green help and guidance pictures are the window
+# framework's own (its dialogs show them), so only their white forms are written here.
+VARIANTS = {"Unused": ["Gray"], "Complete": ["Green"], "Help": ["White"], "Guidance": ["White"]}
 COLOURS = {"White": WHITE, "Green": GREEN, "Gray": GRAY}
 
 HEAD = ('<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" fill="none" '
@@ -66,7 +67,7 @@ HEAD = ('<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox=
 LOGO = """<svg xmlns="http://www.w3.org/2000/svg" width="220" height="68" viewBox="0 0 220 68">
 <rect x="14" y="12" width="44" height="44" rx="10" fill="#01928C"/>
 <path d="M24 24 L36 46 L48 24" fill="none" stroke="#FFFFFF" stroke-width="5" stroke-linecap="round" stroke-linejoin="round"/>
-<path d="M70 26 H78" stroke="#FF6C3A" stroke-width="4" stroke-linecap="round"/>
+<circle cx="58" cy="12" r="5" fill="#FF6C3A"/>
 <text x="70" y="47" font-family="DejaVu Sans, sans-serif" font-size="24" font-weight="bold" fill="#01928C">Vornalk</text>
 </svg>
 """

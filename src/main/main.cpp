@@ -1,14 +1,4 @@
-// Program start.
-#include "framework/CGuiUserInterface.h"
-#include "mainwindow/CMainForm.h"
+// Program start: the main block lives in CMain, so that it can be exercised as a whole.
+#include "main/CMain.h"
 
-#include <QApplication>
-
-int main(int argc, char *argv[]) {
-  QApplication app(argc, argv);
-  TGuiUserInterface ui;
-  SetUserInterface(&ui);
-  TMainForm window;
-  window.show();
-  return app.exec();
-}
+int main(int argc, char *argv[]) { return VornalkMain(argc, argv); }

@@ -1,5 +1,11 @@
 #include "mainwindow/CMainForm.h"
+#include "framework/CFormPlacement.h"
+#include "framework/CShared_Window.h"
+#include "framework/CWebLinks.h"
 #include "mainwindow/CMainForm_Pending.h"
+#include "records/CPreferences.h"
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
 #include "mainwindow/CMainForm_Support.h"
 
 #include <QApplication>
@@ -7,6 +13,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QDir>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -289,7 +296,7 @@ bool TMainForm::event(QEvent *AEvent) {
     return true;
   }
   if (AEvent->type() == QEvent::Type(WM_MAIN_FORM_ACTION)) {
-    auto *message = static_cast<TWindowMessageEvent *>(AEvent);
+    auto *message = static_cast<TPostedMessage *>(AEvent);
     WMMainFormAction(message->WParam, message->LParam);
     return true;
   }
@@ -330,28 +337,39 @@ void TMainForm::FormCreate() {
   UpdateEnabledStates();
   AssignTags();
   ConnectLinks();
-  MainFormSetControlsEnabled(Find<QWidget>("MCW_OptionsBackupPanel"), false, true);
-  MainFormSetControlsEnabled(Find<QWidget>("MCO_BackupPanel"), false, true);
+  SetControlsEnabled(Find<QWidget>("MCW_OptionsBackupPanel"), false, true, {});
+  SetControlsEnabled(Find<QWidget>("MCO_BackupPanel"), false, true, {});
   AlignChildren(this);
   LayoutPanels();
-  FInitialised = MainFormInitAppPaths();
+  FInitialised = InitAppPaths(QString(), QStringLiteral("/Vornalk"));
   FSelectedMenuItem = miWelcome;
   if (!FInitialised)
     return;
-  MainFormReadSettings(this, FSelectedMenuItem);
+  QString folder = IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("Data"), AppDataPath, false);
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+    folder.chop(1);
+  MainFormDataFolder() = QDir(folder).exists() ? folder : AppDataPath;
+  RestoreFormPosition(this);
+  RestoreFormSize(this);
+  LoadPreferences();
   ApplyPreferences();
+  FSelectedMenuItem = std::uint8_t(IniReadInteger(AppIniFile, QStringLiteral("Application"),
+                                                  QStringLiteral("SelectedMenuItem"), FSelectedMenuItem, false));
 }
 
 void TMainForm::FormShow() {
   if (FApplicationStartup)
-    QCoreApplication::postEvent(this, new TWindowMessageEvent(WM_AFTER_SHOW, 0, 0));
+    PostMessageTo(this, WM_AFTER_SHOW);
 }
 
 void TMainForm::WMAfterShow() {
   if (!FApplicationStartup)
     return;
   FApplicationStartup = false;
-  MainAboutVersion->setText(QStringLiteral("Version %1").arg(MainFormAppVersion()));
+  int major = 0, minor = 0, release = 0, build = 0;
+  QString version;
+  GetAppVersion(major, minor, release, build, version);
+  MainAboutVersion->setText(QStringLiteral("Version ") + version);
   repaint();
   MainForm_Menu->Click(FSelectedMenuItem);
   FRunning = true;
@@ -366,6 +384,14 @@ void TMainForm::WMMainFormAction(qintptr AWParam, qintptr ALParam) {
 void TMainForm::FormClose() {
   if (!FInitialised || FTerminated)
     return;
+  SaveFormPosition(this);
+  SaveFormSize(this);
+  const QString section = QStringLiteral("Application");
+  IniWriteInteger(AppIniFile, section, QStringLiteral("SelectedMenuItem"), FSelectedMenuItem, true);
+  IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayer"), MCIT_TaxPayerCombo->currentText(), true);
+  IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayerTaxYear"), MCIT_TaxYearCombo->currentText(),
+                 true);
+  IniWriteString(AppIniFile, section, QStringLiteral("SelectedBusiness"), MCVAT_BusinessCombo->currentText(), true);
 }
 
 void TMainForm::FormDestroy() {}
@@ -376,8 +402,9 @@ void TMainForm::Terminate() {
 }
 
 void TMainForm::ApplyPreferences() {
-  DisableITControls(true);
-  DisableVATControls(false);
+  DisableITControls(Preferences.DisableIncomeTax);
+  DisableVATControls(Preferences.DisableValueAddedTax);
+  SetShowHints(Preferences.ShowHints);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -495,7 +522,7 @@ void TMainForm::LinkLabelMouseLeave(QWidget *ASender) {
 
 void TMainForm::MCS_SAndG_MTDITInfoClick(QWidget *ASender) {
   if (ASender)
-    MainFormOpenWebLink(this, ASender->property("Tag").toInt() & 0xFF);
+    OpenWebLink(this, ASender->property("Tag").toInt() & 0xFF);
 }
 
 void TMainForm::AssignTags() {
@@ -544,16 +571,16 @@ void TMainForm::DisableITControls(bool ADisabled) {
   const QList<TMenuGroupPanel *> groups = MainForm_Menu->Groups();
   if (groups.size() > 1)
     MainForm_Menu->Disable(groups.at(1)->Items().value(0), true);
-  MainFormSetControlsEnabled(Find<QWidget>("MCW_ITPanel"), false, true);
-  MainFormSetControlsEnabled(Find<QWidget>("MCW_QuickActionsAddTaxpayerPanel"), false, true);
+  SetControlsEnabled(Find<QWidget>("MCW_ITPanel"), false, true, {});
+  SetControlsEnabled(Find<QWidget>("MCW_QuickActionsAddTaxpayerPanel"), false, true, {});
 }
 
 void TMainForm::DisableVATControls(bool ADisabled) {
   const QList<TMenuGroupPanel *> groups = MainForm_Menu->Groups();
   if (groups.size() > 2)
     MainForm_Menu->Disable(groups.at(2)->Items().value(0), ADisabled);
-  MainFormSetControlsEnabled(Find<QWidget>("MCW_VATPanel"), !ADisabled, true);
-  MainFormSetControlsEnabled(Find<QWidget>("MCW_QuickActionsAddBusinessPanel"), !ADisabled, true);
+  SetControlsEnabled(Find<QWidget>("MCW_VATPanel"), !ADisabled, true, {});
+  SetControlsEnabled(Find<QWidget>("MCW_QuickActionsAddBusinessPanel"), !ADisabled, true, {});
 }
 
 void TMainForm::UpdateEnabledStates() {
@@ -567,7 +594,7 @@ void TMainForm::UpdateEnabledStates() {
                            "MCIT_TailorTaxReturnPanel", "MCIT_TasksRemainPanel", "MCIT_ObligationsPanel",
                            "MCIT_BusinessFiguresPanel", "MCIT_IndividualFiguresPanel", "MCIT_CalculationPanel",
                            "MCIT_AccountInfoPanel", "MCIT_CO_OpenPanel", "MCIT_CO_FulfilledPanel", "MCIT_CO_InfoPanel"})
-    MainFormSetControlsEnabled(Find<QWidget>(name), t, true);
+    SetControlsEnabled(Find<QWidget>(name), t, true, {});
   QList<QWidget *> alwaysOff;
   for (const char *name :
        {"MCIT_CBF_Business_QuarterlyTypeChange", "MCIT_CBF_Business_LADRChange", "MCIT_CBF_Business_ManagePOA"}) {
@@ -576,7 +603,7 @@ void TMainForm::UpdateEnabledStates() {
   }
   for (const char *name : {"MCIT_CBF_PanelLeft", "MCIT_CBF_PanelRight", "MCIT_CIF_PanelLeft", "MCIT_CIF_PanelMiddle",
                            "MCIT_CIF_PanelRight", "MCIT_CC_PanelTop", "MCIT_CC_PanelBottom"})
-    MainFormSetControlsEnabled(Find<QWidget>(name), t, false, alwaysOff);
+    SetControlsEnabled(Find<QWidget>(name), t, false, alwaysOff);
 
   const int businesses = MainFormBusinessCount();
   const bool b = MainFormHasBusiness();
@@ -587,7 +614,7 @@ void TMainForm::UpdateEnabledStates() {
   for (const char *name : {"MCVAT_PeriodPanel", "MCVAT_CO_OpenPanel", "MCVAT_CO_FulfilledPanel",
                            "MCVAT_AILP_LiabilitiesPanel", "MCVAT_AILP_PaymentsPanel", "MCVAT_AIP_AIP_PSPanel",
                            "MCVAT_AIP_AIP_LSPPanel", "MCVAT_AIP_AIP_LPPPanel"})
-    MainFormSetControlsEnabled(Find<QWidget>(name), b, true);
+    SetControlsEnabled(Find<QWidget>(name), b, true, {});
 
   Find<QWidget>("MCO_CA_AgentsGrid")->setEnabled(MainFormAgentCount() > 0);
   Find<QWidget>("MCO_CA_AgentsGrid")->update();

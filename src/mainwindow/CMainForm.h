@@ -3,6 +3,7 @@
 // the two-stage start-up (what can be done while the window is created, and what needs a visible
 // window: the vendor service, the data-folder lock, the records, which waits for WM_AFTER_SHOW).
 
+#include "framework/CApplication.h"
 #include "mainwindow/CMainForm_Menu.h"
 #include "records/CShared_Types.h"
 
@@ -18,18 +19,6 @@ class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
 class TMenuIcon;
-
-// The private window messages, carried by posted events of these types.
-inline constexpr int WM_APP = 0x8000;
-inline constexpr int WM_AFTER_SHOW = WM_APP + 0x810;
-inline constexpr int WM_MAIN_FORM_ACTION = WM_APP + 0x830;
-
-class TWindowMessageEvent : public QEvent {
-public:
-  TWindowMessageEvent(int AMessage, qintptr AWParam, qintptr ALParam)
-      : QEvent(QEvent::Type(AMessage)), WParam(AWParam), LParam(ALParam) {}
-  qintptr WParam, LParam;
-};
 
 // A label that acts as a link: underlined, hand cursor, coloured while hovered.
 class TLinkLabel : public QLabel {

@@ -158,7 +158,7 @@ QWidget *LinkPanel(QWidget *AParent, const char *APanelName, TAlign AAlign, int 
   QWidget *panel = Panel(AParent, APanelName, AAlign, AWidth, AHeight, true, AMargins);
   Heading(panel, AIcon, ALinkName, ACaption);
   if (!AExplanation.isEmpty())
-    Text(panel, AExplanation, 54, QMargins(32, 2, 0, 0));
+    Text(panel, AExplanation, 70, QMargins(32, 2, 0, 0));
   return panel;
 }
 
@@ -264,11 +264,11 @@ void TMainForm::BuildWelcomeCard() {
 
   // Income Tax.
   QWidget *it = Panel(left, "MCW_ITPanel", alTop, 400, 235, true);
-  QWidget *itLeft = LinkPanel(it, "MCW_ITPanelLeft", alLeft, 168, 10, QStringLiteral("Income_Tax_Green"), "MCW_IT",
-                              QStringLiteral("Income Tax"),
-                              QStringLiteral("Submit income tax returns to HMRC when figures are held in an Excel "
-                                             "spreadsheet, TXT file or CSV file."));
-  itLeft->findChildren<QLabel *>().last()->resize(10, 120);
+  Heading(it, QStringLiteral("Income_Tax_Green"), "MCW_IT", QStringLiteral("Income Tax"));
+  Text(Panel(it, "MCW_ITPanelLeft", alLeft, 168, 10, false, QMargins(0, 4, 0, 0)),
+       QStringLiteral("Submit income tax returns to HMRC when figures are held in an Excel spreadsheet, TXT file or "
+                      "CSV file."),
+       130, QMargins(32, 0, 0, 0));
   QWidget *itLinks = Panel(it, nullptr, alClient, 10, 10, false, QMargins(8, 4, 0, 0));
   ListLink(itLinks, "MCW_ITObligations", QStringLiteral("Obligations"), 0);
   ListLink(itLinks, "MCW_ITBusinessFigures", QStringLiteral("Business Figures"), 0);
@@ -280,11 +280,11 @@ void TMainForm::BuildWelcomeCard() {
 
   // Value Added Tax.
   QWidget *vat = Panel(right, "MCW_VATPanel", alTop, 400, 235, true);
-  QWidget *vatLeft = LinkPanel(vat, "MCW_VATPanelLeft", alLeft, 168, 10, QStringLiteral("Value_Added_Tax_Green"),
-                               "MCW_VAT", QStringLiteral("Value Added Tax"),
-                               QStringLiteral("Submit VAT returns to HMRC when figures are held in an Excel "
-                                              "spreadsheet, TXT file or CSV file."));
-  vatLeft->findChildren<QLabel *>().last()->resize(10, 120);
+  Heading(vat, QStringLiteral("Value_Added_Tax_Green"), "MCW_VAT", QStringLiteral("Value Added Tax"));
+  Text(Panel(vat, "MCW_VATPanelLeft", alLeft, 168, 10, false, QMargins(0, 4, 0, 0)),
+       QStringLiteral("Submit VAT returns to HMRC when figures are held in an Excel spreadsheet, TXT file or CSV "
+                      "file."),
+       130, QMargins(32, 0, 0, 0));
   QWidget *vatLinks = Panel(vat, nullptr, alClient, 10, 10, false, QMargins(8, 4, 0, 0));
   ListLink(vatLinks, "MCW_VATObligations", QStringLiteral("Obligations"), 0);
   ListLink(vatLinks, "MCW_VATBusiness", QStringLiteral("Businesses"), 0);
@@ -293,8 +293,8 @@ void TMainForm::BuildWelcomeCard() {
 
   // Options.
   QWidget *options = Panel(left, "MCW_OptionsPanel", alTop, 400, 198, true, QMargins(0, 12, 0, 0));
-  LinkPanel(options, "MCW_OptionsPanelLeft", alLeft, 168, 10, QStringLiteral("Options_Green"), "MCW_Options",
-            QStringLiteral("Options"), QString());
+  Heading(options, QStringLiteral("Options_Green"), "MCW_Options", QStringLiteral("Options"));
+  Panel(options, "MCW_OptionsPanelLeft", alLeft, 168, 10);
   QWidget *optionLinks = Panel(options, nullptr, alClient, 10, 10, false, QMargins(8, 4, 0, 0));
   ListLink(optionLinks, "MCW_OptionsDataFolder", QStringLiteral("Data Folder..."), 0);
   ListLink(optionLinks, "MCW_OptionsAgents", QStringLiteral("Agents"), 0);
@@ -307,8 +307,8 @@ void TMainForm::BuildWelcomeCard() {
 
   // Support.
   QWidget *support = Panel(right, "MCW_SupportPanel", alTop, 400, 198, true, QMargins(0, 12, 0, 0));
-  LinkPanel(support, "MCW_SupportPanelLeft", alLeft, 168, 10, QStringLiteral("Support_Green"), "MCW_Support",
-            QStringLiteral("Support"), QString());
+  Heading(support, QStringLiteral("Support_Green"), "MCW_Support", QStringLiteral("Support"));
+  Panel(support, "MCW_SupportPanelLeft", alLeft, 168, 10);
   QWidget *supportLinks = Panel(support, nullptr, alClient, 10, 10, false, QMargins(8, 4, 0, 0));
   ListLink(supportLinks, "MCW_SupportSAndG", QStringLiteral("HMRC Services and Guidance"), 0);
   ListLink(supportLinks, "MCW_SupportHelp", QStringLiteral("Help..."), 0);
@@ -549,7 +549,7 @@ void TMainForm::BuildVATCard() {
   card->setObjectName(QStringLiteral("MainCardVAT"));
   MainCardPanel->addWidget(card);
 
-  QWidget *top = Panel(card, "MCVAT_PanelTop", alTop, 10, 104, true, QMargins(0, 0, 0, 12));
+  QWidget *top = Panel(card, "MCVAT_PanelTop", alTop, 10, 122, true, QMargins(0, 0, 0, 12));
   Label(top, nullptr, QStringLiteral("VAT Information"), alTop, 24, QMargins(), 14, true);
   QWidget *business = Panel(top, "MCVAT_BusinessPanel", alLeft, 340, 10);
   Link(business, "MCVAT_Business", QStringLiteral("Business"), alTop, 20);
@@ -581,7 +581,7 @@ void TMainForm::BuildVATCard() {
   overview->setObjectName(QStringLiteral("MCVAT_CardVAT"));
   MCVAT_CardPanel->addWidget(overview);
   QWidget *ovTop = Panel(overview, "MCVAT_CardVATPanelTop", alTop, 10, 150, false, QMargins(0, 0, 0, 12));
-  LinkPanel(ovTop, "MCVAT_QuickActionsPanel", alRight, 260, 10, QStringLiteral("Update_Green"), nullptr,
+  LinkPanel(ovTop, "MCVAT_QuickActionsPanel", alRight, 310, 10, QStringLiteral("Update_Green"), nullptr,
             QStringLiteral("Quick Actions"), QString(), QMargins(12, 0, 0, 0));
   QWidget *quick = ovTop->findChild<QWidget *>(QStringLiteral("MCVAT_QuickActionsPanel"));
   ListLink(quick, "MCVAT_QuickActionsAddBusiness", QStringLiteral("Add a business"));

@@ -1,4 +1,5 @@
 #include "mainwindow/CMainForm_Menu.h"
+#include "framework/CShared_Window.h"
 #include "mainwindow/CMainForm_Support.h"
 
 #include <QBoxLayout>
@@ -412,6 +413,6 @@ void TMainForm_Menu::Disable(QWidget *AMenuItem, bool ADisabled) {
   if (!panel)
     return;
   SetTagByte(panel->Tag, mtbDisabled, ADisabled ? 1 : 0);
-  MainFormSetControlsEnabled(panel, !ADisabled, true);
+  SetControlsEnabled(panel, !ADisabled, true, {});
   RepaintItems();
 }

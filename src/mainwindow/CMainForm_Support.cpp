@@ -10,21 +10,6 @@ QString MainFormHint(const QString &AKey) {
   return {};
 }
 
-void MainFormSetControlsEnabled(QWidget *AParent, bool AEnabled, bool AIncludeParent,
-                                const QList<QWidget *> &AExceptions) {
-  if (!AParent)
-    return;
-  for (QObject *object : AParent->children()) {
-    auto *child = qobject_cast<QWidget *>(object);
-    if (!child || child->isWindow() || AExceptions.contains(child))
-      continue;
-    child->setEnabled(AEnabled);
-    MainFormSetControlsEnabled(child, AEnabled, false, AExceptions);
-  }
-  if (AIncludeParent)
-    AParent->setEnabled(AEnabled);
-}
-
 void SetAlign(QWidget *AWidget, TAlign AAlign, const QMargins &AMargins) {
   AWidget->setProperty("Align", int(AAlign));
   AWidget->setProperty("AlignMargins", QVariant::fromValue(AMargins));

@@ -11,11 +11,6 @@
 // The control hint of a key from the obscured store.
 QString MainFormHint(const QString &AKey);
 
-// Enables or disables every child of AParent (recursively), skipping AExceptions and everything in
-// them; AParent itself too when AIncludeParent.
-void MainFormSetControlsEnabled(QWidget *AParent, bool AEnabled, bool AIncludeParent,
-                                const QList<QWidget *> &AExceptions = {});
-
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
 
 // Gives AWidget its alignment inside its parent and the margins it keeps around itself.
