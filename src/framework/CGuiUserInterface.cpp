@@ -1,5 +1,7 @@
 #include "framework/CGuiUserInterface.h"
 
+#include "online/CUnhandledRESTErrorDialog.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -21,3 +23,19 @@ void TGuiUserInterface::ShowMessageDialog(TGenericInformationDialog_Type AType, 
 void TGuiUserInterface::BeginBusy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
 
 void TGuiUserInterface::EndBusy() { QGuiApplication::restoreOverrideCursor(); }
+
+void TGuiUserInterface::ShowCaptionedMessageDialog(TGenericInformationDialog_Type AType, const QString &ACaption,
+                                                   const QString &AText) {
+  QMessageBox box;
+  box.setWindowTitle(ACaption);
+  box.setTextFormat(Qt::PlainText);
+  box.setText(AText);
+  box.setIcon(AType == TGenericInformationDialog_Type::gidtError ? QMessageBox::Critical : QMessageBox::Information);
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+}
+
+void TGuiUserInterface::ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
+                                               const QString &AOrigin) {
+  TUnhandledRESTErrorDialog::Execute(AStatusCode, AStatusText, AContent, AOrigin);
+}

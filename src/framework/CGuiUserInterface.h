@@ -8,4 +8,8 @@ public:
   void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) override;
   void BeginBusy() override;
   void EndBusy() override;
+  void ShowCaptionedMessageDialog(TGenericInformationDialog_Type AType, const QString &ACaption,
+                                  const QString &AText) override;
+  void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
+                              const QString &AOrigin) override;
 };
