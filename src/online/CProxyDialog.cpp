@@ -1,5 +1,6 @@
 #include "online/CProxyDialog.h"
 
+#include "framework/CApplication.h"
 #include "framework/CImage.h"
 #include "framework/CPanel.h"
 #include "framework/CShared_Window.h"
@@ -7,6 +8,7 @@
 #include "online/CProxySettings.h"
 #include "online/CVendorPending.h"
 #include "online/CWWW_Vornalk.h"
+#include "records/CShared_INI.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -123,7 +125,9 @@ void TProxyDialog::ButtonOKClick() {
   if (!TestProxy(proxy.UserName, proxy.Password, proxy.Server, proxy.Port))
     return;
   WriteProxySettings(proxy.UserName, proxy.Password, proxy.Server, proxy.Port);
-  SetModalResult(mrOk);
+  // A setting that could not be written (the failure has been shown) keeps the dialog open.
+  if (!IniError)
+    SetModalResult(mrOk);
 }
 
 void ShowProxyDialog(QWidget *AOwner) {

@@ -25,8 +25,6 @@ inline QString PendingWindowsBuild() {
 }
 
 #include <QByteArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QStringList>
 
 inline QString PendingObscureText(const QString &AText) {
@@ -48,20 +46,6 @@ inline QString PendingRevealText(const QString &AText) {
   for (int i = 0; i < b.size(); ++i)
     out += QChar(quint8(b[i]) ^ quint8(key[i % key.size()]));
   return out;
-}
-
-inline QString PendingJsonValueText(const QString &AJson, const QString &AName) {
-  const QJsonDocument d = QJsonDocument::fromJson(AJson.toUtf8());
-  if (!d.isObject() || !d.object().contains(AName))
-    return {};
-  const QJsonValue v = d.object().value(AName);
-  if (v.isString())
-    return v.toString();
-  if (v.isDouble())
-    return QString::number(v.toDouble());
-  if (v.isBool())
-    return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-  return {};
 }
 
 inline QString PendingReveal(int AIndex) {

@@ -4,6 +4,7 @@
 #include "records/CShared_CSV.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
+#include "records/CShared_Json.h"
 #include "records/CUserInterface.h"
 
 #include <QDate>
@@ -58,8 +59,14 @@ int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEnt
   return AAnswer.StatusCode;
 }
 
-// The JSON member's text (shim until the shared routine arrives).
-QString Member(const TRESTResponse &AAnswer, const QString &AName) { return PendingJsonValueText(AAnswer.Content, AName); }
+// The text of a member of the answer; an answer that is not a JSON object has no members.
+QString Member(const TRESTResponse &AAnswer, const QString &AName) {
+  try {
+    return JsonValueText(AAnswer.Content, AName);
+  } catch (const EConvertError &) {
+    return {};
+  }
+}
 } // namespace
 
 TWWW_Vornalk::TWWW_Vornalk(bool AApplyStoredProxy) : RESTRequest(RESTClient, RESTResponse) {
