@@ -1,15 +1,19 @@
 #pragma once
-// The gui's implementation of what the core shows to the user.
+// The gui's implementation of what the core shows to the user: the plain message dialog and the
+// hourglass cursor.
 
 #include "records/CUserInterface.h"
 
 class TGuiUserInterface : public IUserInterface {
 public:
   void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) override;
-  void BeginBusy() override;
-  void EndBusy() override;
   void ShowCaptionedMessageDialog(TGenericInformationDialog_Type AType, const QString &ACaption,
                                   const QString &AText) override;
+  void BeginBusy() override;
+  void EndBusy() override;
   void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
                               const QString &AOrigin) override;
+
+private:
+  int FBusy = 0;
 };

@@ -12,7 +12,9 @@ namespace {
 // Deeper nesting is refused: the tree is freed and copied recursively.
 constexpr int MaxJsonDepth = 512;
 
-bool SameNameAZ(QStringView A, QStringView B) {
+} // namespace
+
+bool JsonSameName(QStringView A, QStringView B) {
   if (A.size() != B.size())
     return false;
   for (qsizetype i = 0; i < A.size(); ++i) {
@@ -28,6 +30,8 @@ bool SameNameAZ(QStringView A, QStringView B) {
   }
   return true;
 }
+
+namespace {
 
 // True for the JSON number grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
 bool IsJsonNumberText(QStringView T) {
@@ -317,7 +321,7 @@ TJsonValue &TJsonValue::Append(TJsonValue AValue) {
 
 const TJsonValue *TJsonValue::Find(QStringView AName) const {
   for (const TJsonMember &m : FMembers)
-    if (SameNameAZ(m.Name, AName))
+    if (JsonSameName(m.Name, AName))
       return &m.Value;
   return nullptr;
 }

@@ -96,6 +96,9 @@ std::optional<TJsonValue> JsonParseUtf8(const QByteArray &AUtf8);
 // "The input value is not a valid Object" for any other text that is not a JSON object.
 std::optional<TJsonValue> JsonObjectFromString(const QString &AText);
 
+// Member names are equal when they differ at most in the case of the letters A to Z.
+bool JsonSameName(QStringView A, QStringView B);
+
 // AText as a JSON string literal, quotes included, with the escapes of the writer.
 QString JsonQuote(QStringView AText);
 
