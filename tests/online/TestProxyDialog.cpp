@@ -1,5 +1,6 @@
 // The proxy dialog as a real window: it shows the stored setting, refuses "|", and stores a new
 // setting only after it has carried a request to the vendor's stand-in through the proxy stand-in.
+#include "framework/CImage.h"
 #include "online/CProxyDialog.h"
 #include "online/CProxySettings.h"
 #include "records/CShared_Global.h"

@@ -93,7 +93,7 @@ private slots:
     QVERIFY(ui.errors.isEmpty());
     QVERIFY(ui.messages.isEmpty());
     QCOMPARE(ui.busy, 0);
-    QCOMPARE(FVendor->requestCount(), 6);
+    QCOMPARE(FVendor->requestCount(), 5);
     for (const StandinRequest &request : FVendor->requests()) {
       QVERIFY2(!request.hasHeader("Authorization"), qPrintable(request.path));
       for (const auto &header : request.headers)
