@@ -1,6 +1,6 @@
 #include "online/CWWW_Vornalk.h"
 
-#include "online/CVendorPending.h"
+#include "records/CObscuredStrings.h"
 #include "records/CShared_CSV.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
@@ -23,7 +23,7 @@ TDateTime ComputerDate() { return ToDateTime(QDate::currentDate()); }
 
 QString Origin(const QString &AOperation) { return QStringLiteral("www %1").arg(AOperation); }
 
-QString Resource(int AEntry) { return PendingReveal(AEntry); }
+QString Resource(int AEntry) { return ObscuredStrings->Reveal(AEntry); }
 
 struct TField {
   QString Name;
@@ -77,9 +77,7 @@ TWWW_Vornalk::TWWW_Vornalk(bool AApplyStoredProxy) : RESTRequest(RESTClient, RES
 }
 
 QString VendorBaseURL() {
-  QString url = IniReadString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("VendorBaseURL"), QString(), false);
-  if (url.isEmpty())
-    url = PendingReveal(KEntryBaseURL);
+  QString url = ConnectionSetting(QStringLiteral("VendorBaseURL"), KEntryBaseURL).trimmed();
   while (url.endsWith(QLatin1Char('/')))
     url.chop(1);
   return url;
