@@ -38,7 +38,7 @@ TProxyDialog::TProxyDialog(QWidget *AOwner) : TFormStyle_Dialog1(AOwner) {
   WarningImage = new TImage(WarningPanel, QStringLiteral("WarningImage"));
   WarningImage->setFixedSize(32, 32);
   try {
-    LoadImageResource(WarningImage, QStringLiteral("Warning"));
+    LoadImageResource(WarningImage, QStringLiteral("Warning_Orange"));
   } catch (const EVornalkError &) {
     // A missing picture leaves the panel without one.
   }

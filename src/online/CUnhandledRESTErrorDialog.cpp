@@ -1,7 +1,7 @@
 #include "online/CUnhandledRESTErrorDialog.h"
 
 #include "framework/CGenericInformationDialog.h"
-#include "online/CVendorPending.h"
+#include "online/CDataModule_Main.h"
 #include "online/CWWW_Vornalk.h"
 #include "records/CObscuredStrings.h"
 #include "records/CShared_Global.h"
@@ -207,8 +207,9 @@ TUnhandledRESTErrorDialog::TUnhandledRESTErrorDialog(int AStatusCode, const QStr
   QString version;
   GetAppVersion(major, minor, release, build, version);
   Version->setText(version);
-  WindowsEdition->setText(PendingWindowsEdition());
-  WindowsBuild->setText(PendingWindowsBuild());
+  const TDataModule_Main &facts = EnsureDataModule_Main();
+  WindowsEdition->setText(facts.TrueWindowsName);
+  WindowsBuild->setText(facts.TrueWindowsVersion);
 
   connect(ErrorPageControl, &QTabWidget::currentChanged, this, &TUnhandledRESTErrorDialog::ErrorPageControlChange);
   connect(ButtonSendReport, &QPushButton::clicked, this, &TUnhandledRESTErrorDialog::ButtonSendReportClick);

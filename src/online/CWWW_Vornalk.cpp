@@ -1,5 +1,6 @@
 #include "online/CWWW_Vornalk.h"
 
+#include "records/CGlobal.h"
 #include "records/CObscuredStrings.h"
 #include "records/CShared_CSV.h"
 #include "records/CShared_Global.h"
@@ -15,11 +16,7 @@ namespace {
 enum : int { KEntryBaseURL = 13, KEntryNotifications = 16, KEntryServerDate = 17, KEntryErrorReport = 18,
              KEntryServerUrls = 21 };
 
-const QDate KDateBase(1899, 12, 30);
-
-TDateTime ToDateTime(const QDate &ADate) { return double(KDateBase.daysTo(ADate)); }
-
-TDateTime ComputerDate() { return ToDateTime(QDate::currentDate()); }
+TDateTime ComputerDate() { return DateTimeFromQDate(QDate::currentDate()); }
 
 QString Origin(const QString &AOperation) { return QStringLiteral("www %1").arg(AOperation); }
 
@@ -110,7 +107,7 @@ TDateTime ServerDateTextToDate(const QString &AText) {
   const QDate date(year, month, day);
   if (!date.isValid())
     throw fail();
-  return ToDateTime(date);
+  return DateTimeFromQDate(date);
 }
 
 TDateTime GetServerDate() {
