@@ -34,6 +34,13 @@ public:
                                       const QString &AOrigin) {
     (void)AStatusCode, (void)AStatusText, (void)AContent, (void)AOrigin;
   }
+
+  // "Locked Data": another user holds the data folder's lock file. Interfaces without the canned
+  // message show its text as a low-level warning.
+  virtual void ShowLockedData(const QString &AUserName) {
+    ShowMessageDialog(TGenericInformationDialog_Type::gidtWarning,
+                      QStringLiteral("The Vornalk data is locked and in use by \"%1\".").arg(AUserName));
+  }
 };
 
 // The installed interface, or nullptr.
