@@ -2,6 +2,7 @@
 // business, and resolving a business's tokens through its agent. Each time is printed beside the
 // time it takes just to read the same files without parsing them (the floor) and the ratio.
 #include "records/CDataIO.h"
+#include "records/CGlobal.h"
 #include "support/TestEnv.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,7 @@
 #include "records/CDataIO.h"
 
 #include "records/CCommaText.h"
+#include "records/CGlobal.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_Json.h"
 #include "records/CUserInterface.h"
@@ -15,9 +16,6 @@
 #include <algorithm>
 
 TDataIO *DataIO = nullptr;
-
-// TEMPORARY until the unit that owns the data-folder global lands.
-__attribute__((weak)) QString DataFolder;
 
 namespace {
 

@@ -153,7 +153,5 @@ private:
   QStringList FBadFiles;
 };
 
-extern QString DataFolder; // TEMPORARY
-
 // The one store, owned by the main window (nullptr while there is none).
 extern TDataIO *DataIO;

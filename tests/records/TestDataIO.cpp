@@ -1,6 +1,7 @@
 // The data store over a real data folder: entity file bytes, lists, selection, token routing,
 // atomic writes and files that cannot be read.
 #include "records/CDataIO.h"
+#include "records/CGlobal.h"
 #include "records/CUserInterface.h"
 #include "support/TestEnv.h"
 
