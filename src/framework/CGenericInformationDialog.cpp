@@ -1,11 +1,13 @@
 #include "framework/CGenericInformationDialog.h"
 
 #include "framework/CApplication.h"
-#include "framework/CFoundationShim.h"
 #include "framework/CImage.h"
 #include "framework/CPanel.h"
 #include "framework/CWebLinks.h"
+#include "records/CGlobal.h"
+#include "records/CObscuredStrings.h"
 #include "records/CPreferences.h"
+#include "records/CShared_Json.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,11 +119,11 @@ void TGenericInformationDialog::ReverseTabOrder() {
 }
 
 void TGenericInformationDialog::Click_HMRC_ConnectFailed() {
-  OpenWebPage(this, Shim_ServerUrl(QStringLiteral("connection_with_hmrc_failed")), false);
+  OpenWebPage(this, JsonValueText(ServerUrls, QStringLiteral("connection_with_hmrc_failed")), false);
 }
 
 void TGenericInformationDialog::Click_LockedData() {
-  OpenWebPage(this, Shim_ServerUrl(QStringLiteral("locked_data")), false);
+  OpenWebPage(this, JsonValueText(ServerUrls, QStringLiteral("locked_data")), false);
 }
 
 void TGenericInformationDialog::showEvent(QShowEvent *AEvent) {
@@ -161,10 +163,10 @@ int ShowMessageBox(QWidget *AOwner, const QString &AText, TGenericInformationDia
 namespace {
 // Opens the address of web-link key AKey (an empty or unusable address opens nothing).
 void OpenKey(QWidget *AOwner, const char *AKey) {
-  OpenWebPage(AOwner, Shim_ServerUrl(QString::fromLatin1(AKey)), false);
+  OpenWebPage(AOwner, JsonValueText(ServerUrls, QString::fromLatin1(AKey)), false);
 }
 
-QString Hint(const char *AKey) { return Shim_GetHint(QString::fromLatin1(AKey)); }
+QString Hint(const char *AKey) { return ObscuredStrings->GetHint(QString::fromLatin1(AKey)); }
 
 const QString KDoNotShowAgain = QStringLiteral(" Do not show again ");
 } // namespace

@@ -1,8 +1,9 @@
 #include "framework/CWebLinks.h"
 
-#include "framework/CFoundationShim.h"
 #include "framework/CGenericInformationDialog.h"
+#include "records/CGlobal.h"
 #include "records/CPreferences.h"
+#include "records/CShared_Json.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -57,7 +58,7 @@ void OpenWebLink(QWidget *AForm, int ALinkId) {
   const QString key = WebLinkKey(ALinkId);
   if (key.isEmpty())
     return;
-  const QString address = Shim_ServerUrl(key);
+  const QString address = JsonValueText(ServerUrls, key);
   if (!address.isEmpty())
     OpenWebPage(AForm, address, false);
 }

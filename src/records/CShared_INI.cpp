@@ -254,6 +254,9 @@ QVariant ReadResult(const QString &AText, const QVariant &ADefault, TIniOperatio
 void IniAccess(const QString &AFileName, const QString &ASection, const QString &AIdent, const QVariant &AValue,
                bool ARead, TIniOperation AOperation, QVariant &AResult, bool AShowErrors) {
   IniError = false;
+  // Names in the file are compared without their surrounding blanks; so are the names asked for.
+  const QString section = ASection.trimmed();
+  const QString ident = AIdent.trimmed();
   if (ARead)
     AResult = AValue;
   try {
@@ -262,19 +265,19 @@ void IniAccess(const QString &AFileName, const QString &ASection, const QString 
     if (ARead) {
       const QString text = LoadText(AFileName, encoding, QStringLiteral("Unable to read %1").arg(AFileName));
       QString stored;
-      if (ReadValue(text, ASection, AIdent, stored))
+      if (ReadValue(text, section, ident, stored))
         AResult = ReadResult(stored, AValue, AOperation);
       return;
     }
     const QString unable = QStringLiteral("Unable to write to %1").arg(AFileName);
-    if (!ValidNames(ASection, AIdent))
+    if (!ValidNames(section, ident))
       throw IniFailure{unable};
     const QFileInfo info(AFileName);
     // A file the user made read-only stays as it is, even for a process that could replace it.
     if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
       throw IniFailure{unable};
     const QString text = LoadText(AFileName, encoding, unable);
-    const QByteArray bytes = EncodeText(WriteValue(text, ASection, AIdent, ValueText(AValue, AOperation)), encoding);
+    const QByteArray bytes = EncodeText(WriteValue(text, section, ident, ValueText(AValue, AOperation)), encoding);
     QSaveFile file(AFileName);
     if (!file.open(QIODevice::WriteOnly))
       throw IniFailure{unable};

@@ -117,6 +117,7 @@ private slots:
     QTest::newRow("line without equals ignored") << QByteArray("[A]\nk\nk=2\n") << "A"
                                                  << "k"
                                                  << "2";
+    QTest::newRow("names asked for are trimmed") << QByteArray("[A]\nk=v\n") << " A " << "\tk " << "v";
     QTest::newRow("CRLF file") << QByteArray("[A]\r\nk=v\r\nz=1\r\n") << "A"
                                << "k"
                                << "v";
