@@ -686,7 +686,8 @@ QString RenderDate(const TSection &S, double AValue, bool ADate1904) {
   } else {
     double Whole = std::floor(Serial);
     double Seconds = (Serial - Whole) * 86400.0 * double(Scale);
-    Days = (long long)Whole;
+    // A time of day of a serial beyond any calendar: only its fraction matters.
+    Days = std::fabs(Whole) < 1e12 ? (long long)Whole : 0;
     Ticks = (long long)(SecondDecimals > 0 ? std::llround(Seconds) : std::floor(Seconds + 1e-6));
     if (Ticks >= 86400 * Scale) {
       Ticks -= 86400 * Scale;

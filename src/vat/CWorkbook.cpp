@@ -61,19 +61,21 @@ void TWorkbook::TData::FinishSheet(TSheet &ASheet) {
   // Files normally list cells in order, but nothing forces them to: sort, and let a later cell of
   // the same address replace an earlier one.
   auto &Cells = ASheet.Cells;
-  std::stable_sort(Cells.begin(), Cells.end(), [](const TCell &A, const TCell &B) {
-    return A.Row != B.Row ? A.Row < B.Row : A.Col < B.Col;
-  });
-  std::vector<TCell> Unique;
-  Unique.reserve(Cells.size());
-  for (const TCell &C : Cells) {
-    if (!Unique.empty() && Unique.back().Row == C.Row && Unique.back().Col == C.Col)
-      Unique.back() = C;
+  auto Before = [](const TCell &A, const TCell &B) { return A.Row != B.Row ? A.Row < B.Row : A.Col < B.Col; };
+  auto Same = [](const TCell &A, const TCell &B) { return A.Row == B.Row && A.Col == B.Col; };
+  if (!std::is_sorted(Cells.begin(), Cells.end(), Before))
+    std::stable_sort(Cells.begin(), Cells.end(), Before);
+  // Keep the last cell of each address, in place.
+  std::size_t Out = 0;
+  for (std::size_t i = 0; i < Cells.size(); ++i) {
+    if (Out > 0 && Same(Cells[Out - 1], Cells[i]))
+      Cells[Out - 1] = Cells[i];
     else
-      Unique.push_back(C);
+      Cells[Out++] = Cells[i];
   }
-  Cells.swap(Unique);
-  Cells.shrink_to_fit();
+  Cells.resize(Out);
+  if (Cells.capacity() > Cells.size() + Cells.size() / 2)
+    Cells.shrink_to_fit();
   ASheet.MaxRow = ASheet.MaxCol = 0;
   for (const TCell &C : Cells) {
     ASheet.MaxRow = std::max(ASheet.MaxRow, int(C.Row));
@@ -107,10 +109,13 @@ public:
       AData.Damaged();
     if ((Stat.valid & ZIP_STAT_SIZE) && Stat.size > zip_uint64_t(TWorkbook::MaxPartSize))
       AData.TooLarge();
+    FSize = (Stat.valid & ZIP_STAT_SIZE) ? Stat.size : 0;
     FFile = zip_fopen_index(AZip, AIndex, 0);
     if (!FFile)
       AData.Damaged();
   }
+  // The part's size once unpacked, as the archive states it (0 when unknown).
+  zip_uint64_t Size() const { return FSize; }
   ~TPartReader() {
     if (FFile)
       zip_fclose(FFile);
@@ -137,8 +142,13 @@ public:
 private:
   TWorkbook::TData &FData;
   zip_file_t *FFile = nullptr;
+  zip_uint64_t FSize = 0;
   qint64 FTotal = 0;
 };
+
+inline bool IsXmlSpace(char C) {
+  return C == ' ' || C == '\n' || C == '\r' || C == '\t';
+}
 
 std::string_view LocalName(std::string_view AName) {
   std::size_t Colon = AName.rfind(':');
@@ -254,15 +264,18 @@ public:
         return TEvent::Text;
       }
       // Markup.
-      if (Starts("<?")) {
+      if (FBuf.size() - FPos < 2)
+        Fill();
+      char Second = FPos + 1 < FBuf.size() ? FBuf[FPos + 1] : '\0';
+      if (Second == '?') {
         Skip("?>");
         continue;
       }
-      if (Starts("<!--")) {
+      if (Second == '!' && Starts("<!--")) {
         Skip("-->");
         continue;
       }
-      if (Starts("<![CDATA[")) {
+      if (Second == '!' && Starts("<![CDATA[")) {
         std::size_t End = Find("]]>", FPos);
         if (End == std::string::npos)
           FData.Damaged();
@@ -270,7 +283,7 @@ public:
         FPos = End + 3;
         return TEvent::Text;
       }
-      if (Starts("<!")) {
+      if (Second == '!') {
         Skip(">");
         continue;
       }
@@ -278,7 +291,7 @@ public:
       std::string_view Tag = std::string_view(FBuf).substr(FPos + 1, End - FPos - 1);
       FPos = End + 1;
       if (!Tag.empty() && Tag[0] == '/') {
-        FName = std::string(LocalName(Trim(Tag.substr(1))));
+        FName.assign(LocalName(Trim(Tag.substr(1))));
         return TEvent::End;
       }
       FSelfClosing = !Tag.empty() && Tag.back() == '/';
@@ -294,9 +307,9 @@ public:
   bool SelfClosing() const { return FSelfClosing; }
   // The decoded value of an attribute of the last start tag (by local name), or null.
   const std::string *Attribute(std::string_view ALocalName) const {
-    for (const auto &A : FAttributes)
-      if (LocalName(A.first) == ALocalName)
-        return &A.second;
+    for (std::size_t i = 0; i < FAttributeCount; ++i)
+      if (LocalName(FAttributes[i].first) == ALocalName)
+        return &FAttributes[i].second;
     return nullptr;
   }
 
@@ -370,26 +383,26 @@ private:
     }
   }
   static std::string_view Trim(std::string_view S) {
-    while (!S.empty() && std::isspace(static_cast<unsigned char>(S.front())))
+    while (!S.empty() && IsXmlSpace((S.front())))
       S.remove_prefix(1);
-    while (!S.empty() && std::isspace(static_cast<unsigned char>(S.back())))
+    while (!S.empty() && IsXmlSpace((S.back())))
       S.remove_suffix(1);
     return S;
   }
   void ParseTag(std::string_view ATag) {
-    FAttributes.clear();
+    FAttributeCount = 0;
     std::size_t i = 0;
-    while (i < ATag.size() && !std::isspace(static_cast<unsigned char>(ATag[i])))
+    while (i < ATag.size() && !IsXmlSpace((ATag[i])))
       ++i;
-    FName = std::string(LocalName(ATag.substr(0, i)));
+    FName.assign(LocalName(ATag.substr(0, i)));
     while (i < ATag.size()) {
-      while (i < ATag.size() && std::isspace(static_cast<unsigned char>(ATag[i])))
+      while (i < ATag.size() && IsXmlSpace((ATag[i])))
         ++i;
       std::size_t NameStart = i;
-      while (i < ATag.size() && ATag[i] != '=' && !std::isspace(static_cast<unsigned char>(ATag[i])))
+      while (i < ATag.size() && ATag[i] != '=' && !IsXmlSpace((ATag[i])))
         ++i;
       std::string_view AttrName = ATag.substr(NameStart, i - NameStart);
-      while (i < ATag.size() && (ATag[i] == '=' || std::isspace(static_cast<unsigned char>(ATag[i]))))
+      while (i < ATag.size() && (ATag[i] == '=' || IsXmlSpace((ATag[i]))))
         ++i;
       if (i >= ATag.size() || (ATag[i] != '"' && ATag[i] != '\''))
         break;
@@ -397,10 +410,15 @@ private:
       std::size_t ValueEnd = ATag.find(Quote, i);
       if (ValueEnd == std::string_view::npos)
         FData.Damaged();
-      std::string Value;
-      AppendDecoded(Value, ATag.substr(i, ValueEnd - i));
-      if (!AttrName.empty())
-        FAttributes.emplace_back(std::string(AttrName), std::move(Value));
+      if (!AttrName.empty()) {
+        // The attribute strings are reused from tag to tag: no allocation per cell.
+        if (FAttributeCount == FAttributes.size())
+          FAttributes.emplace_back();
+        auto &Slot = FAttributes[FAttributeCount++];
+        Slot.first.assign(AttrName);
+        Slot.second.clear();
+        AppendDecoded(Slot.second, ATag.substr(i, ValueEnd - i));
+      }
       i = ValueEnd + 1;
     }
   }
@@ -413,6 +431,7 @@ private:
   std::string FName, FText;
   bool FSelfClosing = false;
   std::vector<std::pair<std::string, std::string>> FAttributes;
+  std::size_t FAttributeCount = 0;
 };
 
 // ---- The archive ------------------------------------------------------------------------------------
@@ -640,9 +659,9 @@ void ReadSharedStrings(TWorkbook::TData &AData, const TZip &AZip, const QString 
 bool ParseNumber(const std::string &AText, double &AValue) {
   const char *Begin = AText.data();
   const char *End = Begin + AText.size();
-  while (Begin < End && std::isspace(static_cast<unsigned char>(*Begin)))
+  while (Begin < End && IsXmlSpace((*Begin)))
     ++Begin;
-  while (End > Begin && std::isspace(static_cast<unsigned char>(End[-1])))
+  while (End > Begin && IsXmlSpace((End[-1])))
     --End;
   if (Begin < End && *Begin == '+')
     ++Begin;
@@ -736,6 +755,9 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
     AData.Damaged();
   TPartReader Reader(AData, Zip.Handle(), zip_uint64_t(Index));
   TXmlScanner Xml(AData, Reader);
+  // A cell takes some 30 bytes of XML at the least: reserve for that, so a large sheet is not
+  // copied again and again as it grows (the stated size is only a hint, hence the cap).
+  ASheet.Cells.reserve(std::size_t(std::min<zip_uint64_t>(Reader.Size() / 32, zip_uint64_t(TWorkbook::MaxCells) / 8)));
   std::size_t SharedCount = AData.Strings.size();
   std::uint32_t Row = 0, Col = 0;
   bool InData = false, InCell = false, InValue = false, InInline = false, InT = false;
@@ -817,7 +839,7 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
           std::from_chars(Style->data(), Style->data() + Style->size(), Xf);
         Cell = TCell();
         Cell.Row = Row;
-        Cell.Col = Col;
+        Cell.Col = std::uint16_t(Col);
         Cell.Xf = Xf;
         Value.clear();
         Inline.clear();

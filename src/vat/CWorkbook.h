@@ -16,7 +16,7 @@
 #include <memory>
 
 // What a cell holds.
-enum class TCellKind { ckEmpty, ckNumber, ckText, ckBoolean, ckError };
+enum class TCellKind : unsigned char { ckEmpty, ckNumber, ckText, ckBoolean, ckError };
 
 // A cell's own alignment; the "general" ones leave it to the value's kind.
 enum class THorizontalAlignment { haGeneral, haLeft, haCenter, haRight };

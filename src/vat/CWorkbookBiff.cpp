@@ -387,7 +387,7 @@ void XlsLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
       AData.TooLarge();
     TCell C;
     C.Row = ARow + 1;
-    C.Col = ACol + 1;
+    C.Col = std::uint16_t(ACol + 1);
     C.Xf = AXf;
     C.Kind = AKind;
     C.Number = ANumber;

@@ -11,12 +11,12 @@
 #include <vector>
 
 struct TCell {
-  std::uint32_t Row = 0; // from 1
-  std::uint32_t Col = 0; // from 1
-  TCellKind Kind = TCellKind::ckEmpty;
-  std::uint32_t Xf = 0;     // style index
   double Number = 0;        // ckNumber; ckBoolean 0 or 1
+  std::uint32_t Row = 0;    // from 1
+  std::uint32_t Xf = 0;     // style index
   std::uint32_t String = 0; // ckText, ckError: index into TWorkbook::TData::Strings
+  std::uint16_t Col = 0;    // from 1
+  TCellKind Kind = TCellKind::ckEmpty;
 };
 
 struct TSheet {
