@@ -1,23 +1,33 @@
 #include "framework/CGuiUserInterface.h"
 
-#include <QApplication>
+#include "framework/CShared_Window.h"
+
+#include <QCursor>
 #include <QGuiApplication>
-#include <QMessageBox>
 
 void TGuiUserInterface::ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) {
-  QMessageBox box;
-  box.setTextFormat(Qt::PlainText);
-  box.setText(AText);
-  switch (AType) {
-  case TGenericInformationDialog_Type::gidtError: box.setIcon(QMessageBox::Critical); break;
-  case TGenericInformationDialog_Type::gidtWarning: box.setIcon(QMessageBox::Warning); break;
-  case TGenericInformationDialog_Type::gidtQuery: box.setIcon(QMessageBox::Question); break;
-  case TGenericInformationDialog_Type::gidtInformation: box.setIcon(QMessageBox::Information); break;
-  }
-  box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
+  ShowCaptionedMessageDialog(AType, QString(), AText);
 }
 
-void TGuiUserInterface::BeginBusy() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+void TGuiUserInterface::ShowCaptionedMessageDialog(TGenericInformationDialog_Type AType, const QString &ACaption,
+                                                   const QString &AText) {
+  static const TMsgDlgType types[] = {mtError, mtInformation, mtConfirmation, mtWarning};
+  // Low-level failures: OK only, centred on the work area, the type's own caption. The hourglass
+  // must not hide the message's mouse pointer.
+  const bool busy = FBusy > 0;
+  if (busy)
+    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  ::ShowMessageDialog(AText, types[int(AType)], {mbOK}, mbOK, nullptr, ACaption);
+  if (busy)
+    QGuiApplication::restoreOverrideCursor();
+}
 
-void TGuiUserInterface::EndBusy() { QGuiApplication::restoreOverrideCursor(); }
+void TGuiUserInterface::BeginBusy() {
+  if (FBusy++ == 0)
+    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+
+void TGuiUserInterface::EndBusy() {
+  if (FBusy > 0 && --FBusy == 0)
+    QGuiApplication::restoreOverrideCursor();
+}

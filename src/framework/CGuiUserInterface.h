@@ -1,11 +1,17 @@
 #pragma once
-// The gui's implementation of what the core shows to the user.
+// The gui's implementation of what the core shows to the user: the plain message dialog and the
+// hourglass cursor.
 
 #include "records/CUserInterface.h"
 
 class TGuiUserInterface : public IUserInterface {
 public:
   void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) override;
+  void ShowCaptionedMessageDialog(TGenericInformationDialog_Type AType, const QString &ACaption,
+                                  const QString &AText) override;
   void BeginBusy() override;
   void EndBusy() override;
+
+private:
+  int FBusy = 0;
 };

@@ -3,6 +3,7 @@
 // that routines raise to their callers.
 
 #include <QString>
+#include <QtGlobal>
 #include <exception>
 #include <string>
 
@@ -12,6 +13,9 @@ using TDateTime = double;
 
 // Money amounts. Rounding for display or sending always works on the decimal text.
 using TMoney = long double;
+
+// A colour as the platform writes it: $BBGGRR (blue in the high byte, red in the low one).
+using TColor = quint32;
 
 // The HMRC service a call or a token belongs to.
 enum class TMTD_Type { mtdIT, mtdVAT };

@@ -26,3 +26,14 @@ void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &ATex
   if (GUserInterface)
     GUserInterface->ShowMessageDialog(AType, AText);
 }
+
+void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption) {
+  if (GUserInterface)
+    GUserInterface->ShowCaptionedMessageDialog(AType, ACaption, AText);
+}
+
+void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
+                            const QString &AOrigin) {
+  if (GUserInterface)
+    GUserInterface->ShowUnhandledRESTError(AStatusCode, AStatusText, AContent, AOrigin);
+}

@@ -18,6 +18,29 @@ public:
   // The hourglass: nested calls are counted, the cursor comes back at the last EndBusy.
   virtual void BeginBusy() = 0;
   virtual void EndBusy() = 0;
+
+  // The platform message dialog with a caption of its own ("Server Error"). Interfaces that do
+  // not care about the caption show it as a plain low-level message.
+  virtual void ShowCaptionedMessageDialog(TGenericInformationDialog_Type AType, const QString &ACaption,
+                                          const QString &AText) {
+    (void)ACaption;
+    ShowMessageDialog(AType, AText);
+  }
+
+  // An HTTP answer that no caller expected (HMRC or the vendor's web service): the
+  // "Unhandled REST Error" dialog, which also offers to send an error report. AOrigin is
+  // "MTD <caption>" or "www <operation>".
+  virtual void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
+                                      const QString &AOrigin) {
+    (void)AStatusCode, (void)AStatusText, (void)AContent, (void)AOrigin;
+  }
+
+  // "Locked Data": another user holds the data folder's lock file. Interfaces without the canned
+  // message show its text as a low-level warning.
+  virtual void ShowLockedData(const QString &AUserName) {
+    ShowMessageDialog(TGenericInformationDialog_Type::gidtWarning,
+                      QStringLiteral("The Vornalk data is locked and in use by \"%1\".").arg(AUserName));
+  }
 };
 
 // The installed interface, or nullptr.
@@ -36,3 +59,8 @@ public:
 
 // Convenience: shows a low-level failure through the installed interface, if any.
 void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText);
+void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption);
+
+// Convenience: the "Unhandled REST Error" dialog through the installed interface, if any.
+void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
+                            const QString &AOrigin);

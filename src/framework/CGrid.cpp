@@ -1,0 +1,394 @@
+#include "framework/CGrid.h"
+
+#include "framework/CApplication.h"
+#include "framework/CShared_Window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+const QColor KGridAccent = TColorToQColor(0x8C9201);
+const QColor KGrid3DLight(227, 227, 227);
+
+bool IsBitSet(int AValue, int ABit) { return (static_cast<unsigned>(AValue) >> (ABit % 32)) & 1u; }
+
+namespace {
+// Each channel times (100 - APercent) / 100, rounded half away from zero.
+QColor Darken(const QColor &AColor, int APercent) {
+  auto ch = [APercent](int c) { return (c * (100 - APercent) + 50) / 100; };
+  return QColor(ch(AColor.red()), ch(AColor.green()), ch(AColor.blue()));
+}
+
+Qt::Alignment HAlign(int AAlignment) {
+  return AAlignment == KGridAlignCentre ? Qt::AlignHCenter : AAlignment == KGridAlignRight ? Qt::AlignRight : Qt::AlignLeft;
+}
+} // namespace
+
+// Draws every data cell: background (callback, darkened when selected), text or actions.
+class TGridDelegate : public QStyledItemDelegate {
+public:
+  explicit TGridDelegate(TGrid *AGrid) : QStyledItemDelegate(AGrid), FGrid(AGrid) {}
+
+  void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override {
+    const int col = AIndex.column();
+    const int row = AIndex.row() + 1;
+    const QRect r = AOption.rect;
+    APainter->save();
+    APainter->fillRect(r, FGrid->CellBackground(col, row));
+    APainter->setFont(FGrid->font());
+    const bool enabled = FGrid->isEnabled();
+    if (col == FGrid->FActionsColumn && !FGrid->FActionCaptions.isEmpty()) {
+      QFont f = FGrid->font();
+      f.setUnderline(true);
+      APainter->setFont(f);
+      for (int i = 0; i < FGrid->FActionCaptions.size(); ++i) {
+        const bool on = FGrid->ActionEnabled(i, row);
+        QColor colour = KGrid3DLight;
+        if (on && FGrid->FAction == i && FGrid->FActionRow == row)
+          colour = KGridAccent;
+        else if (on && enabled && !FGrid->FEmpty)
+          colour = Qt::black;
+        APainter->setPen(colour);
+        APainter->drawText(FGrid->SlotTextRect(r, i), Qt::AlignCenter | Qt::TextSingleLine,
+                           FGrid->FActionCaptions[i]);
+      }
+    } else {
+      QString text = AIndex.data().toString();
+      const int alignment = FGrid->ColumnAlignment(col);
+      if (alignment == KGridAlignLeft)
+        text.prepend(QLatin1Char(' '));
+      else if (alignment == KGridAlignRight)
+        text.append(QLatin1Char(' '));
+      APainter->setPen(Qt::black);
+      APainter->drawText(r, HAlign(alignment) | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    }
+    APainter->restore();
+  }
+
+private:
+  TGrid *FGrid;
+};
+
+// The header row: accent background (3D-light when the grid is disabled), white titles.
+class TGridHeader : public QHeaderView {
+public:
+  explicit TGridHeader(TGrid *AGrid) : QHeaderView(Qt::Horizontal, AGrid), FGrid(AGrid) {}
+
+protected:
+  void paintSection(QPainter *APainter, const QRect &ARect, int ASection) const override {
+    // The colour callback is asked for header cells too (and must cope with row 0); the header
+    // colour is painted over its answer.
+    (void)FGrid->CellBackground(ASection, 0);
+    APainter->save();
+    APainter->fillRect(ARect, FGrid->isEnabled() ? KGridAccent : KGrid3DLight);
+    APainter->setPen(QColor(255, 255, 255));
+    APainter->setFont(FGrid->font());
+    const QString title = ASection < FGrid->FColumnTitles.size() ? FGrid->FColumnTitles[ASection] : QString();
+    APainter->drawText(ARect, HAlign(FGrid->ColumnAlignment(ASection)) | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    APainter->restore();
+  }
+
+private:
+  TGrid *FGrid;
+};
+
+TGrid::TGrid(QWidget *AParent, const QString &AName) : QTableWidget(AParent) {
+  if (!AName.isEmpty())
+    setObjectName(AName);
+  setHorizontalHeader(new TGridHeader(this));
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  horizontalHeader()->setStretchLastSection(false);
+  horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setFixedHeight(25);
+  verticalHeader()->hide();
+  verticalHeader()->setMinimumSectionSize(1);
+  verticalHeader()->setDefaultSectionSize(25);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setItemDelegate(new TGridDelegate(this));
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setFrameShape(QFrame::NoFrame);
+  setShowGrid(true);
+  setWordWrap(false);
+  setTabKeyNavigation(false);
+  setMouseTracking(true);
+  viewport()->setMouseTracking(true);
+  setRowCount(1);
+
+  FPopup = new QMenu(this);
+  FPopupCopySelected = FPopup->addAction(QStringLiteral("Copy Selected"));
+  FPopupCopyAll = FPopup->addAction(QStringLiteral("Copy All"));
+  connect(FPopupCopySelected, &QAction::triggered, this, Guarded([this] { CopySelected(); }));
+  connect(FPopupCopyAll, &QAction::triggered, this, Guarded([this] { CopyAll(); }));
+  setContextMenuPolicy(Qt::DefaultContextMenu);
+}
+
+TGrid::~TGrid() = default;
+
+void TGrid::SetColumns(const QStringList &AColumnTitles, const QList<int> &AColumnAlignments,
+                       const QList<double> &AColumnSizes, const QStringList &AActionCaptions,
+                       const QStringList &AActionHints, int AActionsColumn, const QList<int> &ACopyColumns,
+                       TGrid_ActionClickedEvent AActionClicked,
+                       TGrid_GetCellBackgroundColorEvent AGetCellBackgroundColor) {
+  if (!AActionCaptions.isEmpty()) {
+    FActionCaptions = AActionCaptions;
+    FActionsColumn = AActionsColumn;
+  }
+  if (!AActionHints.isEmpty())
+    FActionHints = AActionHints;
+  FColumnAlignments = AColumnAlignments;
+  FColumnSizes = AColumnSizes;
+  FColumnTitles = AColumnTitles;
+  setColumnCount(int(AColumnTitles.size()));
+  setHorizontalHeaderLabels(AColumnTitles);
+  FCopyColumns = ACopyColumns;
+  FOnActionClicked = std::move(AActionClicked);
+  FOnGetCellBackgroundColor = std::move(AGetCellBackgroundColor);
+  LayoutColumns();
+}
+
+void TGrid::AddRow(const QStringList &AColumns) {
+  if (!FEmpty)
+    setRowCount(rowCount() + 1);
+  FActionsEnabled.append(0xFF);
+  FEmpty = false;
+  FPopupCopyAll->setVisible(RowCount() > 2);
+  const int r = rowCount() - 1;
+  for (int c = 0; c < columnCount(); ++c)
+    setItem(r, c, new QTableWidgetItem(c < AColumns.size() ? AColumns[c] : QString()));
+  viewport()->update();
+}
+
+void TGrid::Clear() {
+  FActionsEnabled.clear();
+  FEmpty = true;
+  FPopupCopyAll->setVisible(false);
+  setRowCount(1);
+  for (int c = 0; c < columnCount(); ++c)
+    setItem(0, c, new QTableWidgetItem(QString()));
+  // A click after a refill must never act on a row or an action that is no longer there.
+  LeaveHover();
+  FAction = -1;
+  FActionRow = -1;
+  viewport()->update();
+}
+
+QString TGrid::CopyRow(int ARow) const {
+  QString text;
+  for (int c : FCopyColumns) {
+    if (!text.isEmpty())
+      text += QLatin1Char(',');
+    text += Cells(c, ARow);
+  }
+  return text;
+}
+
+void TGrid::SetHighlightSelectedRow(bool AValue) {
+  FHighlightSelectedRow = AValue;
+  viewport()->update();
+}
+
+QString TGrid::Cells(int ACol, int ARow) const {
+  if (ARow == 0)
+    return ACol >= 0 && ACol < FColumnTitles.size() ? FColumnTitles[ACol] : QString();
+  const QTableWidgetItem *i = item(ARow - 1, ACol);
+  return i ? i->text() : QString();
+}
+
+int TGrid::Row() const {
+  const QModelIndex current = currentIndex();
+  return current.isValid() ? current.row() + 1 : 0;
+}
+
+void TGrid::SetRow(int ARow) {
+  if (ARow >= 1 && ARow <= rowCount())
+    setCurrentCell(ARow - 1, std::max(0, currentColumn()));
+}
+
+bool TGrid::ActionEnabled(int AAction, int ARow) const {
+  return ARow >= 1 && ARow - 1 < FActionsEnabled.size() && IsBitSet(FActionsEnabled[ARow - 1], AAction);
+}
+
+QRect TGrid::SlotTextRect(const QRect &ACell, int AAction) const {
+  const int n = int(FActionCaptions.size());
+  const int slotWidth = ACell.width() / n;
+  const QRect slot(ACell.left() + AAction * slotWidth, ACell.top(), slotWidth, ACell.height());
+  QFont f = font();
+  f.setUnderline(true);
+  const QFontMetrics fm(f);
+  const QSize text(fm.horizontalAdvance(FActionCaptions[AAction]), fm.height());
+  return QRect(slot.left() + (slot.width() - text.width()) / 2, slot.top() + (slot.height() - text.height()) / 2,
+               text.width(), text.height());
+}
+
+QRect TGrid::ActionRect(int AAction, int ARow) const {
+  if (FActionsColumn < 0 || AAction < 0 || AAction >= FActionCaptions.size() || ARow < 1)
+    return {};
+  return SlotTextRect(visualRect(model()->index(ARow - 1, FActionsColumn)), AAction);
+}
+
+QColor TGrid::CellBackground(int ACol, int ARow) const {
+  QColor background(255, 255, 255);
+  if (!FEmpty && FOnGetCellBackgroundColor) {
+    const QColor asked = FOnGetCellBackgroundColor(const_cast<TGrid *>(this), ACol, ARow);
+    if (asked.isValid())
+      background = asked;
+  }
+  if (ARow > 0 && !FEmpty && ARow == Row() && FHighlightSelectedRow)
+    background = Darken(background, 10);
+  return background;
+}
+
+void TGrid::LayoutColumns() {
+  if (FColumnSizes.isEmpty())
+    return;
+  int usable = width() + 1 - columnCount();
+  if (verticalScrollBar()->isVisible())
+    usable -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+  const int n = int(FColumnSizes.size());
+  int used = 0;
+  for (int i = 0; i < n - 1 && i < columnCount(); ++i) {
+    const int w = static_cast<int>(usable / 100.0 * FColumnSizes[i]);
+    setColumnWidth(i, w);
+    used += w;
+  }
+  if (FColumnSizes[n - 1] != -1 && n - 1 < columnCount())
+    setColumnWidth(n - 1, usable - used);
+}
+
+void TGrid::LeaveHover() {
+  if (FAction == -1)
+    return;
+  FAction = -1;
+  FActionRow = -1;
+  if (FActionsColumn >= 0)
+    viewport()->update();
+  viewport()->unsetCursor();
+  setToolTip(QString());
+  QToolTip::hideText();
+}
+
+void TGrid::mouseMoveEvent(QMouseEvent *AEvent) {
+  QTableWidget::mouseMoveEvent(AEvent);
+  const QPoint pos = AEvent->position().toPoint();
+  const QModelIndex index = indexAt(pos);
+  if (!index.isValid() || index.column() != FActionsColumn || FActionCaptions.isEmpty()) {
+    LeaveHover();
+    return;
+  }
+  if (FEmpty)
+    return;
+  const int row = index.row() + 1;
+  const QRect cell = visualRect(index);
+  int hit = -1;
+  for (int i = 0; i < FActionCaptions.size(); ++i) {
+    if (!ActionEnabled(i, row))
+      continue;
+    if (SlotTextRect(cell, i).contains(pos)) {
+      hit = i;
+      break;
+    }
+  }
+  if (hit < 0) {
+    LeaveHover();
+    return;
+  }
+  if (hit != FAction || row != FActionRow) {
+    FAction = hit;
+    FActionRow = row;
+    const QString hint = hit < FActionHints.size() ? FActionHints[hit] : QString();
+    setToolTip(hint);
+    QToolTip::hideText();
+    if (ShowHints() && !hint.isEmpty())
+      QToolTip::showText(AEvent->globalPosition().toPoint(), hint, viewport());
+    viewport()->update();
+  }
+  viewport()->setCursor(Qt::PointingHandCursor);
+}
+
+void TGrid::mousePressEvent(QMouseEvent *AEvent) {
+  QTableWidget::mousePressEvent(AEvent);
+  if (AEvent->button() != Qt::LeftButton || FAction < 0 || FEmpty || !FOnActionClicked)
+    return;
+  // The remembered action must still be there and enabled in its row.
+  if (FActionRow > rowCount() || FAction >= FActionCaptions.size() || !ActionEnabled(FAction, FActionRow))
+    return;
+  const int action = FAction, row = FActionRow;
+  RunGuarded([&] { FOnActionClicked(this, action, row); });
+}
+
+void TGrid::wheelEvent(QWheelEvent *AEvent) {
+  if (!FUseMouseWheel) {
+    // Declined: the wheel goes to the control around the grid.
+    AEvent->ignore();
+    return;
+  }
+  QTableWidget::wheelEvent(AEvent);
+}
+
+void TGrid::contextMenuEvent(QContextMenuEvent *AEvent) {
+  AEvent->accept();
+  if (FEmpty)
+    return;
+  FPopup->popup(AEvent->globalPos());
+}
+
+bool TGrid::viewportEvent(QEvent *AEvent) {
+  switch (AEvent->type()) {
+  case QEvent::Leave:
+    LeaveHover();
+    break;
+  case QEvent::Resize: {
+    const bool result = QTableWidget::viewportEvent(AEvent);
+    LayoutColumns();
+    return result;
+  }
+  case QEvent::ToolTip:
+    // The action hints are shown by the hover itself, at once.
+    return true;
+  default:
+    break;
+  }
+  return QTableWidget::viewportEvent(AEvent);
+}
+
+void TGrid::changeEvent(QEvent *AEvent) {
+  QTableWidget::changeEvent(AEvent);
+  if (AEvent->type() == QEvent::EnabledChange)
+    horizontalHeader()->viewport()->update();
+}
+
+void TGrid::CopySelected() {
+  QString text;
+  if (!FEmpty && Row() > 0) {
+    text = CopyRow(Row());
+    if (OnCopySelected)
+      text = OnCopySelected(this);
+  }
+  QGuiApplication::clipboard()->setText(text);
+}
+
+void TGrid::CopyAll() {
+  QString text;
+  if (!FEmpty) {
+    for (int r = 1; r < RowCount(); ++r) {
+      if (!text.isEmpty())
+        text += QStringLiteral("\r\n");
+      text += CopyRow(r);
+    }
+    if (OnCopyAll)
+      text = OnCopyAll(this);
+  }
+  QGuiApplication::clipboard()->setText(text);
+}

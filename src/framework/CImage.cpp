@@ -1,0 +1,113 @@
+#include "framework/CImage.h"
+
+#include "framework/CApplication.h"
+
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+
+TImage::TImage(QWidget *AParent, const QString &AName) : QWidget(AParent) {
+  if (!AName.isEmpty())
+    setObjectName(AName);
+  setAttribute(Qt::WA_TranslucentBackground);
+}
+
+TImage::~TImage() = default;
+
+void TImage::SetPicture(const QByteArray &AData) {
+  FSvg.reset();
+  FPixmap = QPixmap();
+  auto svg = std::make_unique<QSvgRenderer>(AData);
+  if (svg->isValid())
+    FSvg = std::move(svg);
+  else
+    FPixmap.loadFromData(AData);
+  update();
+}
+
+bool TImage::HasPicture() const { return FSvg || !FPixmap.isNull(); }
+
+void TImage::SetStretch(bool AStretch) {
+  FStretch = AStretch;
+  update();
+}
+
+void TImage::SetCentre(bool ACentre) {
+  FCentre = ACentre;
+  update();
+}
+
+QSize TImage::PictureSize() const {
+  if (FSvg)
+    return FSvg->viewBoxF().size().toSize();
+  return FPixmap.size();
+}
+
+QSize TImage::sizeHint() const {
+  const QSize s = PictureSize();
+  return s.isEmpty() ? QSize(24, 24) : s;
+}
+
+QRectF TImage::Target() const {
+  const QSizeF own = PictureSize();
+  if (FStretch || own.isEmpty())
+    return rect();
+  const QSizeF fitted = own.scaled(size(), Qt::KeepAspectRatio);
+  if (!FCentre)
+    return QRectF(QPointF(0, 0), fitted);
+  return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+}
+
+QImage TImage::Rendered() const {
+  QImage image(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+  image.setDevicePixelRatio(devicePixelRatio());
+  image.fill(Qt::transparent);
+  {
+    QPainter p(&image);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (FSvg)
+      FSvg->render(&p, Target());
+    else if (!FPixmap.isNull())
+      p.drawPixmap(Target(), FPixmap, FPixmap.rect());
+  }
+  if (isEnabled())
+    return image;
+  // Disabled: grey, and blended 60 per cent into the background.
+  QImage grey(image.size(), QImage::Format_ARGB32_Premultiplied);
+  grey.setDevicePixelRatio(devicePixelRatio());
+  grey.fill(Qt::transparent);
+  const QImage src = image.convertToFormat(QImage::Format_ARGB32);
+  QImage mono(src.size(), QImage::Format_ARGB32);
+  for (int y = 0; y < src.height(); ++y) {
+    const QRgb *in = reinterpret_cast<const QRgb *>(src.constScanLine(y));
+    QRgb *out = reinterpret_cast<QRgb *>(mono.scanLine(y));
+    for (int x = 0; x < src.width(); ++x) {
+      const int g = qGray(in[x]);
+      out[x] = qRgba(g, g, g, qAlpha(in[x]));
+    }
+  }
+  mono.setDevicePixelRatio(devicePixelRatio());
+  QPainter p(&grey);
+  p.setOpacity(0.4);
+  p.drawImage(QPointF(0, 0), mono);
+  p.end();
+  return grey;
+}
+
+void TImage::paintEvent(QPaintEvent *) {
+  QPainter p(this);
+  p.drawImage(QPointF(0, 0), Rendered());
+}
+
+void TImage::mousePressEvent(QMouseEvent *AEvent) {
+  FPressed = AEvent->button() == Qt::LeftButton;
+  QWidget::mousePressEvent(AEvent);
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent *AEvent) {
+  const bool click = FPressed && AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint());
+  FPressed = false;
+  if (click)
+    RunGuarded([this] { emit clicked(); });
+}

@@ -1,0 +1,321 @@
+#include "online/CRESTClient.h"
+
+#include <QFile>
+#include <QUrl>
+
+#include <curl/curl.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <memory>
+
+namespace {
+
+// No answer we expect comes near this; a larger one is refused rather than filling memory.
+constexpr qsizetype MaxAnswerBytes = 64 * 1024 * 1024;
+
+struct TCurlGlobal {
+  TCurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+};
+
+void EnsureCurlGlobal() {
+  static TCurlGlobal global;
+  (void)global;
+}
+
+struct TTransfer {
+  QByteArray Body;
+  QStringList Headers;
+  int StatusCode = 0;
+  QString StatusText;
+  bool TooLarge = false;
+  QByteArray ExtraCAs; // PEM text added to the system's authorities
+  bool ExtraCAsFailed = false;
+};
+
+size_t WriteBody(char *AData, size_t ASize, size_t ACount, void *AUser) {
+  auto *t = static_cast<TTransfer *>(AUser);
+  const size_t n = ASize * ACount;
+  if (t->Body.size() + qsizetype(n) > MaxAnswerBytes) {
+    t->TooLarge = true;
+    return 0;
+  }
+  t->Body.append(AData, qsizetype(n));
+  return n;
+}
+
+size_t WriteHeader(char *AData, size_t ASize, size_t ACount, void *AUser) {
+  auto *t = static_cast<TTransfer *>(AUser);
+  const size_t n = ASize * ACount;
+  QByteArray line(AData, qsizetype(n));
+  while (line.endsWith('\n') || line.endsWith('\r'))
+    line.chop(1);
+  if (line.startsWith("HTTP/")) {
+    // A new answer begins (an interim 1xx came first): only the final answer's lines count.
+    t->Headers.clear();
+    const QList<QByteArray> parts = line.split(' ');
+    t->StatusCode = parts.size() > 1 ? parts.at(1).toInt() : 0;
+    const qsizetype second = line.indexOf(' ', line.indexOf(' ') + 1);
+    t->StatusText = second > 0 ? QString::fromLatin1(line.mid(second + 1)).trimmed() : QString();
+  } else if (const qsizetype colon = line.indexOf(':'); colon > 0) {
+    t->Headers << QString::fromLatin1(line.left(colon)).trimmed() + QLatin1Char('=') +
+                      QString::fromUtf8(line.mid(colon + 1)).trimmed();
+  }
+  return n;
+}
+
+// Adds the configured authorities to the ones libcurl has already loaded from the system.
+CURLcode AddExtraAuthorities(CURL *, void *ASslCtx, void *AUser) {
+  auto *t = static_cast<TTransfer *>(AUser);
+  auto *ctx = static_cast<SSL_CTX *>(ASslCtx);
+  X509_STORE *store = SSL_CTX_get_cert_store(ctx);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(t->ExtraCAs.constData(), int(t->ExtraCAs.size())),
+                                                 &BIO_free);
+  int added = 0;
+  while (X509 *cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+    if (X509_STORE_add_cert(store, cert) == 1)
+      ++added;
+    X509_free(cert);
+  }
+  ERR_clear_error();
+  if (added == 0) {
+    t->ExtraCAsFailed = true;
+    return CURLE_SSL_CACERT_BADFILE;
+  }
+  return CURLE_OK;
+}
+
+bool HoldsLineBreakOrNull(const QString &AText) {
+  for (const QChar c : AText)
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
+      return true;
+  return false;
+}
+
+// A header that could split into two (CR or LF) or be cut short (NUL) is never sent.
+void CheckHeader(const QString &AName, const QString &AValue) {
+  if (HoldsLineBreakOrNull(AName) || HoldsLineBreakOrNull(AValue))
+    throw EVornalkError(
+        QStringLiteral("The HTTP header \"%1\" holds a line break or a null character and was not sent.")
+            .arg(QString(AName).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '))
+                     .remove(QChar(0))
+                     .left(80)));
+  if (AName.isEmpty() || AName.contains(QLatin1Char(':')) || AName.contains(QLatin1Char(' ')))
+    throw EVornalkError(QStringLiteral("The HTTP header name \"%1\" is not valid.").arg(AName.left(80)));
+}
+
+// Header values not marked do-not-encode go out as printable ASCII: other bytes are escaped.
+QByteArray EncodeHeaderValue(const QString &AValue) {
+  static const char Hex[] = "0123456789ABCDEF";
+  const QByteArray utf8 = AValue.toUtf8();
+  QByteArray out;
+  out.reserve(utf8.size());
+  for (const char ch : utf8) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 0x20 && b < 0x7F && b != '%') {
+      out.append(ch);
+    } else {
+      out.append('%');
+      out.append(Hex[b >> 4]);
+      out.append(Hex[b & 0x0F]);
+    }
+  }
+  return out;
+}
+
+QByteArray FormPair(const TRESTRequestParameter &AParam) {
+  const QByteArray name = QUrl::toPercentEncoding(AParam.Name);
+  const QByteArray value = AParam.DoNotEncode ? AParam.Value.toUtf8() : QUrl::toPercentEncoding(AParam.Value);
+  return name + '=' + value;
+}
+
+struct TSList {
+  curl_slist *List = nullptr;
+  ~TSList() { curl_slist_free_all(List); }
+  void Append(const QByteArray &ALine) {
+    curl_slist *next = curl_slist_append(List, ALine.constData());
+    if (!next)
+      throw ERESTClientError(QStringLiteral("Out of memory while preparing the request."));
+    List = next;
+  }
+};
+
+} // namespace
+
+QString TRESTResponse::HeaderValue(const QString &AName) const {
+  for (const QString &line : Headers) {
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq >= 0 && line.left(eq).compare(AName, Qt::CaseInsensitive) == 0)
+      return line.mid(eq + 1);
+  }
+  return {};
+}
+
+void TRESTResponse::Clear() {
+  StatusCode = 0;
+  StatusText.clear();
+  Content.clear();
+  RawBytes.clear();
+  Headers.clear();
+}
+
+void TRESTRequest::AddParameter(const QString &AName, const QString &AValue, TRESTRequestParameterKind AKind,
+                                bool ADoNotEncode) {
+  FParams.append(TRESTRequestParameter{AName, AValue, AKind, ADoNotEncode});
+}
+
+void TRESTRequest::AddBody(const QString &ABody, const QString &AContentType) {
+  FBody = ABody;
+  FBodyContentType = AContentType;
+  FHasBody = true;
+}
+
+void TRESTRequest::ClearParameters() {
+  FParams.clear();
+  FBody.clear();
+  FBodyContentType.clear();
+  FHasBody = false;
+}
+
+QString TRESTRequest::FullURL() const {
+  QByteArray query;
+  const bool inQuery = Method == TRESTRequestMethod::rmGET || FHasBody;
+  if (inQuery) {
+    for (const TRESTRequestParameter &p : FParams) {
+      if (p.Kind != TRESTRequestParameterKind::pkGETorPOST)
+        continue;
+      if (!query.isEmpty())
+        query += '&';
+      query += FormPair(p);
+    }
+  }
+  QString url = FClient.BaseURL + Resource;
+  if (!query.isEmpty())
+    url += (Resource.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) + QString::fromLatin1(query);
+  return url;
+}
+
+void TRESTRequest::Execute() {
+  EnsureCurlGlobal();
+
+  // Everything that can be refused is checked before a connection is made.
+  TSList headers;
+  const QString accept = Accept.isEmpty() ? FClient.Accept : Accept;
+  if (!accept.isEmpty()) {
+    CheckHeader(QStringLiteral("Accept"), accept);
+    headers.Append("Accept: " + accept.toUtf8());
+  }
+  for (const TRESTRequestParameter &p : FParams) {
+    if (p.Kind != TRESTRequestParameterKind::pkHTTPHEADER)
+      continue;
+    CheckHeader(p.Name, p.Value);
+    const QByteArray value = p.DoNotEncode ? p.Value.toUtf8() : EncodeHeaderValue(p.Value);
+    // libcurl sends "Name;" as a header with an empty value ("Name:" would remove the header).
+    headers.Append(value.isEmpty() ? p.Name.toUtf8() + ';' : p.Name.toUtf8() + ": " + value);
+  }
+
+  QByteArray postBody;
+  const bool isPost = Method == TRESTRequestMethod::rmPOST;
+  if (isPost) {
+    if (FHasBody) {
+      postBody = FBody.toUtf8();
+      CheckHeader(QStringLiteral("Content-Type"), FBodyContentType);
+      headers.Append("Content-Type: " + FBodyContentType.toUtf8());
+    } else {
+      for (const TRESTRequestParameter &p : FParams) {
+        if (p.Kind != TRESTRequestParameterKind::pkGETorPOST)
+          continue;
+        if (!postBody.isEmpty())
+          postBody += '&';
+        postBody += FormPair(p);
+      }
+      headers.Append("Content-Type: application/x-www-form-urlencoded");
+    }
+    // The answer is awaited in one round trip; no interim "100 Continue".
+    headers.Append("Expect:");
+  }
+
+  TTransfer transfer;
+  if (!FClient.CACertificates.isEmpty()) {
+    QFile file(FClient.CACertificates);
+    if (!file.open(QIODevice::ReadOnly))
+      throw ERESTClientError(
+          QStringLiteral("The certificate authorities file \"%1\" cannot be read.").arg(FClient.CACertificates));
+    transfer.ExtraCAs = file.readAll();
+  }
+
+  const QByteArray url = FullURL().toUtf8();
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl)
+    throw ERESTClientError(QStringLiteral("The HTTPS client could not be started."));
+  CURL *h = curl.get();
+  char errorBuffer[CURL_ERROR_SIZE] = {0};
+
+  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(h, CURLOPT_URL, url.constData());
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(h, CURLOPT_VERBOSE, 0L); // it would print tokens
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, FClient.ConnectTimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT, FClient.TimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.List);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &WriteHeader);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  if (!transfer.ExtraCAs.isEmpty()) {
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &AddExtraAuthorities);
+    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer);
+  }
+
+  // An empty proxy string also stops libcurl from taking one from the environment.
+  const QByteArray proxy = FClient.ProxyServer.trimmed().toUtf8();
+  const QByteArray proxyUser = FClient.ProxyUsername.toUtf8();
+  const QByteArray proxyPassword = FClient.ProxyPassword.toUtf8();
+  curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
+  if (!proxy.isEmpty()) {
+    if (FClient.ProxyPort > 0)
+      curl_easy_setopt(h, CURLOPT_PROXYPORT, long(FClient.ProxyPort));
+    if (!proxyUser.isEmpty() || !proxyPassword.isEmpty()) {
+      curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+      curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, proxyPassword.constData());
+    }
+    curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  }
+
+  if (isPost) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(postBody.size()));
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, postBody.constData()); // "" when empty: an empty body
+  } else {
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+  }
+
+  const CURLcode rc = curl_easy_perform(h);
+  if (rc != CURLE_OK) {
+    QString why;
+    if (transfer.TooLarge)
+      why = QStringLiteral("The answer is larger than %1 MB.").arg(MaxAnswerBytes / (1024 * 1024));
+    else if (transfer.ExtraCAsFailed)
+      why = QStringLiteral("The certificate authorities file \"%1\" holds no certificate.").arg(FClient.CACertificates);
+    else
+      why = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)).trimmed();
+    throw ERESTClientError(QStringLiteral("The request to %1 failed: %2").arg(FClient.BaseURL, why));
+  }
+
+  FResponse.Clear();
+  long code = 0;
+  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+  FResponse.StatusCode = int(code);
+  FResponse.StatusText = transfer.StatusText;
+  FResponse.Headers = transfer.Headers;
+  FResponse.RawBytes = transfer.Body;
+  FResponse.Content = QString::fromUtf8(transfer.Body);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The HTTPS client that every online request is made with: HMRC's interfaces, the vendor's web
+// service and the proxy test. A request module is a client, a request and a response made together
+// for one call and thrown away after it; the call is synchronous.
+//
+// Every HTTP status, 4xx and 5xx included, is an answer. Only a failure to get an answer at all
+// (connection, name resolution, proxy, TLS, time-out) raises ERESTClientError.
+
+#include "records/CShared_Types.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// No answer could be had; the message says why (it never holds a token or a password).
+class ERESTClientError : public EVornalkError {
+public:
+  using EVornalkError::EVornalkError;
+};
+
+enum class TRESTRequestMethod { rmGET, rmPOST };
+
+// Where a parameter travels: a GET-or-POST parameter is a query parameter of a GET (and of a POST
+// that carries a body) and a field of the form-encoded body of a POST; an HTTP header is a header.
+enum class TRESTRequestParameterKind { pkGETorPOST, pkHTTPHEADER };
+
+struct TRESTRequestParameter {
+  QString Name;
+  QString Value;
+  TRESTRequestParameterKind Kind = TRESTRequestParameterKind::pkGETorPOST;
+  bool DoNotEncode = false;
+};
+
+// What a request is sent with: the address, the default Accept value, the proxy and the trust.
+class TRESTClient {
+public:
+  // The request's resource is appended to it ("https://host", no trailing "/").
+  QString BaseURL;
+  // Accept of every request that does not set its own; empty sends libcurl's "*/*".
+  QString Accept;
+  // An empty server means no proxy at all (proxies of the environment are never used silently).
+  QString ProxyServer;
+  int ProxyPort = 0; // 0: the port in ProxyServer, or the proxy protocol's default
+  QString ProxyUsername;
+  QString ProxyPassword;
+  // A PEM file of further certificate authorities trusted beside the system's (a corporate proxy
+  // that inspects TLS, or a test CA). Empty: the system's authorities only.
+  QString CACertificates;
+  long ConnectTimeoutSeconds = 30;
+  long TimeoutSeconds = 120;
+};
+
+class TRESTResponse {
+public:
+  int StatusCode = 0;
+  QString StatusText;
+  QString Content;    // the body as UTF-8 text
+  QByteArray RawBytes; // the body as received
+  QStringList Headers; // "Name=value" lines of the final answer, in the order received
+
+  // The value of the first header named AName (letter case ignored); empty when there is none.
+  QString HeaderValue(const QString &AName) const;
+  void Clear();
+};
+
+class TRESTRequest {
+public:
+  TRESTRequest(TRESTClient &AClient, TRESTResponse &AResponse) : FClient(AClient), FResponse(AResponse) {}
+
+  TRESTRequestMethod Method = TRESTRequestMethod::rmGET;
+  // Begins with "/"; may hold a query, which then precedes the GET-or-POST parameters.
+  QString Resource;
+  // Replaces the client's Accept value for this request when not empty.
+  QString Accept;
+
+  // Values are percent-encoded for a query or a form body (header values: every byte outside
+  // printable ASCII) unless ADoNotEncode, in which case they are sent exactly as given.
+  void AddParameter(const QString &AName, const QString &AValue,
+                    TRESTRequestParameterKind AKind = TRESTRequestParameterKind::pkGETorPOST, bool ADoNotEncode = false);
+  // A body of its own: the GET-or-POST parameters then travel in the query.
+  void AddBody(const QString &ABody, const QString &AContentType = QStringLiteral("application/json"));
+  void ClearParameters();
+
+  const QList<TRESTRequestParameter> &Params() const { return FParams; }
+  const QString &Body() const { return FBody; }
+  bool HasBody() const { return FHasBody; }
+  TRESTClient &Client() const { return FClient; }
+  TRESTResponse &Response() const { return FResponse; }
+
+  // The full address the request goes to, query included.
+  QString FullURL() const;
+
+  // Sends the request and waits for the answer, which replaces the response's contents. Raises
+  // ERESTClientError when no answer could be had, and EVornalkError, before anything is sent, for a
+  // header name or value that holds CR, LF or NUL.
+  void Execute();
+
+private:
+  TRESTClient &FClient;
+  TRESTResponse &FResponse;
+  QList<TRESTRequestParameter> FParams;
+  QString FBody;
+  QString FBodyContentType;
+  bool FHasBody = false;
+};

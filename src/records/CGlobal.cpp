@@ -1,0 +1,604 @@
+#include "records/CGlobal.h"
+
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
+#include "records/CUserInterface.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+#include <QStringList>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+QString DataFolder;
+QString ServerUrls;
+
+QString YesNoText(bool AValue) { return AValue ? QStringLiteral("Yes") : QStringLiteral("No"); }
+
+// ---------------------------------------------------------------------------------------------
+// Dates
+
+namespace {
+const QDate KDateBase(1899, 12, 30);
+constexpr double KMillisecondsPerDay = 86400000.0;
+
+QString TwoDigits(int AValue) { return QStringLiteral("%1").arg(AValue, 2, 10, QLatin1Char('0')); }
+
+QString ShortDateText(const QDate &ADate) {
+  return TwoDigits(ADate.day()) + QLatin1Char('/') + TwoDigits(ADate.month()) + QLatin1Char('/') +
+         QStringLiteral("%1").arg(ADate.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString LongDateText(const QDate &ADate) {
+  static const char *const KMonths[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                          "July",    "August",   "September", "October", "November", "December"};
+  return TwoDigits(ADate.day()) + QLatin1Char(' ') + QLatin1String(KMonths[ADate.month() - 1]) + QLatin1Char(' ') +
+         QString::number(ADate.year());
+}
+
+bool IsDigit(QChar AChar) { return AChar >= QLatin1Char('0') && AChar <= QLatin1Char('9'); }
+} // namespace
+
+TDateTime EncodeDate(int AYear, int AMonth, int ADay) {
+  const QDate date(AYear, AMonth, ADay);
+  return date.isValid() ? DateTimeFromQDate(date) : 0;
+}
+
+TDateTime DateTimeFromQDate(const QDate &ADate) {
+  return ADate.isValid() ? static_cast<TDateTime>(KDateBase.daysTo(ADate)) : 0;
+}
+
+QDate DateTimeToQDate(TDateTime ADateTime) {
+  if (!std::isfinite(ADateTime) || std::fabs(ADateTime) > 1e8)
+    return {};
+  return KDateBase.addDays(static_cast<qint64>(std::trunc(ADateTime)));
+}
+
+TDateTime DateTimeFromQDateTime(const QDateTime &ADateTime) {
+  if (!ADateTime.isValid())
+    return 0;
+  const double days = DateTimeFromQDate(ADateTime.date());
+  const double fraction = ADateTime.time().msecsSinceStartOfDay() / KMillisecondsPerDay;
+  // Before the base date the fraction still counts forward from midnight, as the platform's do.
+  return days < 0 ? days - fraction : days + fraction;
+}
+
+QDateTime DateTimeToQDateTime(TDateTime ADateTime) {
+  const QDate date = DateTimeToQDate(ADateTime);
+  if (!date.isValid())
+    return {};
+  const double fraction = std::fabs(ADateTime - std::trunc(ADateTime));
+  qint64 ms = static_cast<qint64>(std::llround(fraction * KMillisecondsPerDay));
+  QDateTime result(date, QTime(0, 0));
+  return result.addMSecs(ms);
+}
+
+QString DateText(TDateTime ADate) {
+  if (ADate == 0)
+    return {};
+  const QDate date = DateTimeToQDate(ADate);
+  return date.isValid() ? ShortDateText(date) : QString();
+}
+
+TDateTime StrToDateOrZero(const QString &AText) {
+  const QStringList parts = AText.trimmed().split(QLatin1Char('/'));
+  if (parts.size() < 2 || parts.size() > 3)
+    return 0;
+  int numbers[3] = {0, 0, QDate::currentDate().year()};
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    const QString part = parts.at(i).trimmed();
+    if (part.isEmpty() || part.size() > 4 || !std::all_of(part.begin(), part.end(), IsDigit))
+      return 0;
+    numbers[i] = part.toInt();
+  }
+  if (parts.size() == 3 && parts.at(2).trimmed().size() <= 2) {
+    // A two-digit year lies within fifty years before now, or up to fifty after.
+    const int pivot = QDate::currentDate().year() - 50;
+    numbers[2] += pivot / 100 * 100;
+    if (numbers[2] < pivot)
+      numbers[2] += 100;
+  }
+  const QDate date(numbers[2], numbers[1], numbers[0]);
+  if (!date.isValid() || date.year() < 1)
+    return 0;
+  return DateTimeFromQDate(date);
+}
+
+namespace {
+// Reads exactly ACount digits at APos.
+bool ReadDigits(const QString &AText, qsizetype &APos, int ACount, int &AValue) {
+  if (APos + ACount > AText.size())
+    return false;
+  int value = 0;
+  for (int i = 0; i < ACount; ++i) {
+    const QChar c = AText.at(APos + i);
+    if (!IsDigit(c))
+      return false;
+    value = value * 10 + (c.unicode() - u'0');
+  }
+  APos += ACount;
+  AValue = value;
+  return true;
+}
+
+bool At(const QString &AText, qsizetype APos, char AChar) {
+  return APos < AText.size() && AText.at(APos) == QLatin1Char(AChar);
+}
+} // namespace
+
+TDateTime ISO8601ToDateOrZero(const QString &AText) {
+  // Date: YYYY-MM-DD or YYYYMMDD. Time (after "T"): hh[:mm[:ss[.fff]]] or hh[mm[ss[.fff]]].
+  // Zone: "Z", +hh, +hh:mm or +hhmm. The result is the time in UTC.
+  const QString text = AText.trimmed();
+  qsizetype pos = 0;
+  int year = 0, month = 0, day = 0;
+  if (!ReadDigits(text, pos, 4, year))
+    return 0;
+  const bool extended = At(text, pos, '-');
+  if (extended)
+    ++pos;
+  if (!ReadDigits(text, pos, 2, month))
+    return 0;
+  if (extended && !At(text, pos, '-'))
+    return 0;
+  if (extended)
+    ++pos;
+  if (!ReadDigits(text, pos, 2, day))
+    return 0;
+  const QDate date(year, month, day);
+  if (!date.isValid())
+    return 0;
+
+  double ms = 0;
+  int offsetMinutes = 0;
+  if (pos < text.size()) {
+    if (!At(text, pos, 'T') && !At(text, pos, 't'))
+      return 0;
+    ++pos;
+    int hour = 0, minute = 0, second = 0;
+    if (!ReadDigits(text, pos, 2, hour))
+      return 0;
+    const bool colons = At(text, pos, ':');
+    auto nextPart = [&](int &AValue) {
+      if (colons) {
+        if (!At(text, pos, ':'))
+          return false;
+        ++pos;
+        return ReadDigits(text, pos, 2, AValue);
+      }
+      return pos < text.size() && IsDigit(text.at(pos)) && ReadDigits(text, pos, 2, AValue);
+    };
+    double fraction = 0;
+    if ((colons && At(text, pos, ':')) || (!colons && pos < text.size() && IsDigit(text.at(pos)))) {
+      if (!nextPart(minute))
+        return 0;
+      if ((colons && At(text, pos, ':')) || (!colons && pos < text.size() && IsDigit(text.at(pos)))) {
+        if (!nextPart(second))
+          return 0;
+        if (At(text, pos, '.') || At(text, pos, ',')) {
+          ++pos;
+          double scale = 0.1;
+          const qsizetype start = pos;
+          while (pos < text.size() && IsDigit(text.at(pos))) {
+            fraction += (text.at(pos).unicode() - u'0') * scale;
+            scale /= 10;
+            ++pos;
+          }
+          if (pos == start)
+            return 0;
+        }
+      }
+    }
+    if (hour > 24 || minute > 59 || second > 60)
+      return 0;
+    // 24:00, a leap second and a rounded-up millisecond roll over into the next unit.
+    ms = ((hour * 60.0 + minute) * 60.0 + second) * 1000.0 + std::round(fraction * 1000.0);
+
+    if (pos < text.size()) {
+      if (At(text, pos, 'Z') || At(text, pos, 'z')) {
+        ++pos;
+      } else if (At(text, pos, '+') || At(text, pos, '-')) {
+        const int sign = At(text, pos, '-') ? -1 : 1;
+        ++pos;
+        int offHours = 0, offMinutes = 0;
+        if (!ReadDigits(text, pos, 2, offHours))
+          return 0;
+        if (At(text, pos, ':')) {
+          ++pos;
+          if (!ReadDigits(text, pos, 2, offMinutes))
+            return 0;
+        } else if (pos < text.size()) {
+          if (!ReadDigits(text, pos, 2, offMinutes))
+            return 0;
+        }
+        if (offHours > 23 || offMinutes > 59)
+          return 0;
+        offsetMinutes = sign * (offHours * 60 + offMinutes);
+      }
+    }
+    if (pos != text.size())
+      return 0;
+  }
+  ms -= offsetMinutes * 60000.0;
+  // Whole days and the time of day, so that a time before midnight of day 0 counts correctly.
+  qint64 days = KDateBase.daysTo(date);
+  qint64 total = static_cast<qint64>(std::llround(ms));
+  days += total / 86400000;
+  total %= 86400000;
+  if (total < 0) {
+    total += 86400000;
+    --days;
+  }
+  const double fraction = total / KMillisecondsPerDay;
+  return days < 0 ? days - fraction : days + fraction;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Money
+
+namespace {
+// The decimal digits of a value and the position of the decimal point in them: the value is
+// 0.<digits> x 10^point. A value that is exactly a double is written in the shortest form that
+// reads back as that double (so 2.675 is "2675" and not "267499999..."); a value with more
+// precision than a double gets 18 significant digits.
+bool DecimalDigits(TMoney AValue, QByteArray &ADigits, int &APoint) {
+  if (!std::isfinite(AValue))
+    return false;
+  const TMoney magnitude = std::fabs(AValue);
+  char buffer[128];
+  std::to_chars_result written;
+  const double asDouble = static_cast<double>(magnitude);
+  if (static_cast<TMoney>(asDouble) == magnitude)
+    written = std::to_chars(buffer, buffer + sizeof buffer, asDouble, std::chars_format::scientific);
+  else
+    written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 17);
+  if (written.ec != std::errc())
+    return false;
+  const QByteArray text(buffer, written.ptr - buffer);
+  const qsizetype e = text.indexOf('e');
+  if (e < 0)
+    return false;
+  ADigits = text.left(e).replace(".", "");
+  APoint = text.mid(e + 1).toInt() + 1;
+  return true;
+}
+} // namespace
+
+QString MoneyDecimalText(TMoney AValue, int ADecimals) {
+  ADecimals = qBound(0, ADecimals, 18);
+  QByteArray digits;
+  int point = 0;
+  if (!DecimalDigits(AValue, digits, point))
+    return std::isnan(AValue) ? QStringLiteral("NAN") : AValue < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+  if (point < -ADecimals - 1) {
+    digits = "0";
+    point = 1;
+  }
+  if (point < 1) {
+    digits.prepend(QByteArray(1 - point, '0'));
+    point = 1;
+  }
+  const qsizetype keep = point + ADecimals;
+  if (digits.size() > keep) {
+    // Half away from zero, decided on the decimal text.
+    const bool up = digits.at(keep) >= '5';
+    digits.truncate(keep);
+    if (up) {
+      qsizetype i = keep;
+      while (i > 0 && digits.at(i - 1) == '9')
+        digits[--i] = '0';
+      if (i == 0) {
+        digits.prepend('1');
+        ++point;
+      } else {
+        ++digits[i - 1];
+      }
+    }
+  }
+  if (digits.size() < point + ADecimals)
+    digits.append(QByteArray(point + ADecimals - digits.size(), '0'));
+  QString whole = QString::fromLatin1(digits.left(point));
+  const QString fraction = QString::fromLatin1(digits.mid(point));
+  while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
+    whole.remove(0, 1);
+  const bool zero = whole == QLatin1String("0") && fraction.count(QLatin1Char('0')) == fraction.size();
+  QString result = (AValue < 0 && !zero) ? QLatin1Char('-') + whole : whole;
+  if (ADecimals > 0)
+    result += QLatin1Char('.') + fraction;
+  return result;
+}
+
+QString CurrencyText(TMoney AValue, int ADecimals) {
+  QString plain = MoneyDecimalText(AValue, ADecimals);
+  const bool negative = plain.startsWith(QLatin1Char('-'));
+  if (negative)
+    plain.remove(0, 1);
+  if (!plain.isEmpty() && !IsDigit(plain.at(0)))
+    return (negative ? QStringLiteral("-") : QString()) + plain;
+  qsizetype point = plain.indexOf(QLatin1Char('.'));
+  if (point < 0)
+    point = plain.size();
+  for (qsizetype i = point - 3; i > 0; i -= 3)
+    plain.insert(i, QLatin1Char(','));
+  return (negative ? QStringLiteral("-£") : QStringLiteral("£")) + plain;
+}
+
+bool TryTextToMoney(const QString &AText, TMoney &AValue) {
+  if (AText.isEmpty() || AText.size() > 400)
+    return false;
+  std::string text;
+  qsizetype i = 0;
+  if (AText.at(0) == QLatin1Char('-') || AText.at(0) == QLatin1Char('+')) {
+    if (AText.at(0) == QLatin1Char('-'))
+      text += '-';
+    ++i;
+  }
+  bool digit = false, point = false;
+  for (; i < AText.size(); ++i) {
+    const QChar c = AText.at(i);
+    if (IsDigit(c)) {
+      digit = true;
+    } else if (c == QLatin1Char('.') && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+    text += static_cast<char>(c.unicode());
+  }
+  if (!digit)
+    return false;
+  TMoney value = 0;
+  const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size())
+    return false;
+  AValue = value;
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Periods and tax years
+
+QString PeriodText(const QString &AFrom, const QString &ATo, bool AAsGiven, quint8 APrefixIndex) {
+  const QString prefix = APrefixIndex == 1 ? QStringLiteral("Period: ") : QString();
+  if (AAsGiven)
+    return QStringLiteral("%1%2 to %3").arg(prefix, AFrom, ATo);
+  const TDateTime from = StrToDateOrZero(AFrom);
+  const TDateTime to = StrToDateOrZero(ATo);
+  if (from == 0 || to == 0)
+    return {};
+  return QStringLiteral("%1%2 to %3")
+      .arg(prefix, LongDateText(DateTimeToQDate(from)), LongDateText(DateTimeToQDate(to)));
+}
+
+void TaxYearDates(const QString &ATaxYear, QString &AStart, QString &AEnd) {
+  AStart = QStringLiteral("20") + ATaxYear.mid(2, 2) + QStringLiteral("-04-06");
+  AEnd = QStringLiteral("20") + ATaxYear.mid(5, 2) + QStringLiteral("-04-05");
+}
+
+QString TaxYearLabel(const QString &AStart, const QString &AEnd) { return AStart.left(5) + AEnd.mid(2, 2); }
+
+// ---------------------------------------------------------------------------------------------
+// Characters
+
+QString NumericChars(const QString &AText) {
+  QString result;
+  for (const QChar c : AText)
+    if (IsDigit(c) || c == QLatin1Char('-') || c == QLatin1Char('.'))
+      result += c;
+  return result;
+}
+
+QString Capitalise(const QString &AText) {
+  qsizetype start = 0, end = AText.size();
+  while (start < end && AText.at(start).unicode() <= u' ')
+    ++start;
+  while (end > start && AText.at(end - 1).unicode() <= u' ')
+    --end;
+  QString result = AText.mid(start, end - start);
+  for (QChar &c : result)
+    if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+      c = QChar(c.unicode() + 32);
+  if (!result.isEmpty() && result.at(0) >= QLatin1Char('a') && result.at(0) <= QLatin1Char('z'))
+    result[0] = QChar(result.at(0).unicode() - 32);
+  return result;
+}
+
+quint8 GetPackedByte(quint32 AValue, quint8 AIndex) {
+  return AIndex < 4 ? static_cast<quint8>((AValue >> (8 * AIndex)) & 0xFF) : 0;
+}
+
+void SetPackedByte(quint32 &ABuffer, quint8 AIndex, quint8 AValue) {
+  if (AIndex >= 4)
+    return;
+  const quint32 shift = 8u * AIndex;
+  ABuffer = (ABuffer & ~(0xFFu << shift)) | (static_cast<quint32>(AValue) << shift);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Addresses, colours, sizes
+
+bool IsPublicIPv4(const QString &AText) {
+  const QStringList parts = AText.split(QLatin1Char('.'));
+  if (parts.size() != 4)
+    return false;
+  int n[4];
+  for (int i = 0; i < 4; ++i) {
+    const QString &part = parts.at(i);
+    if (part.isEmpty() || part.size() > 3 || !std::all_of(part.begin(), part.end(), IsDigit))
+      return false;
+    n[i] = part.toInt();
+    if (n[i] > 255)
+      return false;
+  }
+  if (n[0] == 10 || n[0] == 127 || n[0] >= 224)
+    return false;
+  if (n[0] == 172 && n[1] >= 16 && n[1] <= 31)
+    return false;
+  if ((n[0] == 192 && n[1] == 168) || (n[0] == 169 && n[1] == 254))
+    return false;
+  return true;
+}
+
+TColor DarkenColor(TColor AColor, quint8 APercent) {
+  const int factor = 100 - qMin<int>(APercent, 100);
+  auto channel = [&](int AShift) -> TColor {
+    const int value = static_cast<int>((AColor >> AShift) & 0xFF);
+    // Rounded to the nearest, halves away from zero.
+    return static_cast<TColor>((value * factor * 2 + 100) / 200) << AShift;
+  };
+  return channel(0) | channel(8) | channel(16);
+}
+
+int MMToPixelsAt(double ADotsPerInch, double AMillimetres) {
+  if (ADotsPerInch <= 0)
+    ADotsPerInch = 96;
+  return static_cast<int>(std::nearbyint(ADotsPerInch * AMillimetres / 25.4));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Data folder lock
+
+namespace {
+// Lock files this run created or found holding our name; only these are ever deleted.
+QSet<QString> GOwnLocks;
+// A device identifier that could not be stored.
+QString GRunDeviceId;
+
+constexpr qint64 KMaxLockSize = 64 * 1024;
+
+QString LockPath() { return DataFolder + QStringLiteral("/Lock.dat"); }
+
+// Equal apart from the case of the letters A to Z.
+bool SameUserName(const QString &A, const QString &B) {
+  if (A.size() != B.size())
+    return false;
+  for (qsizetype i = 0; i < A.size(); ++i) {
+    char16_t a = A.at(i).unicode(), b = B.at(i).unicode();
+    if (a >= u'A' && a <= u'Z')
+      a += 32;
+    if (b >= u'A' && b <= u'Z')
+      b += 32;
+    if (a != b)
+      return false;
+  }
+  return true;
+}
+
+// The lock file's text: UTF-8, or the encoding its byte-order mark names.
+QString DecodeLockText(const QByteArray &ABytes) {
+  if (ABytes.startsWith("\xEF\xBB\xBF"))
+    return QString::fromUtf8(ABytes.mid(3));
+  if (ABytes.startsWith("\xFF\xFE"))
+    return QStringDecoder(QStringConverter::Utf16LE)(ABytes.mid(2));
+  if (ABytes.startsWith("\xFE\xFF"))
+    return QStringDecoder(QStringConverter::Utf16BE)(ABytes.mid(2));
+  return QString::fromUtf8(ABytes);
+}
+
+bool ReadLockText(const QString &APath, QString &AText, QString &AError) {
+  QFile file(APath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    AError = file.errorString();
+    return false;
+  }
+  const QByteArray bytes = file.read(KMaxLockSize);
+  if (file.error() != QFileDevice::NoError) {
+    AError = file.errorString();
+    return false;
+  }
+  AText = DecodeLockText(bytes);
+  return true;
+}
+
+void ShowLocked(const QString &AUserName) {
+  if (IUserInterface *ui = UserInterface())
+    ui->ShowLockedData(AUserName);
+}
+} // namespace
+
+bool DataLocked() {
+  const QString path = LockPath();
+  if (!QFile::exists(path))
+    return false;
+  QString text, error;
+  if (!ReadLockText(path, text, error))
+    throw EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
+  if (SameUserName(text, GetWindowsUserName()))
+    return false;
+  ShowLocked(text);
+  return true;
+}
+
+bool CreateDataLock() {
+  const QString path = LockPath();
+  const QString user = GetWindowsUserName();
+  auto fail = [&](const QString &AError) {
+    ShowMessageDialog(TGenericInformationDialog_Type::gidtError,
+                      QStringLiteral("Unable to create the data lock file.\r%1\r\r%2").arg(path, AError));
+    return false;
+  };
+  QFile file(path);
+  // Created only when absent, so that a lock another user took since the test is never replaced.
+  if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    const QByteArray bytes = user.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+      const QString error = file.errorString();
+      file.close();
+      file.remove();
+      return fail(error);
+    }
+    file.close();
+    GOwnLocks.insert(path);
+    return true;
+  }
+  const QString openError = file.errorString();
+  if (!QFile::exists(path))
+    return fail(openError);
+  // A lock is already there: ours from an earlier run that did not close, or someone else's.
+  QString text, error;
+  if (!ReadLockText(path, text, error))
+    return fail(error);
+  if (!SameUserName(text, user)) {
+    ShowLocked(text);
+    return false;
+  }
+  GOwnLocks.insert(path);
+  return true;
+}
+
+bool DeleteDataLock() {
+  const QString path = LockPath();
+  if (!QFile::exists(path))
+    return true;
+  // Never remove a lock this run did not take, or one that no longer holds our name.
+  QString text, error;
+  if (!GOwnLocks.contains(path) || !ReadLockText(path, text, error) || !SameUserName(text, GetWindowsUserName()))
+    return true;
+  if (!QFile::remove(path)) {
+    ShowMessageDialog(TGenericInformationDialog_Type::gidtError,
+                      QStringLiteral("Unable to delete the data lock file.\r%1").arg(path));
+    return false;
+  }
+  GOwnLocks.remove(path);
+  return true;
+}
+
+void GetDeviceId(QString &AId) {
+  AId = IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("DeviceId"), QString(), false);
+  if (!AId.isEmpty())
+    return;
+  if (!GRunDeviceId.isEmpty()) {
+    AId = GRunDeviceId;
+    return;
+  }
+  QString id = NewGUIDString();
+  id = id.mid(1, id.size() - 2).remove(QLatin1Char('-'));
+  IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("DeviceId"), id, true);
+  // HMRC sees one device for the whole run even when the identifier could not be kept.
+  if (IniError)
+    GRunDeviceId = id;
+  AId = id;
+}

@@ -1,0 +1,105 @@
+#include "records/CShared_Global.h"
+
+#include "records/CShared_CSV.h"
+
+#include <QFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <vector>
+
+QString CommonAppDataPath;
+QString AppDataPath;
+QString AppIniFile;
+
+bool InitAppPaths(const QString &ASubFolder1, const QString &ASubFolder2) {
+  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+    folder.chop(1);
+  CommonAppDataPath = folder;
+  if (folder.isEmpty()) {
+    AppDataPath.clear();
+    AppIniFile.clear();
+    return false;
+  }
+  AppDataPath = CommonAppDataPath + ASubFolder1 + ASubFolder2;
+  AppIniFile = AppDataPath + QStringLiteral("/App.ini");
+  return true;
+}
+
+void GetAppVersion(int &AMajor, int &AMinor, int &ARelease, int &ABuild, QString &AText) {
+  AMajor = VORNALK_VERSION_MAJOR;
+  AMinor = VORNALK_VERSION_MINOR;
+  ARelease = VORNALK_VERSION_RELEASE + 0; // the project may leave the last two parts out
+  ABuild = VORNALK_VERSION_BUILD + 0;
+  AText = QStringLiteral("%1.%2").arg(AMajor).arg(AMinor);
+}
+
+int CompareWithAppVersion(const QString &AVersion) {
+  if (AVersion.isEmpty())
+    return 0;
+  int numbers[4];
+  QString text;
+  GetAppVersion(numbers[0], numbers[1], numbers[2], numbers[3], text);
+  const int count = CSVFieldCount(AVersion, QLatin1Char('.'));
+  for (int i = 0; i < count; ++i) {
+    const int field = StrToInt(CSVVariable(i, AVersion, QLatin1Char('.')));
+    const int own = i < 4 ? numbers[i] : 0;
+    if (field > own)
+      return 1;
+    if (field < own)
+      return -1;
+  }
+  return 0;
+}
+
+QString NewGUIDString() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
+
+QString GetWindowsUserName() {
+  QString name;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  if (size < 1024)
+    size = 16384;
+  std::vector<char> buffer(static_cast<size_t>(size));
+  passwd entry{};
+  passwd *found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+    name = QString::fromLocal8Bit(found->pw_name);
+  if (name.isEmpty())
+    name = qEnvironmentVariable("USER");
+  if (name.isEmpty())
+    return QStringLiteral("Unknown");
+  return name.left(256);
+}
+
+namespace {
+QString ReadDmiValue(const QString &AName) {
+  QFile file(QStringLiteral("/sys/class/dmi/id/") + AName);
+  if (!file.open(QIODevice::ReadOnly))
+    return {};
+  return QString::fromUtf8(file.read(4096)).trimmed();
+}
+} // namespace
+
+void GetComputerManufacturerModel(QString &AManufacturer, QString &AModel) {
+  AManufacturer = ReadDmiValue(QStringLiteral("sys_vendor"));
+  AModel = ReadDmiValue(QStringLiteral("product_name"));
+}
+
+QString Windows1252ToString(const QByteArray &ABytes) {
+  // 0x80 to 0x9F hold typographic characters; the five unassigned codes map to themselves.
+  static const char16_t KHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+  QString result;
+  result.reserve(ABytes.size());
+  for (const char c : ABytes) {
+    const auto b = static_cast<unsigned char>(c);
+    result.append(b >= 0x80 && b <= 0x9F ? QChar(KHigh[b - 0x80]) : QChar(b));
+  }
+  return result;
+}

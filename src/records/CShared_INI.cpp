@@ -1,0 +1,377 @@
+#include "records/CShared_INI.h"
+
+#include "records/CShared_CSV.h"
+#include "records/CShared_Global.h"
+#include "records/CUserInterface.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QStringList>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+bool IniError = false;
+
+namespace {
+
+// Files larger than this are not settings files; reading one would only waste memory.
+constexpr qint64 KMaxIniFileSize = 16 * 1024 * 1024;
+// The longest string value a read gives back.
+constexpr int KMaxValueLength = 2047;
+
+struct IniFailure {
+  QString message;
+};
+
+enum class TIniEncoding { ieUtf8, ieUtf8Bom, ieUtf16LE, ieUtf16BE };
+
+// Creates AFolder and every missing parent, each owner-only.
+bool ForceFolders(const QString &AFolder) {
+  if (QFileInfo(AFolder).isDir())
+    return true;
+  const QStringList parts = AFolder.split(QLatin1Char('/'));
+  QString path;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0)
+      path += QLatin1Char('/');
+    path += parts.at(i);
+    if (parts.at(i).isEmpty())
+      continue;
+    if (QFileInfo(path).isDir())
+      continue;
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+      return false;
+  }
+  return QFileInfo(AFolder).isDir();
+}
+
+// Step 2 of every access: the file's folder must exist.
+void EnsureFolder(const QString &AFileName) {
+  const qsizetype slash = AFileName.lastIndexOf(QLatin1Char('/'));
+  if (slash < 0)
+    throw IniFailure{QStringLiteral("Unable to create directory")};
+  const QString folder = slash == 0 ? QStringLiteral("/") : AFileName.left(slash);
+  if (!ForceFolders(folder))
+    throw IniFailure{QStringLiteral("Unable to create directory")};
+}
+
+// Reads the file as text. A missing file is an empty text; a file that exists but cannot be read
+// raises with AMessage.
+QString LoadText(const QString &AFileName, TIniEncoding &AEncoding, const QString &AMessage) {
+  AEncoding = TIniEncoding::ieUtf8;
+  QFile file(AFileName);
+  if (!file.exists())
+    return {};
+  if (!file.open(QIODevice::ReadOnly) || file.size() > KMaxIniFileSize)
+    throw IniFailure{AMessage};
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw IniFailure{AMessage};
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    AEncoding = TIniEncoding::ieUtf8Bom;
+    return QString::fromUtf8(bytes.mid(3));
+  }
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    const bool little = bytes.startsWith("\xFF\xFE");
+    AEncoding = little ? TIniEncoding::ieUtf16LE : TIniEncoding::ieUtf16BE;
+    QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return decoder(bytes.mid(2));
+  }
+  QStringDecoder utf8(QStringConverter::Utf8);
+  const QString text = utf8(bytes);
+  if (!utf8.hasError())
+    return text;
+  // Not UTF-8: a file written in the old Windows code page. A write saves it as UTF-8.
+  return Windows1252ToString(bytes);
+}
+
+QByteArray EncodeText(const QString &AText, TIniEncoding AEncoding) {
+  switch (AEncoding) {
+  case TIniEncoding::ieUtf8Bom:
+    return QByteArray("\xEF\xBB\xBF") + AText.toUtf8();
+  case TIniEncoding::ieUtf16LE:
+  case TIniEncoding::ieUtf16BE: {
+    const bool little = AEncoding == TIniEncoding::ieUtf16LE;
+    QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    return QByteArray(little ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(encoder(AText));
+  }
+  case TIniEncoding::ieUtf8:
+    break;
+  }
+  return AText.toUtf8();
+}
+
+// One line of the file, without its line break.
+struct IniLine {
+  enum Kind { ilOther, ilSection, ilKey } kind = ilOther;
+  QString name;
+  QString value;
+};
+
+IniLine ParseLine(QStringView ALine) {
+  IniLine result;
+  const QStringView text = ALine.trimmed();
+  if (text.startsWith(QLatin1Char('['))) {
+    const qsizetype close = text.indexOf(QLatin1Char(']'));
+    result.kind = IniLine::ilSection;
+    result.name = (close < 0 ? text.mid(1) : text.mid(1, close - 1)).trimmed().toString();
+    return result;
+  }
+  const qsizetype equals = text.indexOf(QLatin1Char('='));
+  if (equals < 0)
+    return result;
+  result.kind = IniLine::ilKey;
+  result.name = text.left(equals).trimmed().toString();
+  QStringView value = text.mid(equals + 1).trimmed();
+  if (value.size() >= 2 && (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+      value.back() == value.front())
+    value = value.mid(1, value.size() - 2);
+  result.value = value.toString();
+  return result;
+}
+
+bool SameName(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
+
+// The lines of a text: split at LF, each keeping a CR that stood before its LF.
+QStringList SplitLines(const QString &AText) {
+  if (AText.isEmpty())
+    return {};
+  QStringList lines = AText.split(QLatin1Char('\n'));
+  if (lines.last().isEmpty())
+    lines.removeLast();
+  return lines;
+}
+
+QStringView WithoutCR(const QString &ALine) {
+  QStringView view(ALine);
+  return view.endsWith(QLatin1Char('\r')) ? view.chopped(1) : view;
+}
+
+// Index of the first section line named ASection, or -1.
+qsizetype FindSection(const QStringList &ALines, const QString &ASection) {
+  for (qsizetype i = 0; i < ALines.size(); ++i) {
+    const IniLine line = ParseLine(WithoutCR(ALines.at(i)));
+    if (line.kind == IniLine::ilSection && SameName(line.name, ASection))
+      return i;
+  }
+  return -1;
+}
+
+bool ReadValue(const QString &AText, const QString &ASection, const QString &AIdent, QString &AValue) {
+  const QStringList lines = SplitLines(AText);
+  const qsizetype section = FindSection(lines, ASection);
+  if (section < 0)
+    return false;
+  for (qsizetype i = section + 1; i < lines.size(); ++i) {
+    const IniLine line = ParseLine(WithoutCR(lines.at(i)));
+    if (line.kind == IniLine::ilSection)
+      break;
+    if (line.kind == IniLine::ilKey && SameName(line.name, AIdent)) {
+      AValue = line.value.left(KMaxValueLength);
+      return true;
+    }
+  }
+  return false;
+}
+
+QString WriteValue(const QString &AText, const QString &ASection, const QString &AIdent, const QString &AValue) {
+  QStringList lines = SplitLines(AText);
+  const QString cr = AText.contains(QLatin1String("\r\n")) ? QStringLiteral("\r") : QString();
+  const QString newLine = AIdent + QLatin1Char('=') + AValue + cr;
+  const qsizetype section = FindSection(lines, ASection);
+  if (section < 0) {
+    lines << QLatin1Char('[') + ASection + QLatin1Char(']') + cr << newLine;
+  } else {
+    qsizetype last = section; // the section's last line that is not blank
+    qsizetype i = section + 1;
+    bool replaced = false;
+    for (; i < lines.size(); ++i) {
+      const IniLine line = ParseLine(WithoutCR(lines.at(i)));
+      if (line.kind == IniLine::ilSection)
+        break;
+      if (line.kind == IniLine::ilKey && SameName(line.name, AIdent)) {
+        lines[i] = newLine;
+        replaced = true;
+        break;
+      }
+      if (!WithoutCR(lines.at(i)).trimmed().isEmpty())
+        last = i;
+    }
+    if (!replaced)
+      lines.insert(last + 1, newLine);
+  }
+  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+// A name the file format cannot hold would write a line that reads back as something else.
+bool ValidNames(const QString &ASection, const QString &AIdent) {
+  auto hasBreak = [](const QString &AText) {
+    return AText.contains(QLatin1Char('\r')) || AText.contains(QLatin1Char('\n')) || AText.contains(QChar(0));
+  };
+  const QString ident = AIdent.trimmed();
+  return !hasBreak(ASection) && !hasBreak(AIdent) && !ASection.contains(QLatin1Char(']')) && !ident.isEmpty() &&
+         !ident.contains(QLatin1Char('=')) && !ident.startsWith(QLatin1Char('['));
+}
+
+QString ValueText(const QVariant &AValue, TIniOperation AOperation) {
+  switch (AOperation) {
+  case TIniOperation::ioBool:
+    return AValue.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+  case TIniOperation::ioInteger:
+    return QString::number(AValue.toInt());
+  case TIniOperation::ioString:
+    break;
+  }
+  // One value, one line: whatever follows a line break is not written.
+  QString text = AValue.toString();
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0)) {
+      text.truncate(i);
+      break;
+    }
+  }
+  return text;
+}
+
+QVariant ReadResult(const QString &AText, const QVariant &ADefault, TIniOperation AOperation) {
+  if (AOperation == TIniOperation::ioString)
+    return AText;
+  int number = 0;
+  if (!TryStrToInt(AText, number))
+    return ADefault;
+  if (AOperation == TIniOperation::ioBool)
+    return number != 0;
+  return number;
+}
+
+} // namespace
+
+void IniAccess(const QString &AFileName, const QString &ASection, const QString &AIdent, const QVariant &AValue,
+               bool ARead, TIniOperation AOperation, QVariant &AResult, bool AShowErrors) {
+  IniError = false;
+  // Names in the file are compared without their surrounding blanks; so are the names asked for.
+  const QString section = ASection.trimmed();
+  const QString ident = AIdent.trimmed();
+  if (ARead)
+    AResult = AValue;
+  try {
+    EnsureFolder(AFileName);
+    TIniEncoding encoding;
+    if (ARead) {
+      const QString text = LoadText(AFileName, encoding, QStringLiteral("Unable to read %1").arg(AFileName));
+      QString stored;
+      if (ReadValue(text, section, ident, stored))
+        AResult = ReadResult(stored, AValue, AOperation);
+      return;
+    }
+    const QString unable = QStringLiteral("Unable to write to %1").arg(AFileName);
+    if (!ValidNames(section, ident))
+      throw IniFailure{unable};
+    const QFileInfo info(AFileName);
+    // A file the user made read-only stays as it is, even for a process that could replace it.
+    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
+      throw IniFailure{unable};
+    const QString text = LoadText(AFileName, encoding, unable);
+    const QByteArray bytes = EncodeText(WriteValue(text, section, ident, ValueText(AValue, AOperation)), encoding);
+    QSaveFile file(AFileName);
+    if (!file.open(QIODevice::WriteOnly))
+      throw IniFailure{unable};
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+      throw IniFailure{unable};
+  } catch (const IniFailure &failure) {
+    if (AShowErrors)
+      ShowMessageDialog(TGenericInformationDialog_Type::gidtError, failure.message);
+    IniError = true;
+  } catch (...) {
+    // Out of memory or the like: the settings routines still never raise.
+    if (AShowErrors)
+      ShowMessageDialog(TGenericInformationDialog_Type::gidtError,
+                        ARead ? QStringLiteral("Unable to read %1").arg(AFileName)
+                              : QStringLiteral("Unable to write to %1").arg(AFileName));
+    IniError = true;
+  }
+}
+
+bool IniReadBool(const QString &AFileName, const QString &ASection, const QString &AIdent, bool ADefault,
+                 bool AShowErrors) {
+  QVariant result;
+  IniAccess(AFileName, ASection, AIdent, ADefault, true, TIniOperation::ioBool, result, AShowErrors);
+  return result.toBool();
+}
+
+int IniReadInteger(const QString &AFileName, const QString &ASection, const QString &AIdent, int ADefault,
+                   bool AShowErrors) {
+  QVariant result;
+  IniAccess(AFileName, ASection, AIdent, ADefault, true, TIniOperation::ioInteger, result, AShowErrors);
+  return result.toInt();
+}
+
+QString IniReadString(const QString &AFileName, const QString &ASection, const QString &AIdent, const QString &ADefault,
+                      bool AShowErrors) {
+  QVariant result;
+  IniAccess(AFileName, ASection, AIdent, ADefault, true, TIniOperation::ioString, result, AShowErrors);
+  return result.toString();
+}
+
+void IniWriteBool(const QString &AFileName, const QString &ASection, const QString &AIdent, bool AValue,
+                  bool AShowErrors) {
+  QVariant unused;
+  IniAccess(AFileName, ASection, AIdent, AValue, false, TIniOperation::ioBool, unused, AShowErrors);
+}
+
+void IniWriteInteger(const QString &AFileName, const QString &ASection, const QString &AIdent, int AValue,
+                     bool AShowErrors) {
+  QVariant unused;
+  IniAccess(AFileName, ASection, AIdent, AValue, false, TIniOperation::ioInteger, unused, AShowErrors);
+}
+
+void IniWriteString(const QString &AFileName, const QString &ASection, const QString &AIdent, const QString &AValue,
+                    bool AShowErrors) {
+  QVariant unused;
+  IniAccess(AFileName, ASection, AIdent, AValue, false, TIniOperation::ioString, unused, AShowErrors);
+}
+
+namespace {
+// Two whole numbers joined by "|"; anything else (a hand-edited value) counts as nothing stored.
+bool ReadPair(const QString &ASection, const QString &AIdent, int &AFirst, int &ASecond) {
+  const QString text = IniReadString(AppIniFile, ASection, AIdent, QString(), false);
+  if (text.isEmpty() || CSVFieldCount(text, QLatin1Char('|')) != 2)
+    return false;
+  return TryStrToInt(CSVVariable(0, text, QLatin1Char('|')), AFirst) &&
+         TryStrToInt(CSVVariable(1, text, QLatin1Char('|')), ASecond);
+}
+
+void WritePair(const QString &ASection, const QString &AIdent, int AFirst, int ASecond) {
+  IniWriteString(AppIniFile, ASection, AIdent, QStringLiteral("%1|%2").arg(AFirst).arg(ASecond), true);
+}
+} // namespace
+
+bool RestoreFormPosition(const QString &ASection, QPoint &APosition) {
+  int left = 0, top = 0;
+  if (!ReadPair(ASection, QStringLiteral("LeftTop"), left, top))
+    return false;
+  APosition = QPoint(left, top);
+  return true;
+}
+
+bool RestoreFormSize(const QString &ASection, QSize &ASize) {
+  int width = 0, height = 0;
+  if (!ReadPair(ASection, QStringLiteral("WidthHeight"), width, height))
+    return false;
+  ASize = QSize(width, height);
+  return true;
+}
+
+void SaveFormPosition(const QString &ASection, const QPoint &APosition) {
+  WritePair(ASection, QStringLiteral("LeftTop"), APosition.x(), APosition.y());
+}
+
+void SaveFormSize(const QString &ASection, const QSize &ASize) {
+  WritePair(ASection, QStringLiteral("WidthHeight"), ASize.width(), ASize.height());
+}

@@ -1,0 +1,114 @@
+#pragma once
+// A JSON value tree that keeps what the text said: members in their written order, duplicate
+// members, and every number exactly as written. The record files and the HMRC answers are read
+// into it, and the record files are written from it with their own escapes (plain ASCII, "\/",
+// upper-case \u escapes).
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+#include <vector>
+
+struct TJsonMember;
+
+enum class TJsonKind { jkNull, jkBoolean, jkNumber, jkString, jkArray, jkObject };
+
+class TJsonValue {
+public:
+  TJsonValue(); // null
+  ~TJsonValue();
+  TJsonValue(const TJsonValue &);
+  TJsonValue(TJsonValue &&) noexcept;
+  TJsonValue &operator=(const TJsonValue &);
+  TJsonValue &operator=(TJsonValue &&) noexcept;
+
+  static TJsonValue Null();
+  static TJsonValue Boolean(bool AValue);
+  // A number from its JSON text ("12", "-0.5", "1E3"); raises EConvertError for anything else.
+  static TJsonValue Number(const QString &AText);
+  static TJsonValue String(const QString &AValue);
+  static TJsonValue Array();
+  static TJsonValue Object();
+
+  TJsonKind Kind() const { return FKind; }
+  bool IsNull() const { return FKind == TJsonKind::jkNull; }
+  bool IsBoolean() const { return FKind == TJsonKind::jkBoolean; }
+  bool IsNumber() const { return FKind == TJsonKind::jkNumber; }
+  bool IsString() const { return FKind == TJsonKind::jkString; }
+  bool IsArray() const { return FKind == TJsonKind::jkArray; }
+  bool IsObject() const { return FKind == TJsonKind::jkObject; }
+
+  // The Boolean's value; false for every other kind.
+  bool AsBoolean() const { return FKind == TJsonKind::jkBoolean && FBoolean; }
+  // A string's value (unescaped); empty for every other kind.
+  QString AsString() const { return FKind == TJsonKind::jkString ? FText : QString(); }
+  // A number's text exactly as written; empty for every other kind.
+  QString NumberText() const { return FKind == TJsonKind::jkNumber ? FText : QString(); }
+  // A number's value (read without the process locale); 0 with *AOk false for other kinds.
+  double ToDouble(bool *AOk = nullptr) const;
+  // The value as text: a string's value, a number as written, "true"/"false", "null", and an
+  // empty text for an object or an array.
+  QString Text() const;
+
+  // Elements of an array or members of an object; 0 for the other kinds.
+  int Count() const;
+
+  // Array elements, in order. Empty for the other kinds.
+  const std::vector<TJsonValue> &Items() const { return FItems; }
+  // Appends to an array (the value must be one) and returns the stored element.
+  TJsonValue &Append(TJsonValue AValue);
+
+  // Object members, in written order, duplicates included. Empty for the other kinds.
+  const std::vector<TJsonMember> &Members() const { return FMembers; }
+  // The first member whose name equals AName, the letters A to Z compared without regard to
+  // case; nullptr when there is none or this is no object.
+  const TJsonValue *Find(QStringView AName) const;
+  // Appends a member to an object (the value must be one) and returns the stored value.
+  TJsonValue &Add(const QString &AName, TJsonValue AValue);
+
+  // Compact JSON text (no white space between tokens), ASCII only.
+  QString ToJsonString() const;
+
+private:
+  void WriteTo(QString &AOut) const;
+  friend class TJsonTreeBuilder;
+
+  TJsonKind FKind = TJsonKind::jkNull;
+  bool FBoolean = false;
+  QString FText; // a string's value or a number's text
+  std::vector<TJsonValue> FItems;
+  std::vector<TJsonMember> FMembers;
+};
+
+struct TJsonMember {
+  QString Name;
+  TJsonValue Value;
+};
+
+// Parses JSON text; no value when the text is not JSON (syntax error, trailing text, nesting
+// deeper than 512 levels, a number out of range).
+std::optional<TJsonValue> JsonParse(QStringView AText);
+// The same for UTF-8 bytes (invalid UTF-8 is not JSON).
+std::optional<TJsonValue> JsonParseUtf8(const QByteArray &AUtf8);
+
+// The root object of a text that should hold one: no value for a text that is empty once blanks
+// and control characters are trimmed, or that is the literal null; raises EConvertError
+// "The input value is not a valid Object" for any other text that is not a JSON object.
+std::optional<TJsonValue> JsonObjectFromString(const QString &AText);
+
+// Member names are equal when they differ at most in the case of the letters A to Z.
+bool JsonSameName(QStringView A, QStringView B);
+
+// AText as a JSON string literal, quotes included, with the escapes of the writer.
+QString JsonQuote(QStringView AText);
+
+// The text of the value at APath in AJson (see TJsonValue::Text); empty when the text does not
+// parse or nothing is at the path. Raises EConvertError "Invalid class typecast" when the parsed
+// root is not an object.
+QString JsonValueText(const QString &AJson, const QString &APath);
+// The value at APath below ARoot: names separated by ".", element indexes as [n], names also as
+// ['name']; member names compared without regard to the case of A to Z. An empty path gives the
+// root; nullptr for no root, a missing member, a wrong kind, an index out of range or a bad path.
+const TJsonValue *JsonFindValue(const TJsonValue *ARoot, QStringView APath);
+// True when AJson does not parse or is an empty object, an empty array or an empty string.
+bool IsEmptyJson(const QString &AJson);

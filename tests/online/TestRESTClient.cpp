@@ -1,0 +1,288 @@
+// The HTTPS client against a stand-in server on 127.0.0.1: what goes on the wire, what comes back,
+// and the trust and transport rules (TLS, certificate authorities, proxies, redirects).
+#include "online/CRESTClient.h"
+
+#include "standins/RawTlsServer.h"
+#include "standins/StandinServer.h"
+#include "support/TestCertificates.h"
+
+#include <QTest>
+
+#include <openssl/ssl.h>
+
+class TestRESTClient : public QObject {
+  Q_OBJECT
+
+  TestCertificates FCerts;
+  std::unique_ptr<StandinServer> FServer;
+
+  TRESTClient Client() const {
+    TRESTClient c;
+    c.BaseURL = FServer->baseUrl();
+    c.CACertificates = FCerts.caFile();
+    c.ConnectTimeoutSeconds = 5;
+    c.TimeoutSeconds = 10;
+    return c;
+  }
+
+private slots:
+  void initTestCase() {
+    FServer = std::make_unique<StandinServer>(FCerts);
+    FServer->on(QStringLiteral("GET"), QStringLiteral("/echo.*"),
+                [](const StandinRequest &) { return StandinResponse::json(200, R"({"ok":true})"); });
+    FServer->on(QStringLiteral("POST"), QStringLiteral("/echo.*"), [](const StandinRequest &) {
+      return StandinResponse::json(201, "{}").withHeader("X-CorrelationId", "abc-123");
+    });
+    FServer->on(QStringLiteral("GET"), QStringLiteral("/moved"), [](const StandinRequest &) {
+      return StandinResponse::text(302, "").withHeader("Location", "/echo");
+    });
+    FServer->start();
+  }
+
+  void init() { FServer->clearRequests(); }
+
+  void getSendsQueryInOrderAfterTheResourceQuery() {
+    TRESTClient client = Client();
+    client.Accept = QStringLiteral("application/vnd.hmrc.1.0+json");
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Resource = QStringLiteral("/echo/v?from=2024-01-01&to=2024-12-31");
+    request.AddParameter(QStringLiteral("zeta"), QStringLiteral("a b&c=d/é"));
+    request.AddParameter(QStringLiteral("alpha"), QString());
+    request.Execute();
+
+    QCOMPARE(response.StatusCode, 200);
+    QCOMPARE(response.StatusText, QStringLiteral("OK"));
+    QCOMPARE(response.Content, QStringLiteral(R"({"ok":true})"));
+    const StandinRequest got = FServer->lastRequest();
+    QCOMPARE(got.method, QStringLiteral("GET"));
+    QCOMPARE(got.target, QStringLiteral("/echo/v?from=2024-01-01&to=2024-12-31&zeta=a%20b%26c%3Dd%2F%C3%A9&alpha="));
+    QCOMPARE(got.queryNames(), (QStringList{"from", "to", "zeta", "alpha"}));
+    QCOMPARE(got.queryValue(QStringLiteral("zeta")), QStringLiteral("a b&c=d/é"));
+    QCOMPARE(got.header(QStringLiteral("Accept")), QStringLiteral("application/vnd.hmrc.1.0+json"));
+    QVERIFY(got.body.isEmpty());
+  }
+
+  void headersAreSentAsBuiltInTheirOrderWithEmptyOnesPresent() {
+    RawTlsServer wire(FCerts);
+    TRESTClient client = Client();
+    client.BaseURL = wire.baseUrl();
+    client.Accept = QStringLiteral("application/vnd.hmrc.1.0+json");
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Resource = QStringLiteral("/echo");
+    request.Accept = QStringLiteral("application/vnd.hmrc.2.0+json");
+    request.AddParameter(QStringLiteral("Gov-Client-Multi-Factor"), QString(), TRESTRequestParameterKind::pkHTTPHEADER,
+                         true);
+    request.AddParameter(QStringLiteral("Gov-Client-Screens"), QStringLiteral("width=1920&height=1080"),
+                         TRESTRequestParameterKind::pkHTTPHEADER, true);
+    request.AddParameter(QStringLiteral("Gov-Test-Scenario"), QStringLiteral("MULTIPLE_PAYMENTS"),
+                         TRESTRequestParameterKind::pkHTTPHEADER);
+    request.AddParameter(QStringLiteral("X-Name"), QStringLiteral("Zoë 100%"), TRESTRequestParameterKind::pkHTTPHEADER);
+    request.AddParameter(QStringLiteral("Authorization"), QStringLiteral("Bearer abc/def=="),
+                         TRESTRequestParameterKind::pkHTTPHEADER, true);
+    request.Execute();
+    QCOMPARE(response.StatusCode, 200);
+
+    QCOMPARE(wire.requests().size(), 1);
+    const RawRequest got = wire.requests().first();
+    QCOMPARE(got.requestLine, QByteArray("GET /echo HTTP/1.1"));
+    QList<QByteArray> ours;
+    for (const QByteArray &name : got.headerNames())
+      if (name != "Host")
+        ours << name;
+    QCOMPARE(ours, (QList<QByteArray>{"Accept", "Gov-Client-Multi-Factor", "Gov-Client-Screens", "Gov-Test-Scenario",
+                                      "X-Name", "Authorization"}));
+    QCOMPARE(got.header("Accept"), QByteArray("application/vnd.hmrc.2.0+json"));
+    QCOMPARE(got.header("Gov-Client-Multi-Factor"), QByteArray());
+    QCOMPARE(got.header("Gov-Client-Screens"), QByteArray("width=1920&height=1080"));
+    QCOMPARE(got.header("Gov-Test-Scenario"), QByteArray("MULTIPLE_PAYMENTS"));
+    QCOMPARE(got.header("X-Name"), QByteArray("Zo%C3%AB 100%25"));
+    QCOMPARE(got.header("Authorization"), QByteArray("Bearer abc/def=="));
+  }
+
+  void postCarriesFormFieldsOrABody_data() {
+    QTest::addColumn<bool>("withBody");
+    QTest::addColumn<bool>("withField");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("form fields") << false << true << "/echo/token" << "application/x-www-form-urlencoded"
+                                 << QByteArray("grant_type=refresh_token&scope=read%3Avat%20write%3Avat");
+    QTest::newRow("no fields: empty body") << false << false << "/echo/token" << "application/x-www-form-urlencoded"
+                                           << QByteArray();
+    QTest::newRow("body: fields go to the query")
+        << true << true << "/echo/token?grant_type=refresh_token&scope=read%3Avat%20write%3Avat"
+        << "application/json" << QByteArray("{\"periodKey\":\"#001\",\"finalised\":true}");
+  }
+
+  void postCarriesFormFieldsOrABody() {
+    QFETCH(bool, withBody);
+    QFETCH(bool, withField);
+    QFETCH(QString, target);
+    QFETCH(QString, contentType);
+    QFETCH(QByteArray, body);
+    TRESTClient client = Client();
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Method = TRESTRequestMethod::rmPOST;
+    request.Resource = QStringLiteral("/echo/token");
+    if (withField) {
+      request.AddParameter(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+      request.AddParameter(QStringLiteral("scope"), QStringLiteral("read:vat write:vat"));
+    }
+    if (withBody)
+      request.AddBody(QString::fromUtf8(body));
+    request.Execute();
+
+    QCOMPARE(response.StatusCode, 201);
+    QCOMPARE(response.StatusText, QStringLiteral("Created"));
+    QCOMPARE(response.HeaderValue(QStringLiteral("x-correlationid")), QStringLiteral("abc-123"));
+    const StandinRequest got = FServer->lastRequest();
+    QCOMPARE(got.method, QStringLiteral("POST"));
+    QCOMPARE(got.target, target);
+    QCOMPARE(got.header(QStringLiteral("Content-Type")), contentType);
+    QCOMPARE(got.header(QStringLiteral("Content-Length")), QString::number(body.size()));
+    QCOMPARE(got.body, body);
+    QVERIFY(!got.hasHeader(QStringLiteral("Expect")));
+  }
+
+  void errorStatusesAreAnswersAndRedirectsAreNotFollowed_data() {
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("statusText");
+    QTest::newRow("404") << "/nowhere" << 404 << "Not Found";
+    QTest::newRow("302 kept") << "/moved" << 302 << "Found";
+  }
+
+  void errorStatusesAreAnswersAndRedirectsAreNotFollowed() {
+    QFETCH(QString, resource);
+    QFETCH(int, status);
+    QFETCH(QString, statusText);
+    TRESTClient client = Client();
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Resource = resource;
+    request.Execute();
+    QCOMPARE(response.StatusCode, status);
+    QCOMPARE(response.StatusText, statusText);
+    QCOMPARE(FServer->requestCount(), 1);
+  }
+
+  void headerWithLineBreakOrNullIsRefusedBeforeSending_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("doNotEncode");
+    QTest::newRow("CR LF in a value") << "Gov-Client-User-IDs" << "os=a\r\nX-Injected: 1" << true;
+    QTest::newRow("LF in an encoded value") << "Gov-Test-Scenario" << "A\nB" << false;
+    QTest::newRow("NUL in a value") << "Authorization" << QStringLiteral("Bearer a") + QChar(0) + "b" << true;
+    QTest::newRow("CR in a name") << "X-A\rB" << "1" << true;
+  }
+
+  void headerWithLineBreakOrNullIsRefusedBeforeSending() {
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(bool, doNotEncode);
+    TRESTClient client = Client();
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Resource = QStringLiteral("/echo");
+    request.AddParameter(name, value, TRESTRequestParameterKind::pkHTTPHEADER, doNotEncode);
+    QVERIFY_THROWS_EXCEPTION(EVornalkError, request.Execute());
+    QCOMPARE(FServer->requestCount(), 0);
+  }
+
+  void unknownAuthorityIsRefused() {
+    TestCertificates other;
+    StandinServer stranger(other);
+    stranger.on(QStringLiteral("GET"), QStringLiteral("/echo"),
+                [](const StandinRequest &) { return StandinResponse::json(200, "{}"); });
+    stranger.start();
+
+    for (const QString &caFile : {FCerts.caFile(), QString()}) {
+      TRESTClient client = Client();
+      client.BaseURL = stranger.baseUrl();
+      client.CACertificates = caFile; // ours, or the system's alone: neither knows the stranger
+      TRESTResponse response;
+      TRESTRequest request(client, response);
+      request.Resource = QStringLiteral("/echo");
+      QVERIFY_THROWS_EXCEPTION(ERESTClientError, request.Execute());
+    }
+    QCOMPARE(stranger.requestCount(), 0);
+  }
+
+  void tlsFromVersion12Upwards_data() {
+    QTest::addColumn<int>("minVersion");
+    QTest::addColumn<int>("maxVersion");
+    QTest::addColumn<QString>("negotiated");
+    QTest::newRow("server of TLS 1.2 only") << int(TLS1_2_VERSION) << int(TLS1_2_VERSION) << "TLSv1.2";
+    QTest::newRow("server of TLS 1.3 only") << int(TLS1_3_VERSION) << int(TLS1_3_VERSION) << "TLSv1.3";
+  }
+
+  void tlsFromVersion12Upwards() {
+    QFETCH(int, minVersion);
+    QFETCH(int, maxVersion);
+    QFETCH(QString, negotiated);
+    StandinServer server(FCerts, {minVersion, maxVersion});
+    server.on(QStringLiteral("GET"), QStringLiteral("/echo"),
+              [](const StandinRequest &) { return StandinResponse::json(200, "{}"); });
+    server.start();
+    TRESTClient client = Client();
+    client.BaseURL = server.baseUrl();
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Resource = QStringLiteral("/echo");
+    request.Execute();
+    QCOMPARE(response.StatusCode, 200);
+    QCOMPARE(server.lastRequest().tlsVersion, negotiated);
+  }
+
+  void environmentProxyIsNotUsedAndPlainHttpIsRefused() {
+    qputenv("https_proxy", "http://127.0.0.1:9");
+    qputenv("HTTPS_PROXY", "http://127.0.0.1:9");
+    qputenv("ALL_PROXY", "http://127.0.0.1:9");
+    TRESTClient client = Client();
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Resource = QStringLiteral("/echo");
+    request.Execute();
+    qunsetenv("https_proxy");
+    qunsetenv("HTTPS_PROXY");
+    qunsetenv("ALL_PROXY");
+    QCOMPARE(response.StatusCode, 200);
+
+    client.BaseURL = QStringLiteral("http://127.0.0.1:%1").arg(FServer->port());
+    TRESTRequest plain(client, response);
+    plain.Resource = QStringLiteral("/echo");
+    QVERIFY_THROWS_EXCEPTION(ERESTClientError, plain.Execute());
+  }
+
+  void noAnswerRaisesAndLeavesTheResponseAlone() {
+    int closedPort = 0;
+    {
+      StandinServer gone(FCerts);
+      gone.start();
+      closedPort = gone.port();
+    }
+    TRESTClient client = Client();
+    client.BaseURL = QStringLiteral("https://127.0.0.1:%1").arg(closedPort);
+    TRESTResponse response;
+    response.StatusCode = 299;
+    TRESTRequest request(client, response);
+    request.Resource = QStringLiteral("/echo");
+    try {
+      request.Execute();
+      QFAIL("no exception");
+    } catch (const ERESTClientError &e) {
+      QVERIFY(e.message().contains(QStringLiteral("127.0.0.1:%1").arg(closedPort)));
+    }
+    QCOMPARE(response.StatusCode, 299);
+
+    client.BaseURL = FServer->baseUrl();
+    client.CACertificates = FCerts.caFile() + QStringLiteral(".missing");
+    QVERIFY_THROWS_EXCEPTION(ERESTClientError, request.Execute());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestRESTClient)
+#include "TestRESTClient.moc"

@@ -1,0 +1,345 @@
+// The settings file: how values are found in files written by hand or by older versions, what a
+// write leaves in the file, and that no access ever raises.
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
+#include "records/CUserInterface.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+#include <sys/stat.h>
+
+namespace {
+class RecordingUI : public IUserInterface {
+public:
+  QStringList messages;
+  void ShowMessageDialog(TGenericInformationDialog_Type, const QString &AText) override { messages << AText; }
+  void BeginBusy() override {}
+  void EndBusy() override {}
+};
+
+const QString KApp = QStringLiteral("Application");
+
+int modeOf(const QString &APath) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(APath).constData(), &info) != 0)
+    return -1;
+  return static_cast<int>(info.st_mode & 07777);
+}
+} // namespace
+
+class TestShared_INI : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestEnv> FEnv;
+  RecordingUI FUI;
+  IUserInterface *FOldUI = nullptr;
+  QString FFile;
+
+private slots:
+  void init() {
+    FEnv = std::make_unique<TestEnv>();
+    FOldUI = SetUserInterface(&FUI);
+    FUI.messages.clear();
+    QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
+    FFile = AppIniFile;
+  }
+  void cleanup() {
+    SetUserInterface(FOldUI);
+    FEnv.reset();
+  }
+
+  void pathsFollowTheDataHome() {
+    QCOMPARE(CommonAppDataPath, FEnv->dataHome());
+    QCOMPARE(AppDataPath, FEnv->appDataPath());
+    QCOMPARE(AppIniFile, FEnv->appDataPath() + QStringLiteral("/App.ini"));
+  }
+
+  void freshMachineReadsDefaultsAndCreatesOnlyTheFolder() {
+    QVERIFY(!QFileInfo::exists(AppDataPath));
+    QCOMPARE(IniReadString(FFile, KApp, QStringLiteral("Data"), QStringLiteral("dflt"), false), QStringLiteral("dflt"));
+    QVERIFY(!IniError);
+    QVERIFY(QFileInfo(AppDataPath).isDir());
+    QCOMPARE(modeOf(AppDataPath), 0700);
+    QVERIFY(!QFileInfo::exists(FFile));
+
+    IniWriteBool(FFile, KApp, QStringLiteral("ShowHints"), false, true);
+    QVERIFY(!IniError);
+    QCOMPARE(readFileBytes(FFile), QByteArray("[Application]\nShowHints=0\n"));
+    QCOMPARE(modeOf(FFile), 0600);
+    QCOMPARE(QDir(AppDataPath).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("App.ini")});
+    QVERIFY(FUI.messages.isEmpty());
+  }
+
+  void stringRules_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("ident");
+    QTest::addColumn<QString>("expected");
+
+    const QString d = QStringLiteral("<default>");
+    QTest::newRow("names ignore case") << QByteArray("[application]\ndata=/srv/x\n") << "APPLICATION"
+                                       << "Data"
+                                       << "/srv/x";
+    QTest::newRow("first key wins") << QByteArray("[A]\nk=1\nK=2\n") << "A"
+                                    << "k"
+                                    << "1";
+    QTest::newRow("first section wins") << QByteArray("[A]\nx=1\n[B]\nk=b\n[a]\nk=2\n") << "A"
+                                        << "k" << d;
+    QTest::newRow("other section not searched") << QByteArray("[B]\nk=1\n[A]\nz=1\n") << "A"
+                                                << "k" << d;
+    QTest::newRow("blanks trimmed") << QByteArray("  [ A ]  \n\t k \t=   v w  \n") << "A"
+                                    << "k"
+                                    << "v w";
+    QTest::newRow("double quotes removed") << QByteArray("[A]\nk=\" v \"\n") << "A"
+                                           << "k"
+                                           << " v ";
+    QTest::newRow("single quotes removed") << QByteArray("[A]\nk='v'\n") << "A"
+                                           << "k"
+                                           << "v";
+    QTest::newRow("unmatched quotes kept") << QByteArray("[A]\nk=\"v'\n") << "A"
+                                           << "k"
+                                           << "\"v'";
+    QTest::newRow("lone quote kept") << QByteArray("[A]\nk=\"\n") << "A"
+                                     << "k"
+                                     << "\"";
+    QTest::newRow("empty value is not the default") << QByteArray("[A]\nk=\n") << "A"
+                                                    << "k"
+                                                    << "";
+    QTest::newRow("value holds equals signs") << QByteArray("[A]\nk=a=b=c\n") << "A"
+                                              << "k"
+                                              << "a=b=c";
+    QTest::newRow("key before any section ignored") << QByteArray("k=0\n[A]\n") << "A"
+                                                    << "k" << d;
+    QTest::newRow("line without equals ignored") << QByteArray("[A]\nk\nk=2\n") << "A"
+                                                 << "k"
+                                                 << "2";
+    QTest::newRow("names asked for are trimmed") << QByteArray("[A]\nk=v\n") << " A " << "\tk " << "v";
+    QTest::newRow("CRLF file") << QByteArray("[A]\r\nk=v\r\nz=1\r\n") << "A"
+                               << "k"
+                               << "v";
+    QTest::newRow("no final line break") << QByteArray("[A]\nk=v") << "A"
+                                         << "k"
+                                         << "v";
+    QTest::newRow("section without bracket") << QByteArray("[A\nk=v\n") << "A"
+                                             << "k"
+                                             << "v";
+    QTest::newRow("cut at 2047") << QByteArray("[A]\nk=") + QByteArray(3000, 'x') + "\n"
+                                 << "A"
+                                 << "k" << QString(2047, QLatin1Char('x'));
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF[A]\nk=\xC2\xA3"
+                                                   "5\n")
+                                     << "A"
+                                     << "k" << QStringLiteral("£5");
+    QTest::newRow("UTF-16 with mark") << QByteArray("\xFF\xFE[\0A\0]\0\n\0k\0=\0\xA3\0\n\0", 20) << "A"
+                                      << "k" << QStringLiteral("£");
+    QTest::newRow("Windows code page") << QByteArray("[A]\nk=\xA3\x80\n") << "A"
+                                       << "k" << QStringLiteral("£€");
+  }
+  void stringRules() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, ident);
+    QFETCH(QString, expected);
+    QVERIFY(writeFileBytes(FFile, file));
+    QCOMPARE(IniReadString(FFile, section, ident, QStringLiteral("<default>"), true), expected);
+    QVERIFY(!IniError);
+    QVERIFY(FUI.messages.isEmpty());
+  }
+
+  void numbersAndBooleans_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<int>("integer");
+    QTest::addColumn<bool>("boolean");
+    // Defaults passed below: 42 and true.
+    QTest::newRow("two is true") << QByteArray("2") << 2 << true;
+    QTest::newRow("zero is false") << QByteArray("0") << 0 << false;
+    QTest::newRow("negative") << QByteArray("-7") << -7 << true;
+    QTest::newRow("blanks trimmed") << QByteArray("  15 ") << 15 << true;
+    QTest::newRow("word") << QByteArray("yes") << 42 << true;
+    QTest::newRow("trailing letters") << QByteArray("12abc") << 42 << true;
+    QTest::newRow("empty") << QByteArray("") << 42 << true;
+    QTest::newRow("too large") << QByteArray("99999999999") << 42 << true;
+    QTest::newRow("decimal") << QByteArray("1.5") << 42 << true;
+  }
+  void numbersAndBooleans() {
+    QFETCH(QByteArray, stored);
+    QFETCH(int, integer);
+    QFETCH(bool, boolean);
+    QVERIFY(writeFileBytes(FFile, "[Application]\nValue=" + stored + "\n"));
+    QCOMPARE(IniReadInteger(FFile, KApp, QStringLiteral("value"), 42, false), integer);
+    QCOMPARE(IniReadBool(FFile, KApp, QStringLiteral("VALUE"), true, false), boolean);
+    QCOMPARE(IniReadBool(FFile, KApp, QStringLiteral("Missing"), false, false), false);
+  }
+
+  void writeChangesOnlyItsOwnLine_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("ident");
+    QTest::addColumn<QByteArray>("after");
+
+    const QByteArray handMade = "; kept as written\n[Application]\n  Data = '/old'  \nShowHints=1\n\n[MainForm]\n"
+                                "LeftTop=1|2\n";
+    QTest::newRow("existing key replaced in place")
+        << handMade << "application"
+        << "DATA"
+        << QByteArray("; kept as written\n[Application]\nDATA=/new\nShowHints=1\n\n[MainForm]\nLeftTop=1|2\n");
+    QTest::newRow("new key after the section's last value")
+        << handMade << "Application"
+        << "Extra"
+        << QByteArray("; kept as written\n[Application]\n  Data = '/old'  \nShowHints=1\nExtra=/new\n\n[MainForm]\n"
+                      "LeftTop=1|2\n");
+    QTest::newRow("new section appended") << handMade << "Other"
+                                          << "Data" << handMade + "[Other]\nData=/new\n";
+    QTest::newRow("CRLF kept") << QByteArray("[A]\r\nk=1\r\n") << "B"
+                               << "k" << QByteArray("[A]\r\nk=1\r\n[B]\r\nk=/new\r\n");
+    QTest::newRow("missing final line break added") << QByteArray("[A]\nk=1") << "A"
+                                                    << "k" << QByteArray("[A]\nk=/new\n");
+    QTest::newRow("duplicate key: first replaced") << QByteArray("[A]\nk=1\nk=2\n") << "A"
+                                                   << "k" << QByteArray("[A]\nk=/new\nk=2\n");
+    QTest::newRow("UTF-8 mark kept") << QByteArray("\xEF\xBB\xBF[A]\nk=1\n") << "A"
+                                     << "k" << QByteArray("\xEF\xBB\xBF[A]\nk=/new\n");
+  }
+  void writeChangesOnlyItsOwnLine() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, ident);
+    QFETCH(QByteArray, after);
+    QVERIFY(writeFileBytes(FFile, before));
+    IniWriteString(FFile, section, ident, QStringLiteral("/new"), true);
+    QVERIFY(!IniError);
+    QCOMPARE(readFileBytes(FFile), after);
+    QCOMPARE(IniReadString(FFile, section, ident, QString(), false), QStringLiteral("/new"));
+  }
+
+  void writtenValuesReadBack() {
+    const QString text = QStringLiteral("Zoë's £ folder | with = and ; and \"quotes\" inside");
+    IniWriteString(FFile, KApp, QStringLiteral("Data"), text, true);
+    IniWriteInteger(FFile, KApp, QStringLiteral("SelectedMenuItem"), -12, true);
+    IniWriteBool(FFile, KApp, QStringLiteral("WebPageConfirm"), true, true);
+    QCOMPARE(IniReadString(FFile, KApp, QStringLiteral("Data"), QString(), false), text);
+    QCOMPARE(IniReadInteger(FFile, KApp, QStringLiteral("SelectedMenuItem"), 0, false), -12);
+    QCOMPARE(IniReadBool(FFile, KApp, QStringLiteral("WebPageConfirm"), false, false), true);
+    QVERIFY(FUI.messages.isEmpty());
+  }
+
+  void aLineBreakCannotAddSettings() {
+    IniWriteString(FFile, KApp, QStringLiteral("DeviceId"), QStringLiteral("ABC"), true);
+    const QStringList attacks = {QStringLiteral("proxy\n[Application]\nDeviceId=0000"),
+                                 QStringLiteral("proxy\r\nDeviceId=0000"), QStringLiteral("proxy\rDeviceId=0000"),
+                                 QStringLiteral("proxy") + QChar(0) + QStringLiteral("\nDeviceId=0000")};
+    for (const QString &attack : attacks) {
+      IniWriteString(FFile, KApp, QStringLiteral("MTDProxy"), attack, true);
+      QCOMPARE(IniReadString(FFile, KApp, QStringLiteral("MTDProxy"), QString(), false), QStringLiteral("proxy"));
+      QCOMPARE(IniReadString(FFile, KApp, QStringLiteral("DeviceId"), QString(), false), QStringLiteral("ABC"));
+      QCOMPARE(readFileBytes(FFile), QByteArray("[Application]\nDeviceId=ABC\nMTDProxy=proxy\n"));
+    }
+  }
+
+  void existingFileBecomesOwnerOnly() {
+    QVERIFY(writeFileBytes(FFile, "[A]\nk=1\n"));
+    QVERIFY(::chmod(QFile::encodeName(FFile).constData(), 0644) == 0);
+    IniWriteString(FFile, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), true);
+    QCOMPARE(modeOf(FFile), 0600);
+  }
+
+  void failuresNeverRaise_data() {
+    QTest::addColumn<QString>("setup");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no folder part") << "empty"
+                                    << "Unable to create directory";
+    QTest::newRow("folder is a file") << "folderIsFile"
+                                      << "Unable to create directory";
+    QTest::newRow("settings file is a folder") << "fileIsFolder"
+                                               << "Unable to write to %1";
+    QTest::newRow("read-only file") << "readOnly"
+                                    << "Unable to write to %1";
+  }
+  void failuresNeverRaise() {
+    QFETCH(QString, setup);
+    QFETCH(QString, message);
+    QString file = FFile;
+    QByteArray content = "[A]\nk=7\n";
+    if (setup == QLatin1String("empty")) {
+      file.clear();
+    } else if (setup == QLatin1String("folderIsFile")) {
+      QVERIFY(writeFileBytes(FEnv->path(QStringLiteral("plain")), "x"));
+      file = FEnv->path(QStringLiteral("plain/App.ini"));
+    } else if (setup == QLatin1String("fileIsFolder")) {
+      QVERIFY(QDir().mkpath(FFile));
+    } else {
+      QVERIFY(writeFileBytes(FFile, content));
+      QVERIFY(QFile::setPermissions(FFile, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    }
+    const QString expected = message.contains(QLatin1String("%1")) ? message.arg(file) : message;
+
+    // Writes show the failure when asked, once per value, and the program goes on.
+    IniWriteString(file, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("8"), true);
+    QVERIFY(IniError);
+    IniWriteInteger(file, QStringLiteral("A"), QStringLiteral("n"), 8, true);
+    QCOMPARE(FUI.messages, QStringList({expected, expected}));
+    IniWriteBool(file, QStringLiteral("A"), QStringLiteral("b"), true, false);
+    QVERIFY(IniError);
+    QCOMPARE(FUI.messages.size(), 2);
+
+    // Reads give what is there (or the default) and stay silent unless asked.
+    const int readBack = setup == QLatin1String("readOnly") ? 7 : 5;
+    QCOMPARE(IniReadInteger(file, QStringLiteral("A"), QStringLiteral("k"), 5, false), readBack);
+    QCOMPARE(FUI.messages.size(), 2);
+    if (setup == QLatin1String("readOnly"))
+      QCOMPARE(readFileBytes(FFile), content);
+  }
+
+  void unreadableFileGivesDefaultAndIsReportedWhenAsked() {
+    QVERIFY(QDir().mkpath(AppDataPath));
+    QVERIFY(writeFileBytes(FFile, QByteArray(17 * 1024 * 1024, 'x')));
+    QCOMPARE(IniReadString(FFile, KApp, QStringLiteral("FiguresFolder"), QStringLiteral("d"), true),
+             QStringLiteral("d"));
+    QVERIFY(IniError);
+    QCOMPARE(FUI.messages, QStringList{QStringLiteral("Unable to read %1").arg(FFile)});
+    QCOMPARE(IniReadBool(FFile, KApp, QStringLiteral("ShowHints"), true, false), true);
+    QCOMPARE(FUI.messages.size(), 1);
+  }
+
+  void windowPlacement_data() {
+    QTest::addColumn<QByteArray>("leftTop");
+    QTest::addColumn<bool>("restored");
+    QTest::addColumn<QPoint>("position");
+    QTest::newRow("two numbers") << QByteArray("100|200") << true << QPoint(100, 200);
+    QTest::newRow("off every screen") << QByteArray("-5000|99999") << true << QPoint(-5000, 99999);
+    QTest::newRow("no bar") << QByteArray("100") << false << QPoint();
+    QTest::newRow("not a number") << QByteArray("100|x") << false << QPoint();
+    QTest::newRow("three fields") << QByteArray("1|2|3") << false << QPoint();
+    QTest::newRow("empty") << QByteArray("") << false << QPoint();
+    QTest::newRow("blank inside") << QByteArray("1 |2") << false << QPoint();
+  }
+  void windowPlacement() {
+    QFETCH(QByteArray, leftTop);
+    QFETCH(bool, restored);
+    QFETCH(QPoint, position);
+    QVERIFY(writeFileBytes(FFile, "[MainForm]\nLeftTop=" + leftTop + "\nWidthHeight=" + leftTop + "\n"));
+    QPoint point(-1, -1);
+    QSize size(-1, -1);
+    QCOMPARE(RestoreFormPosition(QStringLiteral("MainForm"), point), restored);
+    QCOMPARE(RestoreFormSize(QStringLiteral("mainform"), size), restored);
+    if (restored) {
+      QCOMPARE(point, position);
+      QCOMPARE(size, QSize(position.x(), position.y()));
+    } else {
+      QCOMPARE(point, QPoint(-1, -1));
+      QCOMPARE(size, QSize(-1, -1));
+    }
+  }
+
+  void windowPlacementIsSavedInTheWindowsSection() {
+    SaveFormPosition(QStringLiteral("VAT_ReturnViewForm"), QPoint(-8, 30));
+    SaveFormSize(QStringLiteral("VAT_ReturnViewForm"), QSize(800, 600));
+    QCOMPARE(readFileBytes(FFile), QByteArray("[VAT_ReturnViewForm]\nLeftTop=-8|30\nWidthHeight=800|600\n"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestShared_INI)
+#include "TestShared_INI.moc"

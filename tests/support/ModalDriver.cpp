@@ -1,0 +1,98 @@
+#include "support/ModalDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QTest>
+#include <QWidget>
+
+ModalDriver::ModalDriver(int ATimeoutMs) : FTimeoutMs(ATimeoutMs) {
+  FTimer.setInterval(5);
+  connect(&FTimer, &QTimer::timeout, this, [this] { Tick(); });
+}
+
+ModalDriver::~ModalDriver() = default;
+
+ModalDriver &ModalDriver::Then(const QString &AName, std::function<void(QWidget *)> AAction) {
+  FSteps.append({AName, std::move(AAction)});
+  if (!FTimer.isActive()) {
+    FWaitingSince = QDateTime::currentMSecsSinceEpoch();
+    FTimer.start();
+  }
+  return *this;
+}
+
+ModalDriver &ModalDriver::Click(const QString &AName, const QString &AButton) {
+  return Then(AName, [this, AButton](QWidget *w) {
+    QAbstractButton *b = FindButton(w, AButton);
+    if (!b) {
+      FFailure += QStringLiteral("no button \"%1\" in %2; ").arg(AButton, w->objectName());
+      w->close();
+      return;
+    }
+    b->click();
+  });
+}
+
+ModalDriver &ModalDriver::Key(const QString &AName, int AKey) {
+  return Then(AName, [AKey](QWidget *w) {
+    QWidget *target = w->focusWidget() ? w->focusWidget() : w;
+    QTest::keyClick(target, Qt::Key(AKey));
+  });
+}
+
+ModalDriver &ModalDriver::CloseBox(const QString &AName) {
+  return Then(AName, [](QWidget *w) { w->close(); });
+}
+
+QString ModalDriver::Failure() const {
+  QString text = FFailure;
+  for (const TStep &s : FSteps)
+    text += QStringLiteral("not answered: %1; ").arg(s.FName);
+  return text;
+}
+
+void ModalDriver::Tick() {
+  if (FSteps.isEmpty()) {
+    FTimer.stop();
+    return;
+  }
+  QWidget *w = QApplication::activeModalWidget();
+  if (w && w->isVisible() && w->objectName() == FSteps.first().FName) {
+    const TStep step = FSteps.takeFirst();
+    if (FLastSeen != w)
+      FSeen << w->windowTitle();
+    FLastSeen = w;
+    FWaitingSince = QDateTime::currentMSecsSinceEpoch();
+    step.FAction(w);
+    return;
+  }
+  if (QDateTime::currentMSecsSinceEpoch() - FWaitingSince > FTimeoutMs) {
+    FFailure += QStringLiteral("timed out waiting for %1 (active modal: %2); ")
+                    .arg(FSteps.first().FName, w ? w->objectName() : QStringLiteral("none"));
+    FSteps.clear();
+    FTimer.stop();
+    // Unblock the test: close every modal window still open.
+    while (QWidget *m = QApplication::activeModalWidget()) {
+      if (auto *d = qobject_cast<QDialog *>(m))
+        d->done(QDialog::Rejected);
+      else
+        m->close();
+      QCoreApplication::processEvents();
+      if (QApplication::activeModalWidget() == m)
+        break;
+    }
+  }
+}
+
+QAbstractButton *FindButton(QWidget *AParent, const QString &ANameOrText) {
+  const QList<QAbstractButton *> buttons = AParent->findChildren<QAbstractButton *>();
+  for (QAbstractButton *b : buttons)
+    if (b->objectName() == ANameOrText)
+      return b;
+  for (QAbstractButton *b : buttons)
+    if (b->text().remove(QLatin1Char('&')).trimmed() == ANameOrText)
+      return b;
+  return nullptr;
+}
