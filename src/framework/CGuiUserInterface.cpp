@@ -1,6 +1,7 @@
 #include "framework/CGuiUserInterface.h"
 
 #include "framework/CShared_Window.h"
+#include "online/CUnhandledRESTErrorDialog.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -29,5 +30,16 @@ void TGuiUserInterface::BeginBusy() {
 
 void TGuiUserInterface::EndBusy() {
   if (FBusy > 0 && --FBusy == 0)
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TGuiUserInterface::ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
+                                               const QString &AOrigin) {
+  // The dialog wants the ordinary pointer even while a request keeps the hourglass up.
+  const bool busy = FBusy > 0;
+  if (busy)
+    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  TUnhandledRESTErrorDialog::Execute(AStatusCode, AStatusText, AContent, AOrigin);
+  if (busy)
     QGuiApplication::restoreOverrideCursor();
 }

@@ -11,6 +11,8 @@ public:
                                   const QString &AText) override;
   void BeginBusy() override;
   void EndBusy() override;
+  void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
+                              const QString &AOrigin) override;
 
 private:
   int FBusy = 0;

@@ -1,27 +1,12 @@
 #include "online/CJson_API_IT_Obligations.h"
 
+#include "records/CGlobal.h"
 #include "records/CJson_Fields.h"
-
-#include <QDateTime>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// Until the shared date routines are in: an ISO 8601 date or date and time as days since
-// 30/12/1899 in UTC, 0 when it does not parse.
-double ISO8601ToDateOrZero(const QString &AText) {
-  QDateTime t = QDateTime::fromString(AText.trimmed(), Qt::ISODateWithMs);
-  if (!t.isValid()) {
-    const QDate d = QDate::fromString(AText.trimmed(), Qt::ISODate);
-    if (!d.isValid())
-      return 0;
-    return double(QDate(1899, 12, 30).daysTo(d));
-  }
-  t = t.toUTC();
-  return double(QDate(1899, 12, 30).daysTo(t.date())) + t.time().msecsSinceStartOfDay() / 86400000.0;
-}
 
 // The five members every obligation carries, for both kinds of obligation.
 template <typename T>

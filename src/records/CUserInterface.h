@@ -3,6 +3,8 @@
 // (message boxes, the REST error dialog, the hourglass); tests install their own. With none
 // installed, nothing is shown and queries take their default answer.
 
+#include "records/CShared_Types.h"
+
 #include <QString>
 #include <QStringList>
 

@@ -1,0 +1,62 @@
+#pragma once
+// Facts about the computer that HMRC's fraud-prevention headers and the error report carry.
+//
+// The network addresses and the operating-system texts are gathered once, when the module is made
+// at start-up; addresses that change while the program runs are not seen. The screens and the main
+// window belong to the gui library, which the core does not link: the gui installs an
+// IDisplayFacts that the headers ask on every request.
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+class TDataModule_Main {
+public:
+  // Gathers the facts (network first, then the operating system).
+  TDataModule_Main();
+
+  // The machine's addresses in the kernel's interface order; loopback interfaces and all-zero
+  // hardware addresses are left out. IPv6 addresses carry no zone suffix.
+  QStringList IPAddresses;
+  QStringList MACAddresses; // "aa:bb:cc:dd:ee:ff"
+
+  QString OSName;             // the family: "Linux"
+  QString OSEdition;          // the distribution's PRETTY_NAME ("Debian GNU/Linux 12 (bookworm)")
+  QString TrueWindowsName;    // the same name, shown in the error report
+  QString TrueWindowsVersion; // the kernel's release ("6.1.0-18-amd64")
+  int MajorVersion = 0;       // the kernel's major version
+
+  // Reads the facts again; the constructor's work.
+  void DataModuleCreate();
+};
+
+// The program's one module, made by the start-up before the main window (nullptr before that).
+extern TDataModule_Main *DataModule_Main;
+// Makes DataModule_Main when it does not exist yet and returns it; it lives until the program
+// ends. The start-up calls it once; the headers call it too, so a request never goes without.
+TDataModule_Main &EnsureDataModule_Main();
+
+// One monitor as the headers describe it.
+struct TMonitorFacts {
+  int Width = 0;   // in device pixels
+  int Height = 0;
+  QString Scaling; // "1.25"
+  int ColourDepth = 0;
+};
+
+// What the gui knows: the monitors in the system's order and the main window's outer size.
+class IDisplayFacts {
+public:
+  virtual ~IDisplayFacts() = default;
+  virtual QList<TMonitorFacts> Monitors() const = 0;
+  virtual QSize MainWindowSize() const = 0;
+};
+
+// The installed facts (not owned), or nullptr: then there are no monitors and the window is 0 by 0.
+IDisplayFacts *DisplayFacts();
+IDisplayFacts *SetDisplayFacts(IDisplayFacts *AFacts);
+
+// True when a monitor's width and height are at least 1, its scaling is a number above 0 and its
+// colour depth is above 0, tested in that order.
+bool MonitorUsable(const TMonitorFacts &AMonitor);

@@ -1,0 +1,190 @@
+// The proxy dialog as a real window: it shows the stored setting, refuses "|", and stores a new
+// setting only after it has carried a request to the vendor's stand-in through the proxy stand-in.
+#include "framework/CImage.h"
+#include "online/CProxyDialog.h"
+#include "online/CProxySettings.h"
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
+#include "standins/ProxyStandin.h"
+#include "standins/VendorStandin.h"
+#include "support/RestErrorRecorder.h"
+#include "support/TestCertificates.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+template <class T> T *Child(QWidget *AParent, const char *AName) {
+  T *child = AParent->findChild<T *>(QString::fromLatin1(AName));
+  if (!child)
+    qFatal("no child %s", AName);
+  return child;
+}
+
+QStringList Stored() {
+  QString u, p, s, n;
+  ReadProxySettings(u, p, s, n);
+  return {u, p, s, n};
+}
+} // namespace
+
+class TestProxyDialog : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestEnv> FEnv;
+  std::unique_ptr<TestCertificates> FCertificates;
+  std::unique_ptr<VendorStandin> FVendor;
+  std::unique_ptr<ProxyStandin> FProxy;
+
+  void Fill(TProxyDialog &ADialog, const QStringList &AValues) {
+    const char *names[] = {"UserNameEdit", "PasswordEdit", "ServerEdit", "PortEdit"};
+    for (int i = 0; i < 4; ++i) {
+      auto *edit = Child<QLineEdit>(&ADialog, names[i]);
+      edit->clear();
+      QTest::keyClicks(edit, AValues[i]);
+    }
+  }
+
+  // Clicks Save and lets the queued close happen.
+  void Save(TProxyDialog &ADialog) {
+    QTest::mouseClick(ADialog.Dialog1ButtonOk, Qt::LeftButton);
+    QCoreApplication::processEvents();
+  }
+
+private slots:
+  void init() {
+    FEnv = std::make_unique<TestEnv>();
+    QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
+    FCertificates = std::make_unique<TestCertificates>();
+    FVendor = std::make_unique<VendorStandin>(*FCertificates);
+    FVendor->start();
+    FProxy = std::make_unique<ProxyStandin>("alice", "s3cret");
+    FProxy->start();
+    IniWriteString(AppIniFile, "Connection", "VendorBaseURL", FVendor->baseUrl(), true);
+    IniWriteString(AppIniFile, "Connection", "CACertificates", FCertificates->caFile(), true);
+  }
+
+  void cleanup() {
+    FProxy.reset();
+    FVendor.reset();
+    FCertificates.reset();
+    FEnv.reset();
+  }
+
+  void showsTheStoredSetting() {
+    WriteProxySettings("carol", "pw", "proxy.example.test", "3128");
+    TProxyDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Proxy"));
+    QCOMPARE(dialog.Dialog1ButtonOk->text(), QStringLiteral("Save"));
+    QVERIFY(!dialog.Dialog1LabelTitleGuidance->isVisible());
+    QVERIFY(dialog.Dialog1LabelTitleHelp->isVisible());
+    QCOMPARE(Child<QLineEdit>(&dialog, "UserNameEdit")->text(), QStringLiteral("carol"));
+    QCOMPARE(Child<QLineEdit>(&dialog, "PasswordEdit")->text(), QStringLiteral("pw"));
+    QCOMPARE(Child<QLineEdit>(&dialog, "PasswordEdit")->echoMode(), QLineEdit::Password);
+    QCOMPARE(Child<QLineEdit>(&dialog, "ServerEdit")->text(), QStringLiteral("proxy.example.test"));
+    QCOMPARE(Child<QLineEdit>(&dialog, "PortEdit")->text(), QStringLiteral("3128"));
+    QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(&dialog, "UserNameEdit"));
+  }
+
+  void editsRefuseTheSeparator_data() {
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("kept");
+    QTest::newRow("user name") << "UserNameEdit" << "a|b" << "ab";
+    QTest::newRow("password") << "PasswordEdit" << "|x|" << "x";
+    QTest::newRow("server") << "ServerEdit" << "host|8080" << "host8080";
+    QTest::newRow("port takes digits only") << "PortEdit" << "80a|8" << "808";
+    QTest::newRow("port at most five digits") << "PortEdit" << "1234567" << "12345";
+  }
+
+  void editsRefuseTheSeparator() {
+    QFETCH(QString, edit);
+    QFETCH(QString, typed);
+    QFETCH(QString, kept);
+    TProxyDialog dialog(nullptr);
+    dialog.show();
+    auto *field = Child<QLineEdit>(&dialog, edit.toLatin1().constData());
+    QTest::keyClicks(field, typed);
+    QCOMPARE(field->text(), kept);
+    field->clear();
+    field->insert(typed); // a paste is refused whole
+    QVERIFY(!field->text().contains('|'));
+  }
+
+  void saveStoresOnlyAfterThePassedTest() {
+    RestErrorRecorder ui;
+    WriteProxySettings("old", "old", "old.example.test", "1");
+    TProxyDialog dialog(nullptr);
+    dialog.show();
+
+    Fill(dialog, {"alice", "wrong", "127.0.0.1", QString::number(FProxy->port())});
+    Save(dialog);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(ui.errors.size(), 1);
+    QCOMPARE(ui.errors[0].origin, QStringLiteral("www Vpn Connection"));
+    QCOMPARE(Stored(), QStringList({"old", "old", "old.example.test", "1"}));
+
+    Fill(dialog, {"alice", "s3cret", "127.0.0.1", QString::number(FProxy->port())});
+    Save(dialog);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), 1);
+    QCOMPARE(ui.errors.size(), 1);
+    QCOMPARE(FProxy->tunnels(), 1);
+    QCOMPARE(Stored(), QStringList({"alice", "s3cret", "127.0.0.1", QString::number(FProxy->port())}));
+  }
+
+  void savingEmptySettingTestsWithoutProxy() {
+    RestErrorRecorder ui;
+    WriteProxySettings("alice", "s3cret", "127.0.0.1", QString::number(FProxy->port()));
+    TProxyDialog dialog(nullptr);
+    dialog.show();
+    Fill(dialog, {"", "", "", ""});
+    Save(dialog);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(FProxy->tunnels(), 0);
+    QCOMPARE(FVendor->requestCount(), 1);
+    QCOMPARE(Stored(), QStringList({"", "", "", ""}));
+  }
+
+  void unreachableProxyKeepsTheDialogOpen() {
+    RestErrorRecorder ui;
+    int closedPort = 0;
+    {
+      ProxyStandin gone("a", "b");
+      gone.start();
+      closedPort = gone.port();
+    }
+    TProxyDialog dialog(nullptr);
+    dialog.show();
+    Fill(dialog, {"alice", "s3cret", "127.0.0.1", QString::number(closedPort)});
+    Save(dialog);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(ui.errors.size(), 1);
+    QCOMPARE(ui.errors[0].statusText, QStringLiteral("Vpn Connection"));
+    QCOMPARE(IniReadString(AppIniFile, "Application", "MTDProxy", "", false), QString());
+  }
+
+  void cancelNeverStores() {
+    RestErrorRecorder ui;
+    TProxyDialog dialog(nullptr);
+    dialog.show();
+    Fill(dialog, {"alice", "s3cret", "127.0.0.1", QString::number(FProxy->port())});
+    QTest::mouseClick(dialog.Dialog1ButtonCancel, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(FVendor->requestCount(), 0);
+    QCOMPARE(IniReadString(AppIniFile, "Application", "MTDProxy", "", false), QString());
+  }
+};
+
+QTEST_MAIN(TestProxyDialog)
+#include "TestProxyDialog.moc"

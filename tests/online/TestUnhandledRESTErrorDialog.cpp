@@ -1,0 +1,181 @@
+// The "Unhandled REST Error" dialog as a real window on the offscreen platform: its tabs and texts,
+// the error report it sends to a stand-in of the vendor's service, and how it closes.
+#include "framework/CGuiUserInterface.h"
+#include "online/CUnhandledRESTErrorDialog.h"
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
+#include "standins/VendorStandin.h"
+#include "support/TestCertificates.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace {
+// Runs AAction on the modal window named AName as soon as it is the active one.
+void WhenModal(const QString &AName, std::function<void(QWidget *)> AAction, int ATries = 500) {
+  QTimer::singleShot(10, qApp, [=] {
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && modal->objectName() == AName)
+      AAction(modal);
+    else if (ATries > 0)
+      WhenModal(AName, AAction, ATries - 1);
+  });
+}
+
+template <class T> T *Child(QWidget *AParent, const char *AName) {
+  T *child = AParent->findChild<T *>(QString::fromLatin1(AName));
+  if (!child)
+    qFatal("no child %s", AName);
+  return child;
+}
+
+QString MemoText(const QString &AOrigin, int ACode, const QString &AText, const QString &AContent) {
+  return QStringLiteral("\nAn unhandled REST error has occurred. If necessary click the Report Tab above to forward "
+                        "this error to Tharben.\n\nError Origin: %1\n\nHTTP Status Code: %2\nHTTP Status Text: %3\n\n"
+                        "Error Content\n---------------------------\n%4")
+      .arg(AOrigin)
+      .arg(ACode)
+      .arg(AText, AContent);
+}
+} // namespace
+
+class TestUnhandledRESTErrorDialog : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestEnv> FEnv;
+  std::unique_ptr<TestCertificates> FCertificates;
+  std::unique_ptr<VendorStandin> FVendor;
+  TGuiUserInterface FUserInterface;
+  IUserInterface *FPrevious = nullptr;
+
+private slots:
+  void init() {
+    FEnv = std::make_unique<TestEnv>();
+    QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
+    FCertificates = std::make_unique<TestCertificates>();
+    FVendor = std::make_unique<VendorStandin>(*FCertificates);
+    FVendor->start();
+    IniWriteString(AppIniFile, "Connection", "VendorBaseURL", FVendor->baseUrl(), true);
+    IniWriteString(AppIniFile, "Connection", "CACertificates", FCertificates->caFile(), true);
+    FPrevious = SetUserInterface(&FUserInterface);
+  }
+
+  void cleanup() {
+    SetUserInterface(FPrevious);
+    FVendor.reset();
+    FCertificates.reset();
+    FEnv.reset();
+  }
+
+  void showsTheFailureWholeAndCutsLongLinesOnTheReportTab() {
+    const QString content = QStringLiteral("{\"code\":\"SERVER_ERROR\",\"message\":\"%1\"}").arg(QString(4000, 'x'));
+    TUnhandledRESTErrorDialog dialog(503, "Service Unavailable", content, "MTD Obligations");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Unhandled REST Error"));
+    QCOMPARE(dialog.size(), QSize(524, 419));
+    auto *pages = Child<QTabWidget>(&dialog, "ErrorPageControl");
+    QCOMPARE(pages->count(), 2);
+    QCOMPARE(pages->tabText(0), QStringLiteral("   Error   "));
+    QCOMPARE(pages->tabText(1), QStringLiteral("   Report   "));
+    QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("ErrorTabSheet"));
+    QCOMPARE(Child<QPlainTextEdit>(&dialog, "ErrorMemo")->toPlainText(),
+             MemoText("MTD Obligations", 503, "Service Unavailable", content));
+
+    pages->setCurrentIndex(1);
+    QCOMPARE(QApplication::focusWidget(), Child<QLineEdit>(&dialog, "AdditionalInfo"));
+    QCOMPARE(Child<QLabel>(&dialog, "ErrorOrigin")->text(), QStringLiteral("MTD Obligations"));
+    QCOMPARE(Child<QLabel>(&dialog, "HTTPStatusCode")->text(), QStringLiteral("503"));
+    QCOMPARE(Child<QLabel>(&dialog, "HTTPStatusText")->text(), QStringLiteral("Service Unavailable"));
+    auto *shown = Child<TElidedLabel>(&dialog, "ErrorContent");
+    QCOMPARE(shown->text(), content);
+    QVERIFY(shown->DisplayedText().endsWith(QChar(0x2026)));
+    QVERIFY(shown->DisplayedText().size() < 200);
+    QVERIFY(shown->geometry().right() < pages->width());
+    QVERIFY(!Child<QLabel>(&dialog, "Version")->text().isEmpty());
+    QVERIFY(!Child<QLabel>(&dialog, "WindowsEdition")->text().isEmpty());
+    QCOMPARE(Child<QLineEdit>(&dialog, "AdditionalInfo")->maxLength(), 200);
+  }
+
+  void sendsTheReportOnceAndTellsTheUser() {
+    const QString content(3000, QLatin1Char('y'));
+    TUnhandledRESTErrorDialog dialog(500, "Internal Server Error", content, "www Server Urls");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    Child<QTabWidget>(&dialog, "ErrorPageControl")->setCurrentIndex(1);
+    QTest::keyClicks(Child<QLineEdit>(&dialog, "AdditionalInfo"), "Happened at start-up");
+    QString told;
+    WhenModal("GenericInformationDialog", [&](QWidget *box) {
+      told = box->windowTitle() + "|" + static_cast<QMessageBox *>(box)->text();
+      static_cast<QMessageBox *>(box)->accept();
+    });
+    auto *send = Child<QPushButton>(&dialog, "ButtonSendReport");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(told, QStringLiteral("Error Report Sent|The error report has been successfully sent to Tharben.\nAn "
+                                  "associated support ticket has also been created and will be replied to shortly."));
+    QVERIFY(!send->isEnabled());
+    QVERIFY(!Child<QLineEdit>(&dialog, "AdditionalInfo")->isEnabled());
+
+    const StandinRequest report = FVendor->lastRequest();
+    QCOMPARE(report.formNames(), QStringList({"eo", "hsc", "hsm", "ecm", "ev", "we", "wb", "ai"}));
+    QCOMPARE(report.formValue("eo"), QStringLiteral("www Server Urls"));
+    QCOMPARE(report.formValue("hsc"), QStringLiteral("500"));
+    QCOMPARE(report.formValue("hsm"), QStringLiteral("Internal Server Error"));
+    QCOMPARE(report.formValue("ecm"), content);
+    QCOMPARE(report.formValue("ev"), Child<QLabel>(&dialog, "Version")->text());
+    QCOMPARE(report.formValue("we"), Child<QLabel>(&dialog, "WindowsEdition")->text());
+    QCOMPARE(report.formValue("wb"), Child<QLabel>(&dialog, "WindowsBuild")->text());
+    QCOMPARE(report.formValue("ai"), QStringLiteral("Happened at start-up"));
+  }
+
+  void aRefusedReportOpensASecondDialogAndLeavesSendingOpen() {
+    FVendor->answerOnce("POST", QRegularExpression::escape(VendorStandin::errorReportResource()),
+                        StandinResponse::text(502, "Bad Gateway"));
+    TUnhandledRESTErrorDialog dialog(500, "Internal Server Error", "{}", "www Server Date");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QString secondOrigin;
+    WhenModal("UnhandledRESTErrorDialog", [&](QWidget *second) {
+      secondOrigin = Child<QLabel>(second, "ErrorOrigin")->text();
+      QTest::keyClick(second, Qt::Key_Escape);
+    });
+    auto *send = Child<QPushButton>(&dialog, "ButtonSendReport");
+    QTest::mouseClick(send, Qt::LeftButton);
+    QCOMPARE(secondOrigin, QStringLiteral("www Submit Error Report"));
+    QVERIFY(send->isEnabled());
+    QVERIFY(Child<QLineEdit>(&dialog, "AdditionalInfo")->isEnabled());
+  }
+
+  void closesWithCancel_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Close button") << false;
+    QTest::newRow("Escape") << true;
+  }
+
+  void closesWithCancel() {
+    QFETCH(bool, escape);
+    TUnhandledRESTErrorDialog dialog(404, "Not Found", "{}", "MTD View Return");
+    WhenModal("UnhandledRESTErrorDialog", [escape](QWidget *shown) {
+      if (escape)
+        QTest::keyClick(shown, Qt::Key_Escape);
+      else
+        QTest::mouseClick(Child<QPushButton>(shown, "ButtonClose"), Qt::LeftButton);
+    });
+    QCOMPARE(dialog.exec(), 2);
+    QCOMPARE(FVendor->requestCount(), 0);
+  }
+};
+
+QTEST_MAIN(TestUnhandledRESTErrorDialog)
+#include "TestUnhandledRESTErrorDialog.moc"

@@ -1,0 +1,319 @@
+// The vendor's web service over real HTTPS to a stand-in on 127.0.0.1: the five operations, their
+// defaults when the service answers otherwise or cannot be reached, and what is never sent to it.
+#include "online/CProxySettings.h"
+#include "online/CVendorPending.h"
+#include "online/CWWW_Vornalk.h"
+#include "standins/ProxyStandin.h"
+#include "standins/VendorStandin.h"
+#include "support/RestErrorRecorder.h"
+#include "support/TestCertificates.h"
+#include "support/TestEnv.h"
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
+
+#include <QDate>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+TDateTime Date(int AYear, int AMonth, int ADay) { return double(QDate(1899, 12, 30).daysTo(QDate(AYear, AMonth, ADay))); }
+TDateTime Today() { return double(QDate(1899, 12, 30).daysTo(QDate::currentDate())); }
+
+void SetConnection(const QString &AKey, const QString &AValue) {
+  IniWriteString(AppIniFile, QStringLiteral("Connection"), AKey, AValue, true);
+}
+
+// A port on 127.0.0.1 that nothing listens on.
+int ClosedPort() {
+  TestCertificates certificates;
+  StandinServer server(certificates);
+  server.start();
+  const int port = server.port();
+  server.stop();
+  return port;
+}
+} // namespace
+
+class TestWWW_Vornalk : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestEnv> FEnv;
+  std::unique_ptr<TestCertificates> FCertificates;
+  std::unique_ptr<VendorStandin> FVendor;
+
+private slots:
+  void init() {
+    FEnv = std::make_unique<TestEnv>();
+    QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
+    FCertificates = std::make_unique<TestCertificates>();
+    FVendor = std::make_unique<VendorStandin>(*FCertificates);
+    FVendor->start();
+    SetConnection(QStringLiteral("VendorBaseURL"), FVendor->baseUrl());
+    SetConnection(QStringLiteral("CACertificates"), FCertificates->caFile());
+  }
+
+  void cleanup() {
+    FVendor.reset();
+    FCertificates.reset();
+    FEnv.reset();
+  }
+
+  void operationsReadTheirAnswersAndSendNoCredentials() {
+    RestErrorRecorder ui;
+    QCOMPARE(GetServerDate(), Date(2024, 5, 17));
+
+    QString version, minimum, force, notice;
+    QCOMPARE(GetServerNotifications(version, minimum, force, notice), 200);
+    QCOMPARE(QStringList({version, minimum, force, notice}),
+             QStringList({"1.4", "1.2", "0", "A new version is available."}));
+
+    QString urls;
+    QCOMPARE(GetServerUrls(urls), 200);
+    QCOMPARE(urls.toUtf8(), VendorStandin::serverUrlsAnswer());
+
+    const QString longContent(5000, QLatin1Char('x'));
+    QCOMPARE(SubmitErrorReport("www Server Date", "It broke at start-up", "6.1.0-18-amd64", "Debian GNU/Linux 12",
+                               "1.3", longContent, "Internal Server Error", "500"),
+             1);
+    const StandinRequest report = FVendor->lastRequest();
+    QCOMPARE(report.method, QStringLiteral("POST"));
+    QCOMPARE(report.formNames(), QStringList({"eo", "hsc", "hsm", "ecm", "ev", "we", "wb", "ai"}));
+    QCOMPARE(report.formValue("eo"), QStringLiteral("www Server Date"));
+    QCOMPARE(report.formValue("hsc"), QStringLiteral("500"));
+    QCOMPARE(report.formValue("hsm"), QStringLiteral("Internal Server Error"));
+    QCOMPARE(report.formValue("ecm"), longContent);
+    QCOMPARE(report.formValue("ev"), QStringLiteral("1.3"));
+    QCOMPARE(report.formValue("we"), QStringLiteral("Debian GNU/Linux 12"));
+    QCOMPARE(report.formValue("wb"), QStringLiteral("6.1.0-18-amd64"));
+    QCOMPARE(report.formValue("ai"), QStringLiteral("It broke at start-up"));
+
+    QVERIFY(TestProxy({}, {}, {}, {}));
+
+    QVERIFY(ui.errors.isEmpty());
+    QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(ui.busy, 0);
+    QCOMPARE(FVendor->requestCount(), 5);
+    for (const StandinRequest &request : FVendor->requests()) {
+      QVERIFY2(!request.hasHeader("Authorization"), qPrintable(request.path));
+      for (const auto &header : request.headers)
+        QVERIFY2(!header.first.startsWith("Gov-", Qt::CaseInsensitive), qPrintable(header.first));
+    }
+  }
+
+  void serverDateText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("expected");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("hyphens") << "17-05-2024" << Date(2024, 5, 17) << false;
+    QTest::newRow("dots") << "17.05.2024" << Date(2024, 5, 17) << false;
+    QTest::newRow("run of separators") << "17, 05, 2024" << Date(2024, 5, 17) << false;
+    QTest::newRow("single digits") << "1/2/2025" << Date(2025, 2, 1) << false;
+    QTest::newRow("empty keeps the computer's date") << "" << Today() << false;
+    QTest::newRow("year first is not a date") << "2024-05-17" << Today() << true;
+    QTest::newRow("31 February") << "31/02/2024" << Today() << true;
+    QTest::newRow("words") << "tomorrow" << Today() << true;
+  }
+
+  void serverDateText() {
+    QFETCH(QString, text);
+    QFETCH(double, expected);
+    QFETCH(bool, reported);
+    RestErrorRecorder ui;
+    FVendor->setServerDate(text);
+    QCOMPARE(GetServerDate(), expected);
+    QCOMPARE(ui.errors.size(), reported ? 1 : 0);
+    if (reported)
+      QCOMPARE(ui.errors[0].origin, QStringLiteral("www Server Date"));
+  }
+
+  // Each operation on a 500 answer: one error dialog naming it, and its default.
+  void otherStatusGivesTheDefault_data() {
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("resource");
+    QTest::newRow("date") << "Server Date" << "POST" << VendorStandin::serverDateResource();
+    QTest::newRow("notifications") << "Server Notifications" << "GET" << VendorStandin::notificationsResource();
+    QTest::newRow("urls") << "Server Urls" << "GET" << VendorStandin::serverUrlsResource();
+    QTest::newRow("report") << "Submit Error Report" << "POST" << VendorStandin::errorReportResource();
+    QTest::newRow("proxy test") << "Vpn Connection" << "POST" << VendorStandin::serverDateResource();
+  }
+
+  void otherStatusGivesTheDefault() {
+    QFETCH(QString, operation);
+    QFETCH(QString, method);
+    QFETCH(QString, resource);
+    RestErrorRecorder ui;
+    FVendor->answerOnce(method, QRegularExpression::escape(resource),
+                        StandinResponse::json(500, R"({"code":"SERVER_ERROR","message":"down"})"));
+    QString a = "a", b = "b", c = "c", d = "d";
+    if (operation == "Server Date") {
+      QCOMPARE(GetServerDate(), Today());
+    } else if (operation == "Server Notifications") {
+      QCOMPARE(GetServerNotifications(a, b, c, d), 500);
+      QCOMPARE(QStringList({a, b, c, d}), QStringList({"a", "b", "c", "d"}));
+    } else if (operation == "Server Urls") {
+      QCOMPARE(GetServerUrls(a), 500);
+      QCOMPARE(a, QStringLiteral("a"));
+    } else if (operation == "Submit Error Report") {
+      QCOMPARE(SubmitErrorReport("o", "", "", "", "", "", "", ""), 0);
+    } else {
+      QCOMPARE(TestProxy({}, {}, {}, {}), false);
+    }
+    QCOMPARE(ui.errors.size(), 1);
+    QCOMPARE(ui.errors[0].origin, "www " + operation);
+    QCOMPARE(ui.errors[0].statusCode, 500);
+    QCOMPARE(ui.errors[0].content, QStringLiteral(R"({"code":"SERVER_ERROR","message":"down"})"));
+    QCOMPARE(ui.busy, 0);
+  }
+
+  void unreachableServiceIsReportedAndGivesTheDefaults() {
+    RestErrorRecorder ui;
+    SetConnection(QStringLiteral("VendorBaseURL"), QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort()));
+    QString version = "v", minimum = "m", force = "f", notice = "n", urls = "u";
+    QCOMPARE(GetServerDate(), Today());
+    QCOMPARE(GetServerNotifications(version, minimum, force, notice), 0);
+    QCOMPARE(GetServerUrls(urls), 0);
+    QCOMPARE(SubmitErrorReport("o", "", "", "", "", "", "", ""), 0);
+    QCOMPARE(TestProxy({}, {}, {}, {}), false);
+    QCOMPARE(QStringList({version, minimum, force, notice, urls}), QStringList({"v", "m", "f", "n", "u"}));
+    QStringList origins;
+    for (const RecordedRestError &error : ui.errors) {
+      origins << error.origin;
+      QVERIFY(!error.content.isEmpty());
+    }
+    QCOMPARE(origins, QStringList({"www Server Date", "www Server Notifications", "www Server Urls",
+                                   "www Submit Error Report", "www Vpn Connection"}));
+    QCOMPARE(ui.errors.last().statusText, QStringLiteral("Vpn Connection"));
+    QCOMPARE(ui.busy, 0);
+  }
+
+  void untrustedServiceIsNotAnswered() {
+    RestErrorRecorder ui;
+    TestCertificates otherAuthority;
+    SetConnection(QStringLiteral("CACertificates"), otherAuthority.caFile());
+    QCOMPARE(GetServerDate(), Today());
+    QCOMPARE(ui.errors.size(), 1);
+    QCOMPARE(FVendor->requestCount(), 0);
+  }
+
+  void noServiceConfiguredSendsNothingAndShowsNothing() {
+    RestErrorRecorder ui;
+    SetConnection(QStringLiteral("VendorBaseURL"), QString());
+    QString version = "v", minimum = "m", force = "f", notice = "n", urls = "u";
+    QCOMPARE(GetServerDate(), Today());
+    QCOMPARE(GetServerNotifications(version, minimum, force, notice), 0);
+    QCOMPARE(GetServerUrls(urls), 0);
+    QCOMPARE(SubmitErrorReport("o", "", "", "", "", "", "", ""), 0);
+    QCOMPARE(QStringList({version, minimum, force, notice, urls}), QStringList({"v", "m", "f", "n", "u"}));
+    QVERIFY(ui.errors.isEmpty());
+    QVERIFY(ui.messages.isEmpty());
+    QCOMPARE(FVendor->requestCount(), 0);
+  }
+
+  void reportAnswerCodes_data() {
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<int>("expected");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("received") << QByteArray("1") << 1 << QStringList();
+    QTest::newRow("refused") << QByteArray("-9") << -9 << QStringList{"Server Error: General error."};
+    QTest::newRow("other code") << QByteArray("\"3\"") << 3 << QStringList();
+  }
+
+  void reportAnswerCodes() {
+    QFETCH(QByteArray, code);
+    QFETCH(int, expected);
+    QFETCH(QStringList, messages);
+    RestErrorRecorder ui;
+    FVendor->setReportCode(code);
+    QCOMPARE(SubmitErrorReport("o", "", "", "", "", "", "", ""), expected);
+    QCOMPARE(ui.messages, messages);
+  }
+
+  void proxyTestThroughTheProxy_data() {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("right credentials") << "alice" << "s3cret pass" << true;
+    QTest::newRow("wrong password") << "alice" << "guess" << false;
+    QTest::newRow("no credentials") << "" << "" << false;
+  }
+
+  void proxyTestThroughTheProxy() {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(bool, expected);
+    RestErrorRecorder ui;
+    ProxyStandin proxy("alice", "s3cret pass");
+    proxy.start();
+    QCOMPARE(TestProxy(user, password, "127.0.0.1", QString::number(proxy.port())), expected);
+    QCOMPARE(proxy.tunnels(), expected ? 1 : 0);
+    QCOMPARE(ui.errors.size(), expected ? 0 : 1);
+    if (!expected) {
+      QCOMPARE(ui.errors[0].origin, QStringLiteral("www Vpn Connection"));
+      QCOMPARE(ui.errors[0].statusText, QStringLiteral("Vpn Connection"));
+    }
+    QCOMPARE(FVendor->requestCount(), expected ? 1 : 0);
+  }
+
+  void proxyTestWithAnEmptyPortKeepsTheStoredPort() {
+    RestErrorRecorder ui;
+    ProxyStandin proxy("alice", "pw");
+    proxy.start();
+    WriteProxySettings("old", "old", "127.0.0.1", QString::number(proxy.port()));
+    QVERIFY(TestProxy("alice", "pw", "127.0.0.1", ""));
+    QCOMPARE(proxy.tunnels(), 1);
+  }
+
+  void unreachableProxyIsShownOnceAndGivesFalse() {
+    RestErrorRecorder ui;
+    QCOMPARE(TestProxy("alice", "pw", "127.0.0.1", QString::number(ClosedPort())), false);
+    QCOMPARE(ui.errors.size(), 1);
+    QCOMPARE(ui.errors[0].statusText, QStringLiteral("Vpn Connection"));
+    QVERIFY(!ui.errors[0].content.isEmpty());
+    QCOMPARE(FVendor->requestCount(), 0);
+  }
+
+  void storedProxyCarriesEveryOperation() {
+    RestErrorRecorder ui;
+    ProxyStandin proxy("bob", "pa55");
+    proxy.start();
+    WriteProxySettings("bob", "pa55", "127.0.0.1", QString::number(proxy.port()));
+    QCOMPARE(GetServerDate(), Date(2024, 5, 17));
+    QString urls;
+    QCOMPARE(GetServerUrls(urls), 200);
+    QCOMPARE(proxy.tunnels(), 2);
+    QVERIFY(ui.errors.isEmpty());
+  }
+
+  void environmentProxyIsNotUsedWithoutASetting() {
+    RestErrorRecorder ui;
+    ProxyStandin proxy("x", "y");
+    proxy.start();
+    const QString address = QStringLiteral("http://127.0.0.1:%1").arg(proxy.port());
+    qputenv("https_proxy", address.toUtf8());
+    qputenv("HTTPS_PROXY", address.toUtf8());
+    qputenv("all_proxy", address.toUtf8());
+    qunsetenv("no_proxy");
+    qunsetenv("NO_PROXY");
+    const TDateTime date = GetServerDate();
+    qunsetenv("https_proxy");
+    qunsetenv("HTTPS_PROXY");
+    qunsetenv("all_proxy");
+    QCOMPARE(date, Date(2024, 5, 17));
+    QCOMPARE(proxy.tunnels() + proxy.refusals(), 0);
+    QVERIFY(ui.errors.isEmpty());
+  }
+
+  void corruptStoredProxySendsNothing() {
+    RestErrorRecorder ui;
+    IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("MTDProxy"), PendingObscureText("no fields"), true);
+    QCOMPARE(GetServerDate(), Today());
+    QCOMPARE(FVendor->requestCount(), 0);
+    QCOMPARE(ui.errors.size(), 1);
+    QCOMPARE(ui.errors[0].content, QStringLiteral("CSV variable not found."));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestWWW_Vornalk)
+#include "TestWWW_Vornalk.moc"
