@@ -1,7 +1,11 @@
 #include "mainwindow/CMainForm.h"
 #include "framework/CFormPlacement.h"
 #include "framework/CShared_Window.h"
+#include "framework/CGenericInformationDialog.h"
 #include "framework/CWebLinks.h"
+#include "online/CWWW_Vornalk.h"
+#include "records/CGlobal.h"
+#include "records/CObscuredStrings.h"
 #include "mainwindow/CMainForm_Pending.h"
 #include "records/CPreferences.h"
 #include "records/CShared_Global.h"
@@ -348,7 +352,7 @@ void TMainForm::FormCreate() {
   QString folder = IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("Data"), AppDataPath, false);
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
     folder.chop(1);
-  MainFormDataFolder() = QDir(folder).exists() ? folder : AppDataPath;
+  DataFolder = QDir(folder).exists() ? folder : AppDataPath;
   RestoreFormPosition(this);
   RestoreFormSize(this);
   LoadPreferences();
@@ -371,8 +375,88 @@ void TMainForm::WMAfterShow() {
   GetAppVersion(major, minor, release, build, version);
   MainAboutVersion->setText(QStringLiteral("Version ") + version);
   repaint();
+
+  LoadServerUrls();
+  if (CheckForUpdate(true, true, false)) {
+    Terminate();
+    return;
+  }
+  SetVATYearTo(GetServerDate());
+  if (!FInitialised) {
+    ShowMessageBox(this,
+                   QStringLiteral("Initialisation: \"Common Application Data\" folder not found! Unable to continue."),
+                   TGenericInformationDialog_Type::gidtError, {mbOK}, {}, mbOK, mbOK);
+    Terminate();
+    return;
+  }
+  if (DataLocked()) {
+    Terminate();
+    return;
+  }
+  if (!CreateDataLock()) {
+    Terminate();
+    return;
+  }
+  FServerDate = GetServerDate();
+  ImportPreviousData();
+  CreateDataStore();
+  FillEntityLists();
+  RestoreSelections();
   MainForm_Menu->Click(FSelectedMenuItem);
   FRunning = true;
+}
+
+void TMainForm::LoadServerUrls() {
+  QString urls;
+  if (GetServerUrls(urls) == 200)
+    ServerUrls = urls;
+}
+
+bool TMainForm::CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AReportNone) {
+  QString latest, minimum, force, notice;
+  if (GetServerNotifications(latest, minimum, force, notice) != 200)
+    return false;
+  MCW_NotificationInformation->setPlainText(notice);
+  repaint();
+  if (force == QLatin1String("1") || CompareWithAppVersion(minimum) == 1) {
+    ShowCriticalUpdateRequired(this, latest);
+    return true;
+  }
+  if (AAtStartup && !Preferences.ShowUpdates)
+    return false;
+  if (CompareWithAppVersion(latest) == 1)
+    ShowUpdateAvailable(this, latest, AShowDontShowAgain);
+  else if (AReportNone)
+    ShowUpdateUnavailable(this, latest);
+  return false;
+}
+
+void TMainForm::SetVATYearTo(TDateTime ADate) {
+  FPopulating = true;
+  try {
+    MCVAT_PeriodYearToDate->setDate(DateTimeToQDate(ADate));
+  } catch (...) {
+    FPopulating = false;
+    throw;
+  }
+  FPopulating = false;
+}
+
+void TMainForm::RestoreSelections() {
+  const QString section = QStringLiteral("Application");
+  const std::pair<QComboBox *, const char *> combos[] = {{MCIT_TaxPayerCombo, "SelectedTaxpayer"},
+                                                          {MCVAT_BusinessCombo, "SelectedBusiness"}};
+  for (const auto &[combo, key] : combos) {
+    const QString name = IniReadString(AppIniFile, section, QString::fromLatin1(key), QString(), false);
+    const int index = combo->findText(name, Qt::MatchFixedString);
+    combo->setCurrentIndex(index);
+    if (index < 0)
+      continue;
+    if (combo == MCIT_TaxPayerCombo)
+      MCIT_TaxPayerComboChange(this);
+    else
+      MCVAT_BusinessComboChange(this);
+  }
 }
 
 void TMainForm::WMMainFormAction(qintptr AWParam, qintptr ALParam) {
@@ -392,14 +476,24 @@ void TMainForm::FormClose() {
   IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayerTaxYear"), MCIT_TaxYearCombo->currentText(),
                  true);
   IniWriteString(AppIniFile, section, QStringLiteral("SelectedBusiness"), MCVAT_BusinessCombo->currentText(), true);
+  DeleteDataLock();
 }
 
-void TMainForm::FormDestroy() {}
+void TMainForm::FormDestroy() { FreeDataStore(); }
 
 void TMainForm::Terminate() {
   FTerminated = true;
   QCoreApplication::exit(0);
 }
+
+// The pages of the entity lists, the import and the data store are filled in by their own units;
+// until then the start-up runs past them.
+void TMainForm::ImportPreviousData() {}
+void TMainForm::CreateDataStore() {}
+void TMainForm::FreeDataStore() {}
+void TMainForm::FillEntityLists() { UpdateEnabledStates(); }
+void TMainForm::MCIT_TaxPayerComboChange(QObject *ASender) { Q_UNUSED(ASender); }
+void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) { Q_UNUSED(ASender); }
 
 void TMainForm::ApplyPreferences() {
   DisableITControls(Preferences.DisableIncomeTax);
