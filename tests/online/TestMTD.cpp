@@ -371,6 +371,9 @@ private slots:
     QTest::newRow("refused refresh, silent") << "revoked" << QByteArray() << true << "" << false;
     QTest::newRow("repeat fails after a good refresh") << "refresh-A" << QByteArray("500") << false << "rest error"
                                                        << true;
+    // A grant without an access token is no grant: nothing stored, nothing repeated.
+    QTest::newRow("token answer without a token") << "refresh-A" << QByteArray("no token") << false << "rest error"
+                                                  << false;
   }
 
   void refreshOutcomesAreReportedOnceOnTheFinalState() {
@@ -381,14 +384,18 @@ private slots:
     QFETCH(bool, stored);
     FHmrc->answerOnce(QStringLiteral("GET"), QStringLiteral(".*/obligations"),
                       StandinResponse::json(401, R"({"code":"INVALID_CREDENTIALS","message":"expired"})"));
-    if (!repeatAnswer.isEmpty())
+    if (repeatAnswer == "500")
       FHmrc->answerOnce(QStringLiteral("GET"), QStringLiteral(".*/obligations"),
                         StandinResponse::text(500, "<html>Internal Server Error</html>"));
+    if (repeatAnswer == "no token")
+      FHmrc->answerOnce(QStringLiteral("POST"), QStringLiteral("/oauth/token"),
+                        StandinResponse::json(200, R"({"token_type":"bearer","expires_in":14400})"));
+    const bool repeated = repeatAnswer == "500";
     QString response;
     int status = 0;
     QVERIFY(!MTD_VAT_OpenObligations(QStringLiteral("access-A"), refreshToken, Vrn, Day(2024, 1, 1), Day(2024, 12, 31),
                                      response, status, silent));
-    QCOMPARE(FHmrc->requestCount(), stored ? 3 : 2);
+    QCOMPARE(FHmrc->requestCount(), repeated ? 3 : 2);
     if (report.isEmpty()) {
       QVERIFY(FUI.Reports.isEmpty());
     } else {
@@ -398,9 +405,12 @@ private slots:
         QCOMPARE(FUI.Reports[0].Text, QStringLiteral("Acme Ltd"));
         QCOMPARE(status, 400);
       } else {
-        QCOMPARE(FUI.Reports[0].Status, 500);
+        QCOMPARE(FUI.Reports[0].Status, repeated ? 500 : 401);
         QCOMPARE(FUI.Reports[0].Text, QStringLiteral("MTD VAT Open Obligations"));
-        QCOMPARE(FUI.Reports[0].Content, QStringLiteral("<html>Internal Server Error</html>"));
+        if (repeated)
+          QCOMPARE(FUI.Reports[0].Content, QStringLiteral("<html>Internal Server Error</html>"));
+        else
+          QVERIFY(FUI.Reports[0].Content.contains(QLatin1String("INVALID_CREDENTIALS")));
       }
     }
     const QPair<QString, QString> onDisk = StoredTokens(FBusinessFile);
