@@ -6,8 +6,8 @@
 #include "framework/CShared_Window.h"
 #include "framework/CWebLinks.h"
 #include "online/CProxySettings.h"
-#include "online/CVendorPending.h"
 #include "online/CWWW_Vornalk.h"
+#include "records/CObscuredStrings.h"
 #include "records/CShared_INI.h"
 
 #include <QGridLayout>
@@ -38,7 +38,7 @@ TProxyDialog::TProxyDialog(QWidget *AOwner) : TFormStyle_Dialog1(AOwner) {
   WarningImage = new TImage(WarningPanel, QStringLiteral("WarningImage"));
   WarningImage->setFixedSize(32, 32);
   try {
-    LoadImageResource(WarningImage, QStringLiteral("Warning"));
+    LoadImageResource(WarningImage, QStringLiteral("Warning_Orange"));
   } catch (const EVornalkError &) {
     // A missing picture leaves the panel without one.
   }
@@ -108,12 +108,12 @@ void TProxyDialog::FormCreate() {
 }
 
 void TProxyDialog::SetHints() {
-  UserNameEdit->setToolTip(PendingGetHint(QStringLiteral("Proxy_EditBox_UserName")));
-  PasswordEdit->setToolTip(PendingGetHint(QStringLiteral("Proxy_EditBox_Password")));
-  ServerEdit->setToolTip(PendingGetHint(QStringLiteral("Proxy_EditBox_Server")));
-  PortEdit->setToolTip(PendingGetHint(QStringLiteral("Proxy_EditBox_Port")));
-  Dialog1ButtonOk->setToolTip(PendingGetHint(QStringLiteral("Proxy_Button_Save")));
-  Dialog1ButtonCancel->setToolTip(PendingGetHint(QStringLiteral("Proxy_Button_Cancel")));
+  UserNameEdit->setToolTip(ObscuredStrings->GetHint(QStringLiteral("Proxy_EditBox_UserName")));
+  PasswordEdit->setToolTip(ObscuredStrings->GetHint(QStringLiteral("Proxy_EditBox_Password")));
+  ServerEdit->setToolTip(ObscuredStrings->GetHint(QStringLiteral("Proxy_EditBox_Server")));
+  PortEdit->setToolTip(ObscuredStrings->GetHint(QStringLiteral("Proxy_EditBox_Port")));
+  Dialog1ButtonOk->setToolTip(ObscuredStrings->GetHint(QStringLiteral("Proxy_Button_Save")));
+  Dialog1ButtonCancel->setToolTip(ObscuredStrings->GetHint(QStringLiteral("Proxy_Button_Cancel")));
 }
 
 void TProxyDialog::ButtonOKClick() {

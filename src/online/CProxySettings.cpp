@@ -1,7 +1,7 @@
 #include "online/CProxySettings.h"
 
 #include "online/CRESTClient.h"
-#include "online/CVendorPending.h"
+#include "records/CObscuredStrings.h"
 #include "records/CShared_CSV.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
@@ -21,7 +21,7 @@ QString ProxySettingsText(const QString &AUserName, const QString &APassword, co
     CheckField(*value);
   const QString clear = AUserName + KSeparator + APassword + KSeparator + AServer + KSeparator + APort;
   // The obscured form is broken into lines of 76 characters; a settings file value is one line.
-  QString obscured = PendingObscureText(clear);
+  QString obscured = ObscureText(clear);
   obscured.remove(QLatin1Char('\r'));
   obscured.remove(QLatin1Char('\n'));
   return obscured;
@@ -31,7 +31,7 @@ TProxySettings ProxySettingsFromText(const QString &AObscured) {
   TProxySettings result;
   if (AObscured.isEmpty())
     return result;
-  const QString clear = PendingRevealText(AObscured);
+  const QString clear = RevealText(AObscured);
   result.UserName = CSVVariable(0, clear, KSeparator);
   result.Password = CSVVariable(1, clear, KSeparator);
   result.Server = CSVVariable(2, clear, KSeparator);

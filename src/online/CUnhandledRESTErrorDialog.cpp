@@ -1,14 +1,15 @@
 #include "online/CUnhandledRESTErrorDialog.h"
 
-#include "online/CVendorPending.h"
+#include "framework/CGenericInformationDialog.h"
+#include "online/CDataModule_Main.h"
 #include "online/CWWW_Vornalk.h"
+#include "records/CObscuredStrings.h"
 #include "records/CShared_Global.h"
 
 #include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -206,8 +207,9 @@ TUnhandledRESTErrorDialog::TUnhandledRESTErrorDialog(int AStatusCode, const QStr
   QString version;
   GetAppVersion(major, minor, release, build, version);
   Version->setText(version);
-  WindowsEdition->setText(PendingWindowsEdition());
-  WindowsBuild->setText(PendingWindowsBuild());
+  const TDataModule_Main &facts = EnsureDataModule_Main();
+  WindowsEdition->setText(facts.TrueWindowsName);
+  WindowsBuild->setText(facts.TrueWindowsVersion);
 
   connect(ErrorPageControl, &QTabWidget::currentChanged, this, &TUnhandledRESTErrorDialog::ErrorPageControlChange);
   connect(ButtonSendReport, &QPushButton::clicked, this, &TUnhandledRESTErrorDialog::ButtonSendReportClick);
@@ -238,10 +240,10 @@ void TUnhandledRESTErrorDialog::showEvent(QShowEvent *AEvent) {
 }
 
 void TUnhandledRESTErrorDialog::SetHints() {
-  ErrorPageControl->tabBar()->setTabToolTip(0, PendingGetHint(QStringLiteral("UnhandledError_Tab_Error")));
-  ErrorPageControl->tabBar()->setTabToolTip(1, PendingGetHint(QStringLiteral("UnhandledError_Tab_Report")));
-  ButtonSendReport->setToolTip(PendingGetHint(QStringLiteral("UnhandledError_Button_SendErrorReport")));
-  ButtonClose->setToolTip(PendingGetHint(QStringLiteral("UnhandledError_Button_Close")));
+  ErrorPageControl->tabBar()->setTabToolTip(0, ObscuredStrings->GetHint(QStringLiteral("UnhandledError_Tab_Error")));
+  ErrorPageControl->tabBar()->setTabToolTip(1, ObscuredStrings->GetHint(QStringLiteral("UnhandledError_Tab_Report")));
+  ButtonSendReport->setToolTip(ObscuredStrings->GetHint(QStringLiteral("UnhandledError_Button_SendErrorReport")));
+  ButtonClose->setToolTip(ObscuredStrings->GetHint(QStringLiteral("UnhandledError_Button_Close")));
 }
 
 void TUnhandledRESTErrorDialog::ErrorPageControlChange(int AIndex) {
@@ -255,13 +257,11 @@ void TUnhandledRESTErrorDialog::ButtonSendReportClick() {
                                      HTTPStatusText->text(), HTTPStatusCode->text());
   if (code != 1)
     return;
-  QMessageBox box(QMessageBox::Information, QStringLiteral("Error Report Sent"),
-                  QStringLiteral("The error report has been successfully sent to Tharben.\nAn associated support "
-                                 "ticket has also been created and will be replied to shortly."),
-                  QMessageBox::Ok, this);
-  box.setObjectName(QStringLiteral("GenericInformationDialog"));
-  box.setTextFormat(Qt::PlainText);
-  box.exec();
+  ShowMessageBox(this,
+                 QStringLiteral("The error report has been successfully sent to Tharben.\rAn associated support "
+                                "ticket has also been created and will be replied to shortly."),
+                 TGenericInformationDialog_Type::gidtInformation, {mbOK}, {}, mbOK, mbOK,
+                 QStringLiteral("Error Report Sent"));
   AdditionalInfo->setEnabled(false);
   ButtonSendReport->setEnabled(false);
 }

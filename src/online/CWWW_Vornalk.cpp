@@ -1,6 +1,7 @@
 #include "online/CWWW_Vornalk.h"
 
-#include "online/CVendorPending.h"
+#include "records/CGlobal.h"
+#include "records/CObscuredStrings.h"
 #include "records/CShared_CSV.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
@@ -15,15 +16,11 @@ namespace {
 enum : int { KEntryBaseURL = 13, KEntryNotifications = 16, KEntryServerDate = 17, KEntryErrorReport = 18,
              KEntryServerUrls = 21 };
 
-const QDate KDateBase(1899, 12, 30);
-
-TDateTime ToDateTime(const QDate &ADate) { return double(KDateBase.daysTo(ADate)); }
-
-TDateTime ComputerDate() { return ToDateTime(QDate::currentDate()); }
+TDateTime ComputerDate() { return DateTimeFromQDate(QDate::currentDate()); }
 
 QString Origin(const QString &AOperation) { return QStringLiteral("www %1").arg(AOperation); }
 
-QString Resource(int AEntry) { return PendingReveal(AEntry); }
+QString Resource(int AEntry) { return ObscuredStrings->Reveal(AEntry); }
 
 struct TField {
   QString Name;
@@ -77,9 +74,7 @@ TWWW_Vornalk::TWWW_Vornalk(bool AApplyStoredProxy) : RESTRequest(RESTClient, RES
 }
 
 QString VendorBaseURL() {
-  QString url = IniReadString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("VendorBaseURL"), QString(), false);
-  if (url.isEmpty())
-    url = PendingReveal(KEntryBaseURL);
+  QString url = ConnectionSetting(QStringLiteral("VendorBaseURL"), KEntryBaseURL).trimmed();
   while (url.endsWith(QLatin1Char('/')))
     url.chop(1);
   return url;
@@ -112,7 +107,7 @@ TDateTime ServerDateTextToDate(const QString &AText) {
   const QDate date(year, month, day);
   if (!date.isValid())
     throw fail();
-  return ToDateTime(date);
+  return DateTimeFromQDate(date);
 }
 
 TDateTime GetServerDate() {

@@ -138,50 +138,30 @@ struct TTrackingIterator {
 
 } // namespace
 
-// Builds the tree from the parser's events. Containers under construction are kept on a stack of
-// pointers; only the innermost one ever grows, so the outer pointers stay valid.
-class TJsonTreeBuilder {
+// What every event handler needs: the numbers' texts as written.
+class TJsonSaxBase {
 public:
   using json = nlohmann::json;
 
-  TJsonTreeBuilder(const char *ABegin, const char *const *ARead) : FBegin(ABegin), FRead(ARead) {}
+  bool binary(json::binary_t &) { return false; }
+  bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
 
-  TJsonValue FRoot;
-  bool FHasRoot = false;
-
-  bool null() { return Put(TJsonValue()); }
-  bool boolean(bool AValue) { return Put(TJsonValue::Boolean(AValue)); }
-  bool number_integer(json::number_integer_t AValue) {
-    if (AValue == 0 && NegativeZero())
-      return PutNumber(QStringLiteral("-0"));
-    return PutNumber(QString::number(AValue));
+protected:
+  QString IntegerText(json::number_integer_t AValue) const {
+    if (AValue == 0 && FRead && NegativeZero())
+      return QStringLiteral("-0");
+    return QString::number(AValue);
   }
-  bool number_unsigned(json::number_unsigned_t AValue) { return PutNumber(QString::number(AValue)); }
-  bool number_float(json::number_float_t, const std::string &AText) {
+  static QString UnsignedText(json::number_unsigned_t AValue) { return QString::number(AValue); }
+  static QString FloatText(const std::string &AText) {
     // The lexer puts the C library's decimal point into the token it hands over (a "," under a
     // German locale); the text as written always had ".".
     QString text = QString::fromLatin1(AText.data(), qsizetype(AText.size()));
     for (QChar &c : text)
       if (!c.isDigit() && c != u'-' && c != u'+' && c != u'e' && c != u'E')
         c = u'.';
-    return PutNumber(std::move(text));
+    return text;
   }
-  bool string(std::string &AValue) {
-    TJsonValue v;
-    v.FKind = TJsonKind::jkString;
-    v.FText = QString::fromUtf8(AValue.data(), qsizetype(AValue.size()));
-    return Put(std::move(v));
-  }
-  bool binary(json::binary_t &) { return false; }
-  bool start_object(std::size_t) { return Open(TJsonKind::jkObject); }
-  bool key(std::string &AName) {
-    FKey = QString::fromUtf8(AName.data(), qsizetype(AName.size()));
-    return true;
-  }
-  bool end_object() { return Close(); }
-  bool start_array(std::size_t) { return Open(TJsonKind::jkArray); }
-  bool end_array() { return Close(); }
-  bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
 
 private:
   // The parser has read one character past an integer (or reached the end): the integer's
@@ -193,6 +173,40 @@ private:
     return end - FBegin >= 2 && end[-2] == '-';
   }
 
+public:
+  // Set by RunJsonParser: the source, and how far the parser has read when it may hold "-0".
+  const char *FBegin = nullptr;
+  const char *const *FRead = nullptr;
+};
+
+// Builds the tree from the parser's events. Containers under construction are kept on a stack of
+// pointers; only the innermost one ever grows, so the outer pointers stay valid.
+class TJsonTreeBuilder : public TJsonSaxBase {
+public:
+  TJsonValue FRoot;
+  bool FHasRoot = false;
+
+  bool null() { return Put(TJsonValue()); }
+  bool boolean(bool AValue) { return Put(TJsonValue::Boolean(AValue)); }
+  bool number_integer(json::number_integer_t AValue) { return PutNumber(IntegerText(AValue)); }
+  bool number_unsigned(json::number_unsigned_t AValue) { return PutNumber(UnsignedText(AValue)); }
+  bool number_float(json::number_float_t, const std::string &AText) { return PutNumber(FloatText(AText)); }
+  bool string(std::string &AValue) {
+    TJsonValue v;
+    v.FKind = TJsonKind::jkString;
+    v.FText = QString::fromUtf8(AValue.data(), qsizetype(AValue.size()));
+    return Put(std::move(v));
+  }
+  bool start_object(std::size_t) { return Open(TJsonKind::jkObject); }
+  bool key(std::string &AName) {
+    FKey = QString::fromUtf8(AName.data(), qsizetype(AName.size()));
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(TJsonKind::jkArray); }
+  bool end_array() { return Close(); }
+
+private:
   bool PutNumber(QString AText) {
     TJsonValue v;
     v.FKind = TJsonKind::jkNumber;
@@ -230,11 +244,95 @@ private:
     return true;
   }
 
-  const char *FBegin;
-  const char *const *FRead;
   std::vector<TJsonValue *> FStack;
   QString FKey;
 };
+
+// Follows the events without building anything, keeping the text of one member of the root
+// object: the last member of that name whose value is a string, a number or a Boolean.
+class TJsonMemberScanner : public TJsonSaxBase {
+public:
+  explicit TJsonMemberScanner(QStringView AName) : FName(AName) {}
+
+  bool FRootIsObject = false;
+  bool FRootIsNull = false;
+  QString FValue;
+
+  bool null() {
+    if (FDepth == 0)
+      FRootIsNull = true;
+    FWanted = false;
+    return true;
+  }
+  bool boolean(bool AValue) { return Scalar(AValue ? QStringLiteral("true") : QStringLiteral("false")); }
+  bool number_integer(json::number_integer_t AValue) { return FWanted ? Scalar(IntegerText(AValue)) : true; }
+  bool number_unsigned(json::number_unsigned_t AValue) { return FWanted ? Scalar(UnsignedText(AValue)) : true; }
+  bool number_float(json::number_float_t, const std::string &AText) {
+    return FWanted ? Scalar(FloatText(AText)) : true;
+  }
+  bool string(std::string &AValue) {
+    return FWanted ? Scalar(QString::fromUtf8(AValue.data(), qsizetype(AValue.size()))) : true;
+  }
+  bool start_object(std::size_t) {
+    if (FDepth == 0)
+      FRootIsObject = true;
+    return Open();
+  }
+  bool key(std::string &AName) {
+    if (FDepth == 1) {
+      const QString name = QString::fromUtf8(AName.data(), qsizetype(AName.size()));
+      FWanted = JsonSameName(name, FName);
+    }
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool start_array(std::size_t) { return Open(); }
+  bool end_array() { return Close(); }
+
+private:
+  bool Scalar(const QString &AText) {
+    if (FWanted)
+      FValue = AText;
+    FWanted = false;
+    return true;
+  }
+  bool Open() {
+    FWanted = false;
+    return ++FDepth <= MaxJsonDepth;
+  }
+  bool Close() {
+    --FDepth;
+    return true;
+  }
+
+  QStringView FName;
+  int FDepth = 0;
+  bool FWanted = false;
+};
+
+// Runs the parser over UTF-8 bytes. The integer event carries no text, and only the source can
+// tell "-0" from "0": when the bytes hold "-0" the parser reads through an iterator that tells
+// how far it has read; otherwise straight from memory.
+template <typename THandler> bool RunJsonParser(const QByteArray &AUtf8, THandler &AHandler) {
+  const char *begin = AUtf8.constData();
+  const char *end = begin + AUtf8.size();
+  AHandler.FBegin = begin;
+  AHandler.FRead = nullptr;
+  try {
+    if (!AUtf8.contains("-0"))
+      return nlohmann::json::sax_parse(begin, end, &AHandler, nlohmann::json::input_format_t::json, true, false);
+    const char *read = begin;
+    AHandler.FRead = &read;
+    TTrackingIterator first{begin, &read}, last{end, &read};
+    const bool ok =
+        nlohmann::json::sax_parse(first, last, &AHandler, nlohmann::json::input_format_t::json, true, false);
+    AHandler.FRead = nullptr;
+    return ok;
+  } catch (const nlohmann::json::exception &) {
+    AHandler.FRead = nullptr;
+    return false;
+  }
+}
 
 TJsonValue::TJsonValue() = default;
 TJsonValue::~TJsonValue() = default;
@@ -382,36 +480,46 @@ QString TJsonValue::ToJsonString() const {
 }
 
 std::optional<TJsonValue> JsonParseUtf8(const QByteArray &AUtf8) {
-  const char *begin = AUtf8.constData();
-  const char *read = begin;
-  TJsonTreeBuilder builder(begin, &read);
-  TTrackingIterator first{begin, &read}, last{begin + AUtf8.size(), &read};
-  bool ok = false;
-  try {
-    ok = nlohmann::json::sax_parse(first, last, &builder, nlohmann::json::input_format_t::json, true, false);
-  } catch (const nlohmann::json::exception &) {
-    ok = false;
-  }
-  if (!ok || !builder.FHasRoot)
+  TJsonTreeBuilder builder;
+  if (!RunJsonParser(AUtf8, builder) || !builder.FHasRoot)
     return std::nullopt;
   return std::move(builder.FRoot);
 }
 
 std::optional<TJsonValue> JsonParse(QStringView AText) { return JsonParseUtf8(AText.toUtf8()); }
 
-std::optional<TJsonValue> JsonObjectFromString(const QString &AText) {
-  std::optional<TJsonValue> root = JsonParse(AText);
-  if (root && root->IsObject())
-    return root;
-  // Trimmed of blanks and control characters, as the record readers always did.
+namespace {
+
+// Text that holds no object: empty once blanks and control characters are trimmed, or null.
+// Anything else that is no object is refused.
+void CheckNoObject(const QString &AText, bool ARootIsNull) {
   qsizetype b = 0, e = AText.size();
   while (b < e && AText[b].unicode() <= 0x20)
     ++b;
   while (e > b && AText[e - 1].unicode() <= 0x20)
     --e;
-  if (b == e || (root && root->IsNull()))
-    return std::nullopt;
+  if (b == e || ARootIsNull)
+    return;
   throw EConvertError(QStringLiteral("The input value is not a valid Object"));
+}
+
+} // namespace
+
+std::optional<TJsonValue> JsonObjectFromString(const QString &AText) {
+  std::optional<TJsonValue> root = JsonParse(AText);
+  if (root && root->IsObject())
+    return root;
+  CheckNoObject(AText, root && root->IsNull());
+  return std::nullopt;
+}
+
+std::optional<QString> JsonObjectMemberText(const QString &AText, QStringView AName) {
+  TJsonMemberScanner scanner(AName);
+  const bool ok = RunJsonParser(AText.toUtf8(), scanner);
+  if (ok && scanner.FRootIsObject)
+    return scanner.FValue;
+  CheckNoObject(AText, ok && scanner.FRootIsNull);
+  return std::nullopt;
 }
 
 QString JsonQuote(QStringView AText) {

@@ -99,6 +99,12 @@ std::optional<TJsonValue> JsonObjectFromString(const QString &AText);
 // Member names are equal when they differ at most in the case of the letters A to Z.
 bool JsonSameName(QStringView A, QStringView B);
 
+// One member of the object a text holds, read without building the tree, as a record reading the
+// text would set a text field from it: the last member of that name (A to Z in any case) holding a
+// string, a number or a Boolean gives its text; empty when there is none. No value and the error
+// as for JsonObjectFromString when the text holds no object.
+std::optional<QString> JsonObjectMemberText(const QString &AText, QStringView AName);
+
 // AText as a JSON string literal, quotes included, with the escapes of the writer.
 QString JsonQuote(QStringView AText);
 

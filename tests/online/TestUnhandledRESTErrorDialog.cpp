@@ -6,12 +6,12 @@
 #include "records/CShared_INI.h"
 #include "standins/VendorStandin.h"
 #include "support/TestCertificates.h"
+#include "support/ModalDriver.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -22,17 +22,6 @@
 #include <memory>
 
 namespace {
-// Runs AAction on the modal window named AName as soon as it is the active one.
-void WhenModal(const QString &AName, std::function<void(QWidget *)> AAction, int ATries = 500) {
-  QTimer::singleShot(10, qApp, [=] {
-    QWidget *modal = QApplication::activeModalWidget();
-    if (modal && modal->objectName() == AName)
-      AAction(modal);
-    else if (ATries > 0)
-      WhenModal(AName, AAction, ATries - 1);
-  });
-}
-
 template <class T> T *Child(QWidget *AParent, const char *AName) {
   T *child = AParent->findChild<T *>(QString::fromLatin1(AName));
   if (!child)
@@ -116,12 +105,14 @@ private slots:
     Child<QTabWidget>(&dialog, "ErrorPageControl")->setCurrentIndex(1);
     QTest::keyClicks(Child<QLineEdit>(&dialog, "AdditionalInfo"), "Happened at start-up");
     QString told;
-    WhenModal("GenericInformationDialog", [&](QWidget *box) {
-      told = box->windowTitle() + "|" + static_cast<QMessageBox *>(box)->text();
-      static_cast<QMessageBox *>(box)->accept();
+    ModalDriver driver;
+    driver.Then("GenericInformationDialog", [&](QWidget *box) {
+      told = box->windowTitle().trimmed() + "|" + box->findChild<QLabel *>("InformationLabel")->text();
     });
+    driver.Click("GenericInformationDialog", "OK");
     auto *send = Child<QPushButton>(&dialog, "ButtonSendReport");
     QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(told, QStringLiteral("Error Report Sent|The error report has been successfully sent to Tharben.\nAn "
                                   "associated support ticket has also been created and will be replied to shortly."));
     QVERIFY(!send->isEnabled());
@@ -146,12 +137,13 @@ private slots:
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QString secondOrigin;
-    WhenModal("UnhandledRESTErrorDialog", [&](QWidget *second) {
-      secondOrigin = Child<QLabel>(second, "ErrorOrigin")->text();
-      QTest::keyClick(second, Qt::Key_Escape);
-    });
+    ModalDriver driver;
+    driver.Then("UnhandledRESTErrorDialog",
+                [&](QWidget *second) { secondOrigin = Child<QLabel>(second, "ErrorOrigin")->text(); });
+    driver.Key("UnhandledRESTErrorDialog", Qt::Key_Escape);
     auto *send = Child<QPushButton>(&dialog, "ButtonSendReport");
     QTest::mouseClick(send, Qt::LeftButton);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(secondOrigin, QStringLiteral("www Submit Error Report"));
     QVERIFY(send->isEnabled());
     QVERIFY(Child<QLineEdit>(&dialog, "AdditionalInfo")->isEnabled());
@@ -166,13 +158,13 @@ private slots:
   void closesWithCancel() {
     QFETCH(bool, escape);
     TUnhandledRESTErrorDialog dialog(404, "Not Found", "{}", "MTD View Return");
-    WhenModal("UnhandledRESTErrorDialog", [escape](QWidget *shown) {
-      if (escape)
-        QTest::keyClick(shown, Qt::Key_Escape);
-      else
-        QTest::mouseClick(Child<QPushButton>(shown, "ButtonClose"), Qt::LeftButton);
-    });
+    ModalDriver driver;
+    if (escape)
+      driver.Key("UnhandledRESTErrorDialog", Qt::Key_Escape);
+    else
+      driver.Click("UnhandledRESTErrorDialog", "ButtonClose");
     QCOMPARE(dialog.exec(), 2);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(FVendor->requestCount(), 0);
   }
 };

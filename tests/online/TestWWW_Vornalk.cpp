@@ -1,7 +1,7 @@
 // The vendor's web service over real HTTPS to a stand-in on 127.0.0.1: the five operations, their
 // defaults when the service answers otherwise or cannot be reached, and what is never sent to it.
 #include "online/CProxySettings.h"
-#include "online/CVendorPending.h"
+#include "records/CObscuredStrings.h"
 #include "online/CWWW_Vornalk.h"
 #include "standins/ProxyStandin.h"
 #include "standins/VendorStandin.h"
@@ -307,7 +307,7 @@ private slots:
 
   void corruptStoredProxySendsNothing() {
     RestErrorRecorder ui;
-    IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("MTDProxy"), PendingObscureText("no fields"), true);
+    IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("MTDProxy"), ObscureText("no fields"), true);
     QCOMPARE(GetServerDate(), Today());
     QCOMPARE(FVendor->requestCount(), 0);
     QCOMPARE(ui.errors.size(), 1);

@@ -134,7 +134,7 @@ private slots:
                                                    "5\n")
                                      << "A"
                                      << "k" << QStringLiteral("£5");
-    QTest::newRow("UTF-16 with mark") << QByteArray("\xFF\xFE[\0A\0]\0\n\0k\0=\0\xA3\0\n\0", 20) << "A"
+    QTest::newRow("UTF-16 with mark") << QByteArray("\xFF\xFE[\0A\0]\0\n\0k\0=\0\xA3\0\n\0", 18) << "A"
                                       << "k" << QStringLiteral("£");
     QTest::newRow("Windows code page") << QByteArray("[A]\nk=\xA3\x80\n") << "A"
                                        << "k" << QStringLiteral("£€");

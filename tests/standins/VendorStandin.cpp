@@ -1,6 +1,6 @@
 #include "standins/VendorStandin.h"
 
-#include "online/CVendorPending.h"
+#include "records/CObscuredStrings.h"
 
 #include <QRegularExpression>
 
@@ -8,10 +8,10 @@ namespace {
 QString Pattern(const QString &AResource) { return QRegularExpression::escape(AResource); }
 } // namespace
 
-QString VendorStandin::serverDateResource() { return PendingReveal(17); }
-QString VendorStandin::notificationsResource() { return PendingReveal(16); }
-QString VendorStandin::errorReportResource() { return PendingReveal(18); }
-QString VendorStandin::serverUrlsResource() { return PendingReveal(21); }
+QString VendorStandin::serverDateResource() { return ObscuredStrings->Reveal(17); }
+QString VendorStandin::notificationsResource() { return ObscuredStrings->Reveal(16); }
+QString VendorStandin::errorReportResource() { return ObscuredStrings->Reveal(18); }
+QString VendorStandin::serverUrlsResource() { return ObscuredStrings->Reveal(21); }
 
 QByteArray VendorStandin::serverUrlsAnswer() {
   return R"({"connecting_with_hmrc":"https://help.example.test/connecting-with-hmrc",)"

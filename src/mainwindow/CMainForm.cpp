@@ -1,0 +1,673 @@
+#include "mainwindow/CMainForm.h"
+#include "framework/CFormPlacement.h"
+#include "framework/CShared_Window.h"
+#include "framework/CWebLinks.h"
+#include "mainwindow/CMainForm_Pending.h"
+#include "records/CPreferences.h"
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
+#include "mainwindow/CMainForm_Support.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDir>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QSvgRenderer>
+#include <QTableWidget>
+#include <cmath>
+
+namespace {
+
+// Link labels whose click opens a page: the label and the menu id it clicks.
+const std::pair<const char *, int> MenuLinks[] = {
+    {"MCW_IT", 1},
+    {"MCW_ITObligations", 2},
+    {"MCW_ITBusinessFigures", 3},
+    {"MCW_ITIndividualFigures", 4},
+    {"MCW_ITCalculation", 5},
+    {"MCW_ITAccountInformation", 6},
+    {"MCW_ITTaxPayers", 7},
+    {"MCW_VAT", 9},
+    {"MCW_VATObligations", 10},
+    {"MCW_VATAccountInformation", 11},
+    {"MCW_VATBusiness", 12},
+    {"MCW_Options", 14},
+    {"MCW_OptionsAgents", 15},
+    {"MCW_Support", 23},
+    {"MCW_SupportSAndG", 23},
+    {"MCW_QuickActionsAddTaxpayer", 7},
+    {"MCW_QuickActionsAddBusiness", 12},
+    {"MCIT_TaxPayer", 7},
+    {"MCIT_TaxYear", 2},
+    {"MCIT_Obligations", 2},
+    {"MCIT_BusinessFigures", 3},
+    {"MCIT_IndividualFigures", 4},
+    {"MCIT_Calculation", 5},
+    {"MCIT_AccountInfo", 6},
+    {"MCIT_TaxPayers", 7},
+    {"MCIT_ServiceAvailability", 8},
+    {"MCVAT_Business", 12},
+    {"MCVAT_Obligations", 10},
+    {"MCVAT_AccountInformation", 11},
+    {"MCVAT_Businesses", 12},
+    {"MCVAT_ServiceAvailability", 13},
+    {"MCVAT_QuickActionsAddBusiness", 12},
+    {"MCVAT_AILP_AILP_Left", 11},
+    {"MCVAT_AIP_AIP_Left", 11},
+    {"MCO_Agents", 15},
+    {"MCO_DataFolder", 17},
+    {"MCO_Backup", 18},
+    {"MCO_Proxy", 19},
+    {"MCO_Update", 20},
+    {"MCO_Preferences", 22},
+    {"MCS_Help", 24},
+    {"MCS_Guides", 25},
+    {"MCS_KBase", 26},
+};
+
+// Labels and images whose click opens a web link: the control and the link id.
+const std::pair<const char *, int> WebLinks[] = {
+    {"MCW_ITServiceAvailability", 5},
+    {"MCW_VATServiceAvailability", 6},
+    {"MCW_SupportHelp", 8},
+    {"MCW_SupportGuides", 9},
+    {"MCW_SupportKBase", 10},
+    {"MCW_NotificationViewAll", 11},
+    {"MCVAT_QuickActionsLearn", 9},
+    {"MCVAT_CO_ObligationsGuidance", 12},
+    {"MCVAT_CO_ObligationsHelp", 13},
+    {"MCVAT_AI_AIGuidance", 18},
+    {"MCVAT_AI_AIHelp", 19},
+    {"MCVAT_AILP_AILPGuidance", 20},
+    {"MCVAT_AILP_AILPHelp", 21},
+    {"MCVAT_AIP_AIPGuidance", 22},
+    {"MCVAT_AIP_AIPHelp", 23},
+    {"MCVAT_CB_BusinessesGuidance", 30},
+    {"MCVAT_CB_BusinessesHelp", 31},
+    {"MCO_CA_AgentsGuidance", 34},
+    {"MCO_CA_AgentsHelp", 35},
+    {"MCS_SAndG_MTDITInfo", 42},
+    {"MCS_SAndG_MTDITSignUp", 43},
+    {"MCS_SAndG_MTDIT_ServiceAvailability", 5},
+    {"MCS_SAndG_MTDITEnquiries", 44},
+    {"MCS_SAndG_MTDIT_MakePayment", 45},
+    {"MCS_SAndG_MTDVAT_Info", 46},
+    {"MCS_SAndG_MTDVAT_ServiceAvailability", 6},
+    {"MCS_SAndG_MTDVAT_CorrectErrors", 47},
+    {"MCS_SAndG_MTDVAT_Enquiries", 48},
+    {"MCS_SAndG_MTDVAT_MakePayment", 49},
+    {"MCS_SAndG_HMRCSignIn", 50},
+};
+
+// Guidance and help images of the sub-pages; the Income Tax ones have no click handler.
+const char *const GuidanceImages[] = {"MCIT_CO_ObligationsGuidance", "MCIT_CBF_BFGuidance",
+                                      "MCIT_CIF_IFGuidance",         "MCIT_CC_CalculationGuidance",
+                                      "MCIT_AI_AIGuidance",          "MCIT_CTP_TaxPayersGuidance",
+                                      "MCVAT_CO_ObligationsGuidance", "MCVAT_AI_AIGuidance",
+                                      "MCVAT_AILP_AILPGuidance",     "MCVAT_AIP_AIPGuidance",
+                                      "MCVAT_CB_BusinessesGuidance", "MCO_CA_AgentsGuidance"};
+const char *const HelpImages[] = {"MCIT_CO_ObligationsHelp", "MCIT_CBF_BFHelp",         "MCIT_CIF_IFHelp",
+                                  "MCIT_CC_CalculationHelp", "MCIT_AI_AIHelp",          "MCIT_CTP_TaxPayersHelp",
+                                  "MCVAT_CO_ObligationsHelp", "MCVAT_AI_AIHelp",        "MCVAT_AILP_AILPHelp",
+                                  "MCVAT_AIP_AIPHelp",       "MCVAT_CB_BusinessesHelp", "MCO_CA_AgentsHelp"};
+
+// Control hints: the control and its key in the obscured store.
+const std::pair<const char *, const char *> HintKeys[] = {
+    {"MCW_IT", "Welcome_TextLink_IncomeTax"},
+    {"MCW_ITObligations", "Welcome_TextLink_ObligationsIncomeTax"},
+    {"MCW_ITBusinessFigures", "Welcome_TextLink_BusinessFigures"},
+    {"MCW_ITIndividualFigures", "Welcome_TextLink_IndividualFigures"},
+    {"MCW_ITCalculation", "Welcome_TextLink_Calculation"},
+    {"MCW_ITAccountInformation", "Welcome_TextLink_AccountInformationIncomeTax"},
+    {"MCW_ITTaxPayers", "Welcome_TextLink_Taxpayers"},
+    {"MCW_ITServiceAvailability", "Welcome_TextLink_ServiceAvailabilityIncomeTax"},
+    {"MCW_VAT", "Welcome_TextLink_ValueAddedTax"},
+    {"MCW_VATObligations", "Welcome_TextLink_ObligationsValueAddedTax"},
+    {"MCW_VATAccountInformation", "Welcome_TextLink_AccountInformationValueAddedTax"},
+    {"MCW_VATBusiness", "Welcome_TextLink_Businesses"},
+    {"MCW_VATServiceAvailability", "Welcome_TextLink_ServiceAvailabilityValueAddedTax"},
+    {"MCW_Options", "Welcome_TextLink_Options"},
+    {"MCW_OptionsAgents", "Welcome_TextLink_Agents"},
+    {"MCW_OptionsDataFolder", "Welcome_TextLink_DataFolder"},
+    {"MCW_OptionsBackup", "Welcome_TextLink_Backup"},
+    {"MCW_OptionsProxy", "Welcome_TextLink_Proxy"},
+    {"MCW_OptionsUpdate", "Welcome_TextLink_Update"},
+    {"MCW_OptionsPreferences", "Welcome_TextLink_Preferences"},
+    {"MCW_Support", "Welcome_TextLink_Support"},
+    {"MCW_SupportHelp", "Welcome_TextLink_Help"},
+    {"MCW_SupportGuides", "Welcome_TextLink_Guides"},
+    {"MCW_SupportKBase", "Welcome_TextLink_KnowledgeBase"},
+    {"MCW_SupportSAndG", "Welcome_TextLink_HMRCServicesGuidance"},
+    {"MCW_NotificationViewAll", "Welcome_TextLink_NotificationViewAll"},
+    {"MCW_NotificationInformation", "Welcome_Panel_Notification"},
+    {"MCW_QuickActionsAddTaxpayer", "Welcome_TextLink_Taxpayers"},
+    {"MCW_QuickActionsAddBusiness", "BusinessesPage_Button_Add"},
+    {"MCIT_TaxPayer", "IncomeTax_TextLink_Taxpayer"},
+    {"MCIT_TaxPayerCombo", "IncomeTax_ListBox_Taxpayer"},
+    {"MCIT_TaxYear", "IncomeTax_TextLink_TaxYear"},
+    {"MCIT_TaxYearCombo", "IncomeTax_ListBox_TaxYear"},
+    {"MCIT_TaxReturnProgressBar", "IncomeTax_ProgressBar_Progress"},
+    {"MCIT_TaxReturnProgressDueDays", "IncomeTax_Label_DueIn"},
+    {"MCIT_TaxReturnProgressNextTask", "IncomeTax_Label_NextTask"},
+    {"MCIT_TaxDueDisclaimer", "IncomeTax_Label_Disclaimer"},
+    {"MCIT_TailorTaxReturn", "IncomeTax_TextLink_TailorTaxReturn"},
+    {"MCIT_Obligations", "IncomeTax_TextLink_Obligations"},
+    {"MCIT_BusinessFigures", "IncomeTax_TextLink_BusinessFigures"},
+    {"MCIT_IndividualFigures", "IncomeTax_TextLink_IndividualFigures"},
+    {"MCIT_Calculation", "IncomeTax_TextLink_Calculation"},
+    {"MCIT_AccountInfo", "IncomeTax_TextLink_AccountInformation"},
+    {"MCIT_TaxPayers", "IncomeTax_TextLink_Taxpayers"},
+    {"MCIT_ServiceAvailability", "IncomeTax_TextLink_ServiceAvailability"},
+    {"MCIT_CTP_TaxPayersAdd", "TaxpayersPage_Button_Add"},
+    {"MCVAT_Business", "ValueAddedTax_TextLink_Business"},
+    {"MCVAT_BusinessCombo", "ValueAddedTax_ListBox_Business"},
+    {"MCVAT_PeriodYearToDate", "ValueAddedTax_EditBox_YearTo"},
+    {"MCVAT_PeriodYearToReset", "ValueAddedTax_Button_Reset"},
+    {"MCVAT_PeriodNextDue", "ValueAddedTax_Label_NextVATReturnDue"},
+    {"MCVAT_Obligations", "ValueAddedTax_TextLink_Obligations"},
+    {"MCVAT_QuickActionsAddBusiness", "BusinessesPage_Button_Add"},
+    {"MCVAT_QuickActionsLearn", "Support_TextLink_Guides"},
+    {"MCVAT_AccountInformation", "ValueAddedTax_TextLink_AccountInformation"},
+    {"MCVAT_Businesses", "ValueAddedTax_TextLink_Businesses"},
+    {"MCVAT_ServiceAvailability", "ValueAddedTax_TextLink_ServiceAvailability"},
+    {"MCVAT_CO_OpenPanel", "ObligationsPage_Panel_OpenValueAddedTax"},
+    {"MCVAT_CO_FulfilledPanel", "ObligationsPage_Panel_FulfilledValueAddedTax"},
+    {"MCVAT_AI_AILP", "AccountInformationValueAddedTax_TextLink_LiabilitiesPayments"},
+    {"MCVAT_AI_AIP", "AccountInformationValueAddedTax_TextLink_Penalties"},
+    {"MCVAT_AILP_AILP_Left", "LiabilitiesPaymentsPageValueAddedTax_TextLink_AccountInformation"},
+    {"MCVAT_AILP_LiabilitiesPanel", "LiabilitiesPaymentsPageValueAddedTax_Panel_Liabilities"},
+    {"MCVAT_AILP_PaymentsPanel", "LiabilitiesPaymentsPageValueAddedTax_Panel_Payments"},
+    {"MCVAT_AIP_AIP_Left", "PenaltiesPageValueAddedTax_TextLink_AccountInformation"},
+    {"MCVAT_AIP_AIP_PSPanel", "PenaltiesPageValueAddedTax_Panel_PenaltySummary"},
+    {"MCVAT_AIP_AIP_LSPPanel", "PenaltiesPageValueAddedTax_Panel_LateSubmission"},
+    {"MCVAT_AIP_AIP_LPPPanel", "PenaltiesPageValueAddedTax_Panel_LatePayment"},
+    {"MCVAT_CB_BusinessesAdd", "BusinessesPage_Button_Add"},
+    {"MCO_Agents", "Options_TextLink_Agents"},
+    {"MCO_DataFolder", "Options_TextLink_DataFolder"},
+    {"MCO_Backup", "Options_TextLink_Backup"},
+    {"MCO_Proxy", "Options_TextLink_Proxy"},
+    {"MCO_Update", "Options_TextLink_Update"},
+    {"MCO_Preferences", "Options_TextLink_Preferences"},
+    {"MCO_CA_AgentsAdd", "AgentsPage_Button_Add"},
+    {"MCS_Help", "Support_TextLink_Help"},
+    {"MCS_Guides", "Support_TextLink_Guides"},
+    {"MCS_KBase", "Support_TextLink_KnowledgeBase"},
+};
+
+// Names that end the two fixed image hints.
+const QString GuidanceSiteName = QStringLiteral("GOV.UK");
+const QString VendorSiteName = QStringLiteral("the Vornalk website");
+
+// p % of a size, rounded to the nearest whole pixel with halves to even.
+int Percent(int ASize, double APercent) { return int(std::nearbyint(double(ASize) / 100.0 * APercent)); }
+
+QPixmap RenderPicture(const QString &AName, const QSize &ABox, qreal ARatio) {
+  const QString path = MenuPicturePath(AName);
+  if (path.isEmpty() || ABox.isEmpty())
+    return {};
+  QSvgRenderer renderer(path);
+  const QSize size = renderer.defaultSize().scaled(ABox, Qt::KeepAspectRatio);
+  QPixmap pixmap(size * ARatio);
+  pixmap.setDevicePixelRatio(ARatio);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+  return pixmap;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Link label and clickable image
+
+TLinkLabel::TLinkLabel(const QString &AText, QWidget *AParent) : QLabel(AText, AParent) {
+  setTextFormat(Qt::PlainText);
+  setCursor(Qt::PointingHandCursor);
+  setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TLinkLabel::mouseReleaseEvent(QMouseEvent *AEvent) {
+  QLabel::mouseReleaseEvent(AEvent);
+  if (rect().contains(AEvent->position().toPoint()))
+    emit clicked();
+}
+
+void TLinkLabel::enterEvent(QEnterEvent *AEvent) {
+  QLabel::enterEvent(AEvent);
+  emit hovered(true);
+}
+
+void TLinkLabel::leaveEvent(QEvent *AEvent) {
+  QLabel::leaveEvent(AEvent);
+  emit hovered(false);
+}
+
+TClickImage::TClickImage(const QString &APicture, QWidget *AParent) : QLabel(AParent), FPicture(APicture) {
+  setAlignment(Qt::AlignCenter);
+}
+
+void TClickImage::setPicture(const QString &APicture) {
+  FPicture = APicture;
+  render();
+}
+
+void TClickImage::mouseReleaseEvent(QMouseEvent *AEvent) {
+  QLabel::mouseReleaseEvent(AEvent);
+  if (rect().contains(AEvent->position().toPoint()))
+    emit clicked();
+}
+
+void TClickImage::resizeEvent(QResizeEvent *AEvent) {
+  QLabel::resizeEvent(AEvent);
+  render();
+}
+
+void TClickImage::render() { setPixmap(RenderPicture(FPicture, size(), devicePixelRatioF())); }
+
+// ---------------------------------------------------------------------------------------------
+// Construction and the window's events
+
+TMainForm::TMainForm(QWidget *AParent) : QWidget(AParent) {
+  setObjectName(QStringLiteral("MainForm"));
+  BuildDesign();
+  resize(1084, 711);
+  setMinimumSize(1084, 711);
+  FApplicationStartup = true;
+  FRunning = false;
+  FormCreate();
+}
+
+TMainForm::~TMainForm() { FormDestroy(); }
+
+template <class T> T *TMainForm::Find(const char *AName) const {
+  return findChild<T *>(QString::fromLatin1(AName));
+}
+
+bool TMainForm::event(QEvent *AEvent) {
+  if (AEvent->type() == QEvent::Type(WM_AFTER_SHOW)) {
+    WMAfterShow();
+    return true;
+  }
+  if (AEvent->type() == QEvent::Type(WM_MAIN_FORM_ACTION)) {
+    auto *message = static_cast<TPostedMessage *>(AEvent);
+    WMMainFormAction(message->WParam, message->LParam);
+    return true;
+  }
+  return QWidget::event(AEvent);
+}
+
+void TMainForm::showEvent(QShowEvent *AEvent) {
+  QWidget::showEvent(AEvent);
+  // The window system repeats the first show spontaneously; the start-up is posted once.
+  if (!AEvent->spontaneous())
+    FormShow();
+}
+
+void TMainForm::closeEvent(QCloseEvent *AEvent) {
+  FormClose();
+  AEvent->accept();
+}
+
+void TMainForm::resizeEvent(QResizeEvent *AEvent) {
+  QWidget::resizeEvent(AEvent);
+  AlignChildren(this);
+  LayoutPanels();
+}
+
+void TMainForm::FormCreate() {
+  // Centre on the work area.
+  if (QScreen *screen = QGuiApplication::primaryScreen()) {
+    const QRect area = screen->availableGeometry();
+    move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
+  }
+  setWindowTitle(QStringLiteral("Vornalk%1").arg(MainFormSandboxMode() ? QStringLiteral(".") : QString()));
+  SetHints();
+  MainForm_Menu->Build(MainMenu, [this](TMainForm_Menu_Item AMenuId, bool ACanSelect, bool AExpanding) {
+    MenuItemClicked(AMenuId, ACanSelect, AExpanding);
+  });
+  MainAboutLabel2->setText(
+      QStringLiteral("Copyright © %1 Vornalk Software").arg(QDate::currentDate().year(), 4, 10, QLatin1Char('0')));
+  UpdateEnabledStates();
+  AssignTags();
+  ConnectLinks();
+  SetControlsEnabled(Find<QWidget>("MCW_OptionsBackupPanel"), false, true, {});
+  SetControlsEnabled(Find<QWidget>("MCO_BackupPanel"), false, true, {});
+  AlignChildren(this);
+  LayoutPanels();
+  FInitialised = InitAppPaths(QString(), QStringLiteral("/Vornalk"));
+  FSelectedMenuItem = miWelcome;
+  if (!FInitialised)
+    return;
+  QString folder = IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("Data"), AppDataPath, false);
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+    folder.chop(1);
+  MainFormDataFolder() = QDir(folder).exists() ? folder : AppDataPath;
+  RestoreFormPosition(this);
+  RestoreFormSize(this);
+  LoadPreferences();
+  ApplyPreferences();
+  FSelectedMenuItem = std::uint8_t(IniReadInteger(AppIniFile, QStringLiteral("Application"),
+                                                  QStringLiteral("SelectedMenuItem"), FSelectedMenuItem, false));
+}
+
+void TMainForm::FormShow() {
+  if (FApplicationStartup)
+    PostMessageTo(this, WM_AFTER_SHOW);
+}
+
+void TMainForm::WMAfterShow() {
+  if (!FApplicationStartup)
+    return;
+  FApplicationStartup = false;
+  int major = 0, minor = 0, release = 0, build = 0;
+  QString version;
+  GetAppVersion(major, minor, release, build, version);
+  MainAboutVersion->setText(QStringLiteral("Version ") + version);
+  repaint();
+  MainForm_Menu->Click(FSelectedMenuItem);
+  FRunning = true;
+}
+
+void TMainForm::WMMainFormAction(qintptr AWParam, qintptr ALParam) {
+  Q_UNUSED(ALParam);
+  if (AWParam == 3)
+    RefreshCurrentScreen();
+}
+
+void TMainForm::FormClose() {
+  if (!FInitialised || FTerminated)
+    return;
+  SaveFormPosition(this);
+  SaveFormSize(this);
+  const QString section = QStringLiteral("Application");
+  IniWriteInteger(AppIniFile, section, QStringLiteral("SelectedMenuItem"), FSelectedMenuItem, true);
+  IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayer"), MCIT_TaxPayerCombo->currentText(), true);
+  IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayerTaxYear"), MCIT_TaxYearCombo->currentText(),
+                 true);
+  IniWriteString(AppIniFile, section, QStringLiteral("SelectedBusiness"), MCVAT_BusinessCombo->currentText(), true);
+}
+
+void TMainForm::FormDestroy() {}
+
+void TMainForm::Terminate() {
+  FTerminated = true;
+  QCoreApplication::exit(0);
+}
+
+void TMainForm::ApplyPreferences() {
+  DisableITControls(Preferences.DisableIncomeTax);
+  DisableVATControls(Preferences.DisableValueAddedTax);
+  SetShowHints(Preferences.ShowHints);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Navigation
+
+void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bool AExpanding) {
+  Q_UNUSED(AExpanding);
+  static const int NotRemembered[] = {8, 13, 17, 18, 19, 20, 22, 24, 25, 26};
+  if (ACanSelect && !FApplicationStartup && std::find(std::begin(NotRemembered), std::end(NotRemembered), int(AMenuId)) == std::end(NotRemembered))
+    FSelectedMenuItem = AMenuId;
+
+  auto showIT = [this](const char *ACard) { MCIT_CardPanel->setCurrentWidget(Find<QWidget>(ACard)); };
+  auto showVAT = [this](const char *ACard) { MCVAT_CardPanel->setCurrentWidget(Find<QWidget>(ACard)); };
+  switch (AMenuId) {
+  case miWelcome:
+    ShowMainCard(Find<QWidget>("MainCardWelcome"), QStringLiteral("Welcome_Green"), QStringLiteral("Welcome to Vornalk"));
+    break;
+  case miIT:
+    ShowMainCard(Find<QWidget>("MainCardIT"), QStringLiteral("Income_Tax_Green"), QStringLiteral("Income Tax"));
+    showIT("MCIT_CardIT");
+    break;
+  case miITObligations:
+    showIT("MCIT_CardObligations");
+    break;
+  case miITBusinessFigures:
+    showIT("MCIT_CardBusinessFigures");
+    break;
+  case miITIndividualFigures:
+    showIT("MCIT_CardIndividualFigures");
+    break;
+  case miITCalculation:
+    showIT("MCIT_CardCalculation");
+    break;
+  case miITAccountInformation:
+    showIT("MCIT_Card_AI");
+    break;
+  case miITTaxPayers:
+    showIT("MCIT_CardTaxPayers");
+    break;
+  case miITServiceAvailability:
+    MCS_SAndG_MTDITInfoClick(Find<QWidget>("MCW_ITServiceAvailability"));
+    break;
+  case miVAT:
+    ShowMainCard(Find<QWidget>("MainCardVAT"), QStringLiteral("Value_Added_Tax_Green"),
+                 QStringLiteral("Value Added Tax"));
+    showVAT("MCVAT_CardVAT");
+    break;
+  case miVATObligations:
+    showVAT("MCVAT_CardObligations");
+    break;
+  case miVATAccountInformation:
+    showVAT("MCVAT_Card_AI");
+    break;
+  case miVATBusinesses:
+    showVAT("MCVAT_CardBusinesses");
+    break;
+  case miVATServiceAvailability:
+    MCS_SAndG_MTDITInfoClick(Find<QWidget>("MCW_VATServiceAvailability"));
+    break;
+  case miOptions:
+    ShowMainCard(Find<QWidget>("MainCardOptions"), QStringLiteral("Options_Green"), QStringLiteral("Options"));
+    break;
+  case miOptionsAgents:
+    ShowMainCard(Find<QWidget>("MainCardOptionsAgents"), QStringLiteral("Options_Green"), QStringLiteral("Options"));
+    break;
+  case miOptionsDataFolder:
+  case miOptionsBackup:
+  case miOptionsProxy:
+  case miOptionsUpdate:
+  case miOptionsPreferences:
+    break;
+  case miSupport:
+    ShowMainCard(Find<QWidget>("MainCardSupport"), QStringLiteral("Support_Green"), QStringLiteral("Support"));
+    break;
+  case miSupportHelp:
+    MCS_SAndG_MTDITInfoClick(Find<QWidget>("MCW_SupportHelp"));
+    break;
+  case miSupportGuides:
+    MCS_SAndG_MTDITInfoClick(Find<QWidget>("MCW_SupportGuides"));
+    break;
+  case miSupportKnowledgeBase:
+    MCS_SAndG_MTDITInfoClick(Find<QWidget>("MCW_SupportKBase"));
+    break;
+  }
+}
+
+void TMainForm::ShowMainCard(QWidget *ACard, const QString &AIconName, const QString &ATitle) {
+  MainImage->setPicture(AIconName);
+  MainLabel->setText(ATitle);
+  MainCardPanel->setCurrentWidget(ACard);
+}
+
+void TMainForm::RefreshCurrentScreen() {}
+
+void TMainForm::LinkLabelClick(QWidget *ASender) {
+  MainForm_Menu->Click(ASender->property("Tag").toInt() & 0xFF);
+  if (ASender->objectName() == QLatin1String("MCW_QuickActionsAddTaxpayer"))
+    Find<QPushButton>("MCIT_CTP_TaxPayersAdd")->click();
+  else if (ASender->objectName() == QLatin1String("MCW_QuickActionsAddBusiness") ||
+           ASender->objectName() == QLatin1String("MCVAT_QuickActionsAddBusiness"))
+    Find<QPushButton>("MCVAT_CB_BusinessesAdd")->click();
+}
+
+void TMainForm::LinkLabelMouseEnter(QWidget *ASender) {
+  QPalette pal = ASender->palette();
+  pal.setColor(QPalette::WindowText, QColor(0x01, 0x92, 0x8C));
+  ASender->setPalette(pal);
+}
+
+void TMainForm::LinkLabelMouseLeave(QWidget *ASender) {
+  QPalette pal = ASender->palette();
+  pal.setColor(QPalette::WindowText, Qt::black);
+  ASender->setPalette(pal);
+}
+
+void TMainForm::MCS_SAndG_MTDITInfoClick(QWidget *ASender) {
+  if (ASender)
+    OpenWebLink(this, ASender->property("Tag").toInt() & 0xFF);
+}
+
+void TMainForm::AssignTags() {
+  for (const auto &[name, id] : MenuLinks)
+    Find<QWidget>(name)->setProperty("Tag", id);
+  for (const auto &[name, id] : WebLinks)
+    Find<QWidget>(name)->setProperty("Tag", id);
+  for (const char *name : GuidanceImages)
+    Find<QWidget>(name)->setToolTip(QStringLiteral("View the associated HMRC guidance on ") + GuidanceSiteName);
+  for (const char *name : HelpImages)
+    Find<QWidget>(name)->setToolTip(QStringLiteral("View the associated Vornalk help topic on ") + VendorSiteName);
+}
+
+void TMainForm::ConnectLinks() {
+  // Every link label reacts to the mouse by its colour.
+  for (TLinkLabel *link : findChildren<TLinkLabel *>()) {
+    connect(link, &TLinkLabel::hovered, this, [this, link](bool AInside) {
+      AInside ? LinkLabelMouseEnter(link) : LinkLabelMouseLeave(link);
+    });
+  }
+  for (const auto &[name, id] : MenuLinks) {
+    Q_UNUSED(id);
+    auto *link = Find<TLinkLabel>(name);
+    connect(link, &TLinkLabel::clicked, this, [this, link] { LinkLabelClick(link); });
+  }
+  for (const auto &[name, id] : WebLinks) {
+    Q_UNUSED(id);
+    QWidget *control = Find<QWidget>(name);
+    if (auto *link = qobject_cast<TLinkLabel *>(control))
+      connect(link, &TLinkLabel::clicked, this, [this, link] { MCS_SAndG_MTDITInfoClick(link); });
+    else if (auto *image = qobject_cast<TClickImage *>(control)) {
+      image->setCursor(Qt::PointingHandCursor);
+      connect(image, &TClickImage::clicked, this, [this, image] { MCS_SAndG_MTDITInfoClick(image); });
+    }
+  }
+}
+
+void TMainForm::SetHints() {
+  for (const auto &[name, key] : HintKeys)
+    Find<QWidget>(name)->setToolTip(MainFormHint(QString::fromLatin1(key)));
+}
+
+void TMainForm::DisableITControls(bool ADisabled) {
+  Q_UNUSED(ADisabled);
+  // The Income Tax section is not offered yet, whatever the preference says.
+  const QList<TMenuGroupPanel *> groups = MainForm_Menu->Groups();
+  if (groups.size() > 1)
+    MainForm_Menu->Disable(groups.at(1)->Items().value(0), true);
+  SetControlsEnabled(Find<QWidget>("MCW_ITPanel"), false, true, {});
+  SetControlsEnabled(Find<QWidget>("MCW_QuickActionsAddTaxpayerPanel"), false, true, {});
+}
+
+void TMainForm::DisableVATControls(bool ADisabled) {
+  const QList<TMenuGroupPanel *> groups = MainForm_Menu->Groups();
+  if (groups.size() > 2)
+    MainForm_Menu->Disable(groups.at(2)->Items().value(0), ADisabled);
+  SetControlsEnabled(Find<QWidget>("MCW_VATPanel"), !ADisabled, true, {});
+  SetControlsEnabled(Find<QWidget>("MCW_QuickActionsAddBusinessPanel"), !ADisabled, true, {});
+}
+
+void TMainForm::UpdateEnabledStates() {
+  const int taxPayers = MainFormTaxPayerCount();
+  const bool t = MainFormHasTaxPayer();
+  Find<QWidget>("MCIT_TaxPayerCombo")->setEnabled(taxPayers > 0);
+  Find<QWidget>("MCIT_CTP_TaxPayersGrid")->setEnabled(taxPayers > 0);
+  Find<QWidget>("MCIT_CTP_TaxPayersGrid")->update();
+  Find<QWidget>("MCIT_TaxPayerNin")->setEnabled(t);
+  for (const char *name : {"MCIT_TaxYearPanel", "MCIT_TaxReturnProgressPanel", "MCIT_TaxDuePanel",
+                           "MCIT_TailorTaxReturnPanel", "MCIT_TasksRemainPanel", "MCIT_ObligationsPanel",
+                           "MCIT_BusinessFiguresPanel", "MCIT_IndividualFiguresPanel", "MCIT_CalculationPanel",
+                           "MCIT_AccountInfoPanel", "MCIT_CO_OpenPanel", "MCIT_CO_FulfilledPanel", "MCIT_CO_InfoPanel"})
+    SetControlsEnabled(Find<QWidget>(name), t, true, {});
+  QList<QWidget *> alwaysOff;
+  for (const char *name :
+       {"MCIT_CBF_Business_QuarterlyTypeChange", "MCIT_CBF_Business_LADRChange", "MCIT_CBF_Business_ManagePOA"}) {
+    Find<QWidget>(name)->setEnabled(false);
+    alwaysOff.append(Find<QWidget>(name));
+  }
+  for (const char *name : {"MCIT_CBF_PanelLeft", "MCIT_CBF_PanelRight", "MCIT_CIF_PanelLeft", "MCIT_CIF_PanelMiddle",
+                           "MCIT_CIF_PanelRight", "MCIT_CC_PanelTop", "MCIT_CC_PanelBottom"})
+    SetControlsEnabled(Find<QWidget>(name), t, false, alwaysOff);
+
+  const int businesses = MainFormBusinessCount();
+  const bool b = MainFormHasBusiness();
+  Find<QWidget>("MCVAT_BusinessCombo")->setEnabled(businesses > 0);
+  Find<QWidget>("MCVAT_CB_BusinessesGrid")->setEnabled(businesses > 0);
+  Find<QWidget>("MCVAT_CB_BusinessesGrid")->update();
+  Find<QWidget>("MCVAT_BusinessVrnLabel")->setEnabled(b);
+  for (const char *name : {"MCVAT_PeriodPanel", "MCVAT_CO_OpenPanel", "MCVAT_CO_FulfilledPanel",
+                           "MCVAT_AILP_LiabilitiesPanel", "MCVAT_AILP_PaymentsPanel", "MCVAT_AIP_AIP_PSPanel",
+                           "MCVAT_AIP_AIP_LSPPanel", "MCVAT_AIP_AIP_LPPPanel"})
+    SetControlsEnabled(Find<QWidget>(name), b, true, {});
+
+  Find<QWidget>("MCO_CA_AgentsGrid")->setEnabled(MainFormAgentCount() > 0);
+  Find<QWidget>("MCO_CA_AgentsGrid")->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout
+
+void TMainForm::SetWidth(const char *AName, int AWidth) {
+  QWidget *w = Find<QWidget>(AName);
+  w->resize(qMax(0, AWidth), w->height());
+  AlignChildren(w->parentWidget());
+}
+
+void TMainForm::SetHeight(const char *AName, int AHeight) {
+  QWidget *w = Find<QWidget>(AName);
+  w->resize(w->width(), qMax(0, AHeight));
+  AlignChildren(w->parentWidget());
+}
+
+void TMainForm::LayoutPanels() {
+  auto W = [this](const char *AName) { return Find<QWidget>(AName)->width(); };
+  auto H = [this](const char *AName) { return Find<QWidget>(AName)->height(); };
+
+  SetWidth("MCW_PanelLeft", W("MainCardWelcome") / 2 - 8);
+  SetHeight("MCW_ITPanel", Percent(H("MCW_PanelLeft"), 38.9));
+  SetWidth("MCW_ITPanelLeft", W("MCW_ITPanel") / 2 - 32);
+  SetHeight("MCW_VATPanel", H("MCW_ITPanel"));
+  SetWidth("MCW_VATPanelLeft", W("MCW_ITPanelLeft"));
+  SetHeight("MCW_OptionsPanel", Percent(H("MCW_PanelLeft"), 32.7));
+  SetWidth("MCW_OptionsPanelLeft", W("MCW_ITPanelLeft"));
+  SetHeight("MCW_SupportPanel", H("MCW_OptionsPanel"));
+  SetWidth("MCW_SupportPanelLeft", W("MCW_ITPanelLeft"));
+  SetWidth("MCIT_PanelLeft", W("MCIT_CardIT") / 3 - 12);
+  SetWidth("MCIT_PanelRight", W("MCIT_CardIT") / 3 - 12);
+  SetHeight("MCIT_CO_OpenPanel", Percent(H("MCIT_CardObligations"), 43));
+  SetWidth("MCIT_CIF_PanelLeft", W("MCIT_CardIndividualFigures") / 3 - 12);
+  SetWidth("MCIT_CIF_PanelRight", W("MCIT_CardIndividualFigures") / 3 - 12);
+  SetWidth("MCIT_CIF_IncomePanelLeft", Percent(W("MCIT_CIF_IncomePanelLeft") + W("MCIT_CIF_IncomePanelRight"), 40));
+  SetWidth("MCIT_CIF_TaxReliefsPanelLeft",
+           Percent(W("MCIT_CIF_TaxReliefsPanelLeft") + W("MCIT_CIF_TaxReliefsPanelRight"), 60));
+  SetHeight("MCIT_CC_PanelTop", (H("MCIT_CC_PanelTop") + H("MCIT_CC_PanelBottom")) / 2);
+  SetWidth("MCIT_CC_HMRCAssistPanel", (W("MCIT_CC_HMRCAssistPanel") + W("MCIT_CC_HMRCNoticesPanel")) / 2);
+  const int vatThird = W("MCVAT_CardVATPanelBottom") / 3 - 12;
+  SetWidth("MCVAT_ObligationsPanel", vatThird);
+  SetWidth("MCVAT_AccountInformationPanel", vatThird);
+  SetWidth("MCVAT_ServiceAvailabilityPanel", vatThird);
+  SetHeight("MCVAT_CO_OpenPanel", Percent(H("MCVAT_CardObligations"), 45));
+  SetHeight("MCVAT_AILP_LiabilitiesPanel", Percent(H("MCVAT_Card_AILP"), 45));
+  SetHeight("MCVAT_AIP_AIP_LSPPanel", Percent(H("MCVAT_Card_AIP") - H("MCVAT_AIP_AIP_PSPanel"), 43.5));
+  SetWidth("MCO_PanelLeft", W("MainCardOptions") / 3 - 12);
+  SetWidth("MCO_PanelRight", W("MainCardOptions") / 3 - 12);
+  SetWidth("MCS_HelpPanel", W("MainCardSupport") / 3 - 12);
+  SetWidth("MCS_KBasePanel", W("MainCardSupport") / 3 - 12);
+  SetWidth("MCS_SAndGLinksPanelLeft", W("MCS_SAndGLinksPanel") / 2);
+}

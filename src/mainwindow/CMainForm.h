@@ -1,0 +1,145 @@
+#pragma once
+// The program's main window: the page area with its cards, the side menu, the about panel, and
+// the two-stage start-up (what can be done while the window is created, and what needs a visible
+// window: the vendor service, the data-folder lock, the records, which waits for WM_AFTER_SHOW).
+
+#include "framework/CApplication.h"
+#include "mainwindow/CMainForm_Menu.h"
+#include "records/CShared_Types.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QWidget>
+#include <cstdint>
+
+class QComboBox;
+class QDateEdit;
+class QPlainTextEdit;
+class QScrollArea;
+class QStackedWidget;
+class QTableWidget;
+class TMenuIcon;
+
+// A label that acts as a link: underlined, hand cursor, coloured while hovered.
+class TLinkLabel : public QLabel {
+  Q_OBJECT
+public:
+  TLinkLabel(const QString &AText, QWidget *AParent);
+signals:
+  void clicked();
+  void hovered(bool AInside);
+
+protected:
+  void mouseReleaseEvent(QMouseEvent *AEvent) override;
+  void enterEvent(QEnterEvent *AEvent) override;
+  void leaveEvent(QEvent *AEvent) override;
+};
+
+// A picture that can be clicked (help and guidance images, the year-to reset).
+class TClickImage : public QLabel {
+  Q_OBJECT
+public:
+  TClickImage(const QString &APicture, QWidget *AParent);
+  void setPicture(const QString &APicture);
+  QString picture() const { return FPicture; }
+signals:
+  void clicked();
+
+protected:
+  void mouseReleaseEvent(QMouseEvent *AEvent) override;
+  void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+  void render();
+  QString FPicture;
+};
+
+class TMainForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TMainForm(QWidget *AParent = nullptr);
+  ~TMainForm() override;
+
+  // The side menu's callback.
+  void MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bool AExpanding);
+  void RefreshCurrentScreen();
+  void ShowMainCard(QWidget *ACard, const QString &AIconName, const QString &ATitle);
+  void LayoutPanels();
+  void UpdateEnabledStates();
+  void SetHints();
+  void DisableITControls(bool ADisabled);
+  void DisableVATControls(bool ADisabled);
+  void ApplyPreferences();
+
+  // Link handlers (the sender is the clicked label or image).
+  void LinkLabelClick(QWidget *ASender);
+  void LinkLabelMouseEnter(QWidget *ASender);
+  void LinkLabelMouseLeave(QWidget *ASender);
+  void MCS_SAndG_MTDITInfoClick(QWidget *ASender);
+
+  // State the start-up and navigation keep.
+  bool ApplicationStartup() const { return FApplicationStartup; }
+  bool Initialised() const { return FInitialised; }
+  bool Running() const { return FRunning; }
+  bool Terminated() const { return FTerminated; }
+  int SelectedMenuItem() const { return FSelectedMenuItem; }
+  TDateTime ServerDate() const { return FServerDate; }
+
+protected:
+  bool event(QEvent *AEvent) override;
+  void showEvent(QShowEvent *AEvent) override;
+  void closeEvent(QCloseEvent *AEvent) override;
+  void resizeEvent(QResizeEvent *AEvent) override;
+
+private:
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void FormDestroy();
+  void WMAfterShow();
+  void WMMainFormAction(qintptr AWParam, qintptr ALParam);
+  void LoadServerUrls();
+  void ImportPreviousData();
+  void RestoreSelections();
+  bool CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AReportNone);
+  // Ends the program without the close event: nothing is saved and the lock stays.
+  void Terminate();
+
+  // The window's design: every panel, page and control, named as the program's parts know them.
+  void BuildDesign();
+  void BuildWelcomeCard();
+  void BuildITCard();
+  void BuildVATCard();
+  void BuildOptionsCards();
+  void BuildSupportCard();
+  void AssignTags();
+  void ConnectLinks();
+  template <class T = QWidget> T *Find(const char *AName) const;
+  void SetWidth(const char *AName, int AWidth);
+  void SetHeight(const char *AName, int AHeight);
+
+  bool FApplicationStartup = true;
+  bool FInitialised = false;
+  QString FIT_ListAllBusinesses;
+  bool FPopulating = false;
+  bool FRunning = false;
+  std::uint8_t FSelectedMenuItem = miWelcome;
+  TDateTime FServerDate = 0;
+  QString FVAT_Penalties_Content;
+  bool FTerminated = false;
+
+  QWidget *MainPanelTop = nullptr;
+  TClickImage *MainImage = nullptr;
+  QLabel *MainLabel = nullptr;
+  QStackedWidget *MainCardPanel = nullptr;
+  QWidget *MainMenu = nullptr;
+  QLabel *MainAboutVersion = nullptr;
+  QLabel *MainAboutLabel2 = nullptr;
+  QStackedWidget *MCIT_CardPanel = nullptr;
+  QStackedWidget *MCVAT_CardPanel = nullptr;
+  QPlainTextEdit *MCW_NotificationInformation = nullptr;
+  QComboBox *MCIT_TaxPayerCombo = nullptr;
+  QComboBox *MCIT_TaxYearCombo = nullptr;
+  QComboBox *MCVAT_BusinessCombo = nullptr;
+  QDateEdit *MCVAT_PeriodYearToDate = nullptr;
+};

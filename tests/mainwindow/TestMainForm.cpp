@@ -1,0 +1,259 @@
+// The main window as the user sees it: a real window on the offscreen platform, its pages reached
+// through the side menu and the link labels, its proportional layout and its disabled sections.
+// With VORNALK_SCREENSHOT_DIR set, the first page of each section is saved there as PNG.
+#include "mainwindow/CMainForm.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStackedWidget>
+#include <QTest>
+
+class TestMainForm : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestEnv> FEnv;
+  std::unique_ptr<TMainForm> FForm;
+
+  template <class T = QWidget> T *find(const char *AName) {
+    T *w = FForm->findChild<T *>(QString::fromLatin1(AName));
+    if (!w)
+      qFatal("no control %s", AName);
+    return w;
+  }
+  QString mainCard() { return find<QStackedWidget>("MainCardPanel")->currentWidget()->objectName(); }
+  QString vatCard() { return find<QStackedWidget>("MCVAT_CardPanel")->currentWidget()->objectName(); }
+  void flush() {
+    for (int i = 0; i < 5; ++i)
+      QCoreApplication::sendPostedEvents();
+  }
+  void waitRunning() { QTRY_VERIFY(!FForm->ApplicationStartup()); flush(); }
+
+private slots:
+  void init() {
+    FEnv = std::make_unique<TestEnv>();
+    FForm = std::make_unique<TMainForm>();
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    waitRunning();
+  }
+  void cleanup() {
+    FForm.reset();
+    FEnv.reset();
+  }
+
+  void designSizesAndProportionalLayout() {
+    QCOMPARE(FForm->size(), QSize(1084, 711));
+    QCOMPARE(find("MainPanelTop")->height(), 72);
+    QCOMPARE(find("MainMenuPanel")->width(), 220);
+    QCOMPARE(find("MainAboutPanel")->height(), 92);
+    QCOMPARE(find("MainCardWelcome")->size(), QSize(816, 605));
+    QCOMPARE(find("MCW_PanelLeft")->width(), 400);
+    QCOMPARE(find("MCW_ITPanel")->height(), 235);
+    QCOMPARE(find("MCW_VATPanel")->height(), 235);
+    QCOMPARE(find("MCW_OptionsPanel")->height(), 198);
+    QCOMPARE(find("MCW_SupportPanel")->height(), 198);
+    QCOMPARE(find("MCW_ITPanelLeft")->width(), 168);
+    QCOMPARE(find("MCW_VATPanelLeft")->width(), 168);
+
+    // Hidden pages are laid out too, and follow the window when it grows.
+    FForm->resize(1300, 800);
+    QCOMPARE(find("MainCardWelcome")->width(), 1300 - 220 - 48);
+    QCOMPARE(find("MCW_PanelLeft")->width(), (1300 - 220 - 48) / 2 - 8);
+    const int options = find("MainCardOptions")->width();
+    QCOMPARE(find("MCO_PanelLeft")->width(), options / 3 - 12);
+    QCOMPARE(find("MCO_PanelRight")->width(), options / 3 - 12);
+    QCOMPARE(find("MCVAT_CO_OpenPanel")->height(),
+             qRound(find("MCVAT_CardObligations")->height() / 100.0 * 45));
+    const int aip = find("MCVAT_Card_AIP")->height() - find("MCVAT_AIP_AIP_PSPanel")->height();
+    QCOMPARE(find("MCVAT_AIP_AIP_LSPPanel")->height(), qRound(aip / 100.0 * 43.5));
+    QCOMPARE(find("MCS_SAndGLinksPanelLeft")->width(), find("MCS_SAndGLinksPanel")->width() / 2);
+  }
+
+  void startsOnTheWelcomePage() {
+    QCOMPARE(FForm->windowTitle(), QStringLiteral("Vornalk"));
+    QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome"));
+    QCOMPARE(find<QLabel>("MainLabel")->text(), QStringLiteral("Welcome to Vornalk"));
+    QCOMPARE(find<QLabel>("MainAboutVersion")->text(),
+             QStringLiteral("Version %1.%2").arg(VORNALK_VERSION_MAJOR).arg(VORNALK_VERSION_MINOR));
+    QVERIFY(find<QLabel>("MainAboutLabel2")->text().contains(QString::number(QDate::currentDate().year())));
+  }
+
+  void everyMenuEntryReachesItsPage_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("subCard");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("remembered");
+    const QString none;
+    QTest::newRow("VAT") << 9 << "MainCardVAT" << "MCVAT_CardVAT" << "Value Added Tax" << 9;
+    QTest::newRow("VAT obligations") << 10 << "MainCardVAT" << "MCVAT_CardObligations" << "Value Added Tax" << 10;
+    QTest::newRow("VAT account") << 11 << "MainCardVAT" << "MCVAT_Card_AI" << "Value Added Tax" << 11;
+    QTest::newRow("businesses") << 12 << "MainCardVAT" << "MCVAT_CardBusinesses" << "Value Added Tax" << 12;
+    // Entries of a closed group bring their header's page first; dialog and web entries are not
+    // remembered, so the header's page is.
+    QTest::newRow("VAT availability") << 13 << "MainCardVAT" << "MCVAT_CardVAT" << "Value Added Tax" << 9;
+    QTest::newRow("options") << 14 << "MainCardOptions" << none << "Options" << 14;
+    QTest::newRow("agents") << 15 << "MainCardOptionsAgents" << none << "Options" << 15;
+    QTest::newRow("data folder") << 17 << "MainCardOptions" << none << "Options" << 14;
+    QTest::newRow("proxy") << 19 << "MainCardOptions" << none << "Options" << 14;
+    QTest::newRow("update") << 20 << "MainCardOptions" << none << "Options" << 14;
+    QTest::newRow("preferences") << 22 << "MainCardOptions" << none << "Options" << 14;
+    QTest::newRow("support") << 23 << "MainCardSupport" << none << "Support" << 23;
+    QTest::newRow("help") << 24 << "MainCardSupport" << none << "Support" << 23;
+    QTest::newRow("guides") << 25 << "MainCardSupport" << none << "Support" << 23;
+    QTest::newRow("knowledge base") << 26 << "MainCardSupport" << none << "Support" << 23;
+    // Backup is disabled: its header's page opens, the entry itself does nothing.
+    QTest::newRow("backup") << 18 << "MainCardOptions" << none << "Options" << 14;
+    // The Income Tax section stays closed: its header ignores the click that would show it.
+    QTest::newRow("income tax") << 1 << "MainCardWelcome" << none << "Welcome to Vornalk" << 0;
+    QTest::newRow("IT obligations") << 2 << "MainCardWelcome" << none << "Welcome to Vornalk" << 2;
+  }
+
+  void everyMenuEntryReachesItsPage() {
+    QFETCH(int, id);
+    QFETCH(QString, card);
+    QFETCH(QString, subCard);
+    QFETCH(QString, title);
+    QFETCH(int, remembered);
+    MainForm_Menu->Click(id);
+    QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome")); // posted: nothing yet
+    flush();
+    QCOMPARE(mainCard(), card);
+    if (!subCard.isEmpty())
+      QCOMPARE(vatCard(), subCard);
+    QCOMPARE(find<QLabel>("MainLabel")->text(), title);
+    QCOMPARE(FForm->SelectedMenuItem(), remembered);
+  }
+
+  void dialogAndWebEntriesAreNotRemembered() {
+    MainForm_Menu->Click(miOptions);
+    flush();
+    MainForm_Menu->Click(miOptionsDataFolder);
+    flush();
+    QCOMPARE(FForm->SelectedMenuItem(), int(miOptions));
+    MainForm_Menu->Click(miSupport);
+    MainForm_Menu->Click(miSupportHelp);
+    flush();
+    QCOMPARE(mainCard(), QStringLiteral("MainCardSupport"));
+    QCOMPARE(FForm->SelectedMenuItem(), int(miSupport));
+  }
+
+  void linkLabelsNavigate_data() {
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("card");
+    QTest::addColumn<QString>("subCard");
+    QTest::addColumn<int>("remembered");
+    QTest::newRow("VAT heading") << QStringList{"MCW_VAT"} << "MainCardVAT" << "MCVAT_CardVAT" << 9;
+    QTest::newRow("VAT obligations") << QStringList{"MCW_VATObligations"} << "MainCardVAT"
+                                     << "MCVAT_CardObligations" << 10;
+    QTest::newRow("businesses") << QStringList{"MCW_VATBusiness"} << "MainCardVAT" << "MCVAT_CardBusinesses" << 12;
+    QTest::newRow("account") << QStringList{"MCW_VATAccountInformation"} << "MainCardVAT" << "MCVAT_Card_AI" << 11;
+    QTest::newRow("options") << QStringList{"MCW_Options"} << "MainCardOptions" << QString() << 14;
+    QTest::newRow("agents") << QStringList{"MCW_OptionsAgents"} << "MainCardOptionsAgents" << QString() << 15;
+    QTest::newRow("support") << QStringList{"MCW_Support"} << "MainCardSupport" << QString() << 23;
+    QTest::newRow("services") << QStringList{"MCW_SupportSAndG"} << "MainCardSupport" << QString() << 23;
+    QTest::newRow("add business") << QStringList{"MCW_QuickActionsAddBusiness"} << "MainCardVAT"
+                                  << "MCVAT_CardBusinesses" << 12;
+    QTest::newRow("VAT overview links") << QStringList{"MCW_VAT", "MCVAT_Obligations"} << "MainCardVAT"
+                                        << "MCVAT_CardObligations" << 10;
+    QTest::newRow("VAT business link") << QStringList{"MCW_VAT", "MCVAT_Business"} << "MainCardVAT"
+                                       << "MCVAT_CardBusinesses" << 12;
+    QTest::newRow("options page agents") << QStringList{"MCW_Options", "MCO_Agents"} << "MainCardOptionsAgents"
+                                         << QString() << 15;
+    QTest::newRow("options page proxy") << QStringList{"MCW_Options", "MCO_Proxy"} << "MainCardOptions" << QString()
+                                        << 14;
+  }
+
+  void linkLabelsNavigate() {
+    QFETCH(QStringList, path);
+    QFETCH(QString, card);
+    QFETCH(QString, subCard);
+    QFETCH(int, remembered);
+    for (const QString &name : path) {
+      auto *link = FForm->findChild<TLinkLabel *>(name);
+      QVERIFY2(link && link->isVisible() && link->isEnabled(), qPrintable(name));
+      QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
+      flush();
+    }
+    QCOMPARE(mainCard(), card);
+    if (!subCard.isEmpty())
+      QCOMPARE(vatCard(), subCard);
+    QCOMPARE(FForm->SelectedMenuItem(), remembered);
+  }
+
+  void linksColourWhileHovered() {
+    auto *link = find<TLinkLabel>("MCW_VAT");
+    FForm->LinkLabelMouseEnter(link);
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(0x01, 0x92, 0x8C));
+    FForm->LinkLabelMouseLeave(link);
+    QCOMPARE(link->palette().color(QPalette::WindowText), QColor(Qt::black));
+  }
+
+  void sectionsDisabledAsDesigned() {
+    // Income Tax: the menu header and the welcome panel and quick action, always.
+    QVERIFY(!MainForm_Menu->ItemPanel(miIT)->isEnabled());
+    QVERIFY(!find("MCW_ITPanel")->isEnabled());
+    QVERIFY(!find("MCW_IT")->isEnabled());
+    QVERIFY(!find("MCW_QuickActionsAddTaxpayerPanel")->isEnabled());
+    QCOMPARE(MainForm_Menu->Groups().at(1)->height(), 37);
+    // Backup: the menu entry and both link panels.
+    QVERIFY(!find("MCW_OptionsBackup")->isEnabled());
+    QVERIFY(!find("MCO_BackupPanel")->isEnabled());
+    QVERIFY(!find("MCO_Backup")->isEnabled());
+    // Value Added Tax: on by default, off and on again on request.
+    QVERIFY(find("MCW_VATPanel")->isEnabled());
+    FForm->DisableVATControls(true);
+    QVERIFY(!MainForm_Menu->ItemPanel(miVAT)->isEnabled());
+    QVERIFY(!find("MCW_VATObligations")->isEnabled());
+    QVERIFY(!find("MCW_QuickActionsAddBusiness")->isEnabled());
+    FForm->DisableVATControls(false);
+    QVERIFY(MainForm_Menu->ItemPanel(miVAT)->isEnabled());
+    QVERIFY(find("MCW_VATObligations")->isEnabled());
+    QVERIFY(find("MCW_QuickActionsAddBusiness")->isEnabled());
+    // Nothing that needs a record is enabled without one.
+    for (const char *name : {"MCVAT_BusinessCombo", "MCVAT_CB_BusinessesGrid", "MCVAT_PeriodPanel",
+                             "MCVAT_PeriodYearToDate", "MCVAT_CO_OpenPanel", "MCVAT_AIP_AIP_LPPPanel",
+                             "MCO_CA_AgentsGrid", "MCIT_TaxPayerCombo", "MCIT_CBF_BusinessCombo"})
+      QVERIFY2(!find(name)->isEnabled(), name);
+  }
+
+  void guidanceAndHelpImagesCarryTheirHints() {
+    QCOMPARE(find("MCVAT_CO_ObligationsGuidance")->toolTip(),
+             QStringLiteral("View the associated HMRC guidance on GOV.UK"));
+    QVERIFY(find("MCIT_CTP_TaxPayersHelp")->toolTip().startsWith(
+        QStringLiteral("View the associated Vornalk help topic on ")));
+    QCOMPARE(find("MCS_SAndG_HMRCSignIn")->property("Tag").toInt(), 50);
+    QCOMPARE(find("MCW_QuickActionsAddTaxpayer")->property("Tag").toInt(), 7);
+  }
+
+  void screenshots() {
+    const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+      QSKIP("VORNALK_SCREENSHOT_DIR not set");
+    QDir().mkpath(dir);
+    const std::pair<int, const char *> pages[] = {{miWelcome, "welcome"},
+                                                  {miVAT, "vat"},
+                                                  {miVATObligations, "vat-obligations"},
+                                                  {miVATAccountInformation, "vat-account"},
+                                                  {miVATBusinesses, "vat-businesses"},
+                                                  {miOptions, "options"},
+                                                  {miOptionsAgents, "agents"},
+                                                  {miSupport, "support"}};
+    for (const auto &[id, name] : pages) {
+      MainForm_Menu->Click(id);
+      flush();
+      QVERIFY(FForm->grab().save(dir + QStringLiteral("/main-%1.png").arg(QString::fromLatin1(name))));
+    }
+    // The Income Tax pages are built though the section is closed: show them directly.
+    auto *it = find<QStackedWidget>("MCIT_CardPanel");
+    FForm->ShowMainCard(find("MainCardIT"), QStringLiteral("Income_Tax_Green"), QStringLiteral("Income Tax"));
+    for (int i = 0; i < it->count(); ++i) {
+      it->setCurrentIndex(i);
+      QVERIFY(FForm->grab().save(dir + QStringLiteral("/main-it-%1.png").arg(it->widget(i)->objectName())));
+    }
+  }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "TestMainForm.moc"

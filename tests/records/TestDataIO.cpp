@@ -1,0 +1,377 @@
+// The data store over a real data folder: entity file bytes, lists, selection, token routing,
+// atomic writes and files that cannot be read.
+#include "records/CDataIO.h"
+#include "records/CGlobal.h"
+#include "records/CUserInterface.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace {
+
+const QString ScopeVAT = QStringLiteral("read:vat write:vat");
+const QString ScopeIT = QStringLiteral("read:self-assessment write:self-assessment");
+
+class RecordingUI : public IUserInterface {
+public:
+  QStringList messages;
+  void ShowMessageDialog(TGenericInformationDialog_Type, const QString &AText) override { messages << AText; }
+  void BeginBusy() override {}
+  void EndBusy() override {}
+};
+
+QStringList Names(const TDataIO_List &AList) {
+  QStringList names;
+  for (const TDataIO_Entry &e : AList)
+    names << e.Name;
+  return names;
+}
+
+QStringList FileNames(const TDataIO_List &AList) {
+  QStringList names;
+  for (const TDataIO_Entry &e : AList)
+    names << QFileInfo(e.FileName).fileName();
+  return names;
+}
+
+// The mode bits, so that group and others are seen as well as the owner.
+int Mode(const QString &AFileName) {
+  struct stat st {};
+  return stat(QFile::encodeName(AFileName).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+}
+
+QByteArray Bom(const QString &AJson) { return QByteArray("\xEF\xBB\xBF") + AJson.toLatin1(); }
+
+} // namespace
+
+class TestDataIO : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestEnv> FEnv;
+  RecordingUI FUI;
+  IUserInterface *FOldUI = nullptr;
+
+  QString Folder() const { return FEnv->path(QStringLiteral("data")); }
+  QString InFolder(const QString &AName) const { return Folder() + u'/' + AName; }
+  void WriteRecord(const QString &AName, const QString &AJson) { QVERIFY(writeFileBytes(InFolder(AName), Bom(AJson))); }
+
+private slots:
+  void init() {
+    FEnv = std::make_unique<TestEnv>();
+    QVERIFY(QDir().mkpath(Folder()));
+    DataFolder = Folder();
+    FUI.messages.clear();
+    FOldUI = SetUserInterface(&FUI);
+  }
+  void cleanup() {
+    SetUserInterface(FOldUI);
+    DataFolder.clear();
+    FEnv.reset();
+  }
+
+  void writesEntityFilesByteForByte() {
+    TDataIO store;
+    QString fileName;
+    store.AgentAdd(true, false, true, QStringLiteral("\"1 High St\",Leeds"), QStringLiteral("Caf\u00e9/Bar"),
+                   QString(), QStringLiteral("123456789"), fileName);
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{32}\\.agent$")).match(QFileInfo(fileName).fileName()).hasMatch());
+    QCOMPARE(QFileInfo(fileName).absolutePath(), Folder());
+    const QString guid = store.AgentGUID(0);
+    QCOMPARE(readFileBytes(fileName),
+             Bom("{\"accessToken\":\"\",\"active\":true,\"address\":\"\\\"1 High St\\\",Leeds\",\"enrolledIT\":false,"
+                 "\"enrolledVAT\":true,\"gUID\":\"" +
+                 guid + "\",\"name\":\"Caf\\u00E9\\/Bar\",\"notes\":\"\",\"refreshToken\":\"\",\"vrn\":\"123456789\"}"));
+    QCOMPARE(Mode(fileName), 0600);
+
+    store.TaxPayerAdd(true, QString(), QString(), QStringLiteral("Jo"), QStringLiteral("AB123456C"), QString(), fileName);
+    QVERIFY(fileName.endsWith(".taxpayer"));
+    QCOMPARE(readFileBytes(fileName), Bom("{\"accessToken\":\"\",\"active\":true,\"address\":\"\",\"agentGUID\":\"\","
+                                          "\"name\":\"Jo\",\"nin\":\"AB123456C\",\"notes\":\"\",\"refreshToken\":\"\"}"));
+    QVERIFY(FUI.messages.isEmpty());
+  }
+
+  void readsEveryEncodingOfAFile_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    const QString json = QStringLiteral("{\"name\":\"Caf\u00e9 \u20ac\"}");
+    QByteArray le("\xFF\xFE"), be("\xFE\xFF");
+    for (QChar c : json) {
+      le += char(c.unicode() & 0xFF), le += char(c.unicode() >> 8);
+      be += char(c.unicode() >> 8), be += char(c.unicode() & 0xFF);
+    }
+    QTest::newRow("UTF-8 with mark") << QByteArray("\xEF\xBB\xBF") + json.toUtf8() << "Caf\u00e9 \u20ac";
+    QTest::newRow("UTF-16 little-endian") << le << "Caf\u00e9 \u20ac";
+    QTest::newRow("UTF-16 big-endian") << be << "Caf\u00e9 \u20ac";
+    QTest::newRow("no mark is Windows-1252") << QByteArray("{\"name\":\"Caf\xE9 \x80\"}") << "Caf\u00e9 \u20ac";
+    QTest::newRow("escapes in any case") << QByteArray("{\"NAME\":\"Caf\\u00e9 \\u20AC\"}") << "Caf\u00e9 \u20ac";
+  }
+  void readsEveryEncodingOfAFile() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QVERIFY(writeFileBytes(InFolder("A.business"), bytes));
+    TDataIO store;
+    QCOMPARE(Names(store.BusinessList()), QStringList{name});
+    QVERIFY(FUI.messages.isEmpty());
+  }
+
+  void listsAreSortedAndKeepEqualNames() {
+    WriteRecord("B.business", "{\"name\":\"beta\"}");
+    WriteRecord("C.business", "{\"name\":\"Alpha\"}");
+    WriteRecord("A.business", "{\"name\":\"alpha\"}");
+    WriteRecord("D.Business", "{\"name\":\"delta\"}");
+    WriteRecord("E.business.bak", "{\"name\":\"backup\"}");
+    WriteRecord("sub/F.business", "{\"name\":\"below\"}");
+    QVERIFY(QDir().mkpath(InFolder("G.business")));
+    WriteRecord("H.agent", "{\"name\":\"agent\"}");
+    TDataIO store;
+    QCOMPARE(FileNames(store.BusinessList()), (QStringList{"A.business", "C.business", "B.business", "D.Business"}));
+    QCOMPARE(store.EntityNames(TDataIO_Type::diotBusiness), (QStringList{"alpha", "Alpha", "beta", "delta"}));
+    QCOMPARE(store.EntityIndex(TDataIO_Type::diotBusiness, InFolder("C.business")), 1);
+    QCOMPARE(store.EntityIndex(TDataIO_Type::diotBusiness, InFolder("c.BUSINESS")), 1);
+    QCOMPARE(store.EntityIndex(TDataIO_Type::diotBusiness, InFolder("A.business")), 0);
+    QCOMPARE(store.EntityIndex(TDataIO_Type::diotBusiness, QString()), -1);
+    QCOMPARE(store.EntityIndex(TDataIO_Type::diotAgent, InFolder("A.business")), -1);
+    QCOMPARE(Names(store.AgentList()), QStringList{"agent"});
+    QVERIFY(store.TaxPayerList().empty());
+    QCOMPARE(store.GetFileName(TDataIO_Type::diotBusiness, -1), QString());
+    QCOMPARE(store.GetFileName(TDataIO_Type::diotAgent, -1), QString());
+    QCOMPARE(store.AgentGUID(-1), QString());
+    QCOMPARE(store.BusinessIndex(), -1);
+    QVERIFY(!store.Business());
+  }
+
+  void selectionFollowsTheSelectedBusiness() {
+    TDataIO store;
+    QString b, d, m;
+    store.BusinessAdd(true, QString(), QString(), QString(), "Bravo", QString(), "111111111", b);
+    store.BusinessAdd(true, QString(), QString(), QString(), "Delta", QString(), "222222222", d);
+    store.BusinessAdd(true, QString(), QString(), QString(), "Mike", QString(), "333333333", m);
+    store.SetBusinessIndex(store.EntityIndex(TDataIO_Type::diotBusiness, d));
+    QCOMPARE(store.BusinessIndex(), 1);
+
+    // Adding one that sorts before it moves the selection along, and selects nothing new.
+    QString a;
+    store.BusinessAdd(true, QString(), QString(), QString(), "Alpha", QString(), "444444444", a);
+    QCOMPARE(store.BusinessIndex(), 2);
+    QCOMPARE(store.Business()->Name(), QStringLiteral("Delta"));
+
+    // Renamed and saved, the selected business moves to its new place and is read back.
+    store.Business()->SetName("Zulu");
+    store.BusinessSave();
+    QCOMPARE(store.EntityNames(TDataIO_Type::diotBusiness), (QStringList{"Alpha", "Bravo", "Mike", "Zulu"}));
+    QCOMPARE(store.BusinessIndex(), 3);
+    QCOMPARE(store.Business()->Name(), QStringLiteral("Zulu"));
+    QCOMPARE(store.GetFileName(TDataIO_Type::diotBusiness, 3), d);
+    QCOMPARE(store.BusinessNameVrn(), QStringLiteral("Zulu | 222222222"));
+
+    // Deleting another business keeps the selection; the file goes to the Trash.
+    store.BusinessDelete(a);
+    QCOMPARE(store.BusinessIndex(), 2);
+    QCOMPARE(store.Business()->Name(), QStringLiteral("Zulu"));
+    QVERIFY(!QFile::exists(a));
+    QVERIFY(QFile::exists(FEnv->dataHome() + "/Trash/files/" + QFileInfo(a).fileName()));
+
+    // Deleting the selected one leaves nothing selected.
+    store.BusinessDelete(d);
+    QCOMPARE(store.BusinessIndex(), -1);
+    QVERIFY(!store.Business());
+    QCOMPARE(store.EntityNames(TDataIO_Type::diotBusiness), (QStringList{"Bravo", "Mike"}));
+    QVERIFY(FUI.messages.isEmpty());
+
+    // A file that is already gone cannot be moved: that is said, and the list is rebuilt anyway.
+    QVERIFY(QFile::remove(m));
+    store.BusinessDelete(m);
+    QCOMPARE(FUI.messages.size(), 1);
+    QVERIFY(FUI.messages[0].contains(m));
+    QCOMPARE(store.EntityNames(TDataIO_Type::diotBusiness), QStringList{"Bravo"});
+  }
+
+  void tokensAndScopesFollowTheLinkedAgent() {
+    TDataIO store;
+    QString agentFile;
+    store.AgentAdd(true, true, false, QString(), "Agent", QString(), "999999999", agentFile);
+    store.OAuthTokensUpdate(TDataIO_Type::diotAgent, "agent-access", "agent-refresh", agentFile);
+    const QString guid = store.AgentGUID(0);
+
+    QString linked, other, own;
+    store.BusinessAdd(true, QString(), guid, QString(), "Linked", QString(), "111111111", linked);
+    store.BusinessAdd(true, QString(), guid.toLower(), QString(), "Other case", QString(), "222222222", other);
+    store.BusinessAdd(true, QString(), QString(), QString(), "Own", QString(), "333333333", own);
+    for (const QString &file : {linked, other, own})
+      store.OAuthTokensUpdate(TDataIO_Type::diotBusiness, "own-access", "own-refresh", file);
+
+    int index = 7;
+    QCOMPARE(store.AgentState(guid, index), 1);
+    QCOMPARE(index, 0);
+    QCOMPARE(store.AgentState(guid.toLower(), index), -1);
+    QCOMPARE(index, -1);
+    QCOMPARE(store.AgentState(QString(), index), 0);
+    QCOMPARE(store.AgentScreenName(guid), QStringLiteral("Agent"));
+    QCOMPARE(store.AgentScreenName(guid.toLower()), QStringLiteral("None"));
+    QCOMPARE(store.AgentScreenName(QString()), QStringLiteral("None"));
+    QCOMPARE(store.AgentVrn(guid), QStringLiteral("999999999"));
+    QCOMPARE(store.AgentVrn(guid.toLower()), QString());
+    QCOMPARE(store.GetAgentGUID(TMTD_Type::mtdVAT, linked), guid);
+
+    // Nothing selected: no token.
+    QCOMPARE(store.OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess), QString());
+
+    // Linked: the agent's tokens and the agent's scope (Income Tax here, although a business).
+    store.SetBusinessIndex(store.EntityIndex(TDataIO_Type::diotBusiness, linked));
+    QCOMPARE(store.OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess), QStringLiteral("agent-access"));
+    QCOMPARE(store.OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh), QStringLiteral("agent-refresh"));
+    QCOMPARE(store.OAuthScope(TMTD_Type::mtdVAT), ScopeIT);
+    QCOMPARE(store.OAuthScope(TDataIO_Type::diotBusiness, linked), ScopeIT);
+    QCOMPARE(store.OAuthScope(TDataIO_Type::diotAgent, agentFile), ScopeIT);
+
+    // Renewed tokens go where they came from: the agent's file; the business's file is untouched.
+    const QByteArray linkedBefore = readFileBytes(linked);
+    store.OAuthTokensUpdate(TMTD_Type::mtdVAT, "new-access", "new-refresh");
+    QCOMPARE(readFileBytes(linked), linkedBefore);
+    QCOMPARE(store.AgentLoad(agentFile)->AccessToken(), QStringLiteral("new-access"));
+    QCOMPARE(store.AgentLoad(agentFile)->RefreshToken(), QStringLiteral("new-refresh"));
+    QCOMPARE(store.OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess), QStringLiteral("new-access"));
+
+    // A GUID in other letter case does not resolve: own tokens and the VAT scope.
+    store.SetBusinessIndex(store.EntityIndex(TDataIO_Type::diotBusiness, other));
+    QCOMPARE(store.OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess), QStringLiteral("own-access"));
+    QCOMPARE(store.OAuthScope(TMTD_Type::mtdVAT), ScopeVAT);
+    store.OAuthTokensUpdate(TMTD_Type::mtdVAT, "other-access", "other-refresh");
+    QCOMPARE(store.Business()->AccessToken(), QStringLiteral("other-access"));
+    QCOMPARE(store.BusinessLoad(other)->RefreshToken(), QStringLiteral("other-refresh"));
+    QCOMPARE(store.AgentLoad(agentFile)->AccessToken(), QStringLiteral("new-access"));
+
+    // Once the agent is deleted, the linked business falls back to its own tokens and scope.
+    store.AgentDelete(agentFile);
+    store.SetBusinessIndex(store.EntityIndex(TDataIO_Type::diotBusiness, linked));
+    QCOMPARE(store.OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess), QStringLiteral("own-access"));
+    QCOMPARE(store.OAuthScope(TMTD_Type::mtdVAT), ScopeVAT);
+    QCOMPARE(store.AgentScreenName(store.Business()->AgentGUID()), QStringLiteral("None"));
+  }
+
+  void taxpayerTokensRouteLikeABusinesss() {
+    TDataIO store;
+    QString agentFile, linked, own;
+    store.AgentAdd(true, false, true, QString(), "VAT agent", QString(), QString(), agentFile);
+    const QString guid = store.AgentGUID(0);
+    store.TaxPayerAdd(true, QString(), guid, "Linked", "AB123456C", QString(), linked);
+    store.TaxPayerAdd(true, QString(), QString(), "Own", "CD123456A", QString(), own);
+
+    store.SetTaxPayerIndex(store.EntityIndex(TDataIO_Type::diotTaxPayer, linked));
+    QCOMPARE(store.OAuthScope(TMTD_Type::mtdIT), ScopeVAT); // the agent's enrolment decides
+    const QByteArray before = readFileBytes(linked);
+    store.OAuthTokensUpdate(TMTD_Type::mtdIT, "a1", "r1");
+    QCOMPARE(readFileBytes(linked), before);
+    QCOMPARE(store.OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotRefresh), QStringLiteral("r1"));
+
+    store.SetTaxPayerIndex(store.EntityIndex(TDataIO_Type::diotTaxPayer, own));
+    QCOMPARE(store.OAuthScope(TMTD_Type::mtdIT), ScopeIT);
+    QCOMPARE(store.OAuthScope(TDataIO_Type::diotTaxPayer, own), ScopeIT);
+    store.OAuthTokensUpdate(TMTD_Type::mtdIT, "a2", "r2");
+    QCOMPARE(store.TaxPayer()->AccessToken(), QStringLiteral("a2"));
+    QCOMPARE(store.TaxPayerLoad(own)->AccessToken(), QStringLiteral("a2"));
+    QCOMPARE(store.TaxPayerIndex(), 1);
+  }
+
+  void submissionReceiptsAndAddressOfTheSelectedBusiness() {
+    TDataIO store;
+    QString file;
+    store.BusinessAdd(true, "\" 1 High St \",,\" \",\"Leeds, LS1\"", QString(), QString(), "B", QString(), "1", file);
+    std::unique_ptr<TJson_Business> business = store.BusinessLoad(file);
+    business->AddSubmissionReceipt("c1", "f1", "p1", "24A1", "d1", "r1", "t1");
+    business->AddSubmissionReceipt("c2", "f2", "p2", "24A1", "d2", "r2", "t2");
+    store.BusinessSave(*business, file);
+    QString c = "x", f = "x", p = "x", d = "x", r = "x", t = "x";
+    QVERIFY(!store.BusinessSubmissionReceipt("24a1", c, f, p, d, r, t)); // nothing selected yet
+    store.SetBusinessIndex(0);
+    QCOMPARE(store.BusinessAddress(), QStringLiteral("1 High St, Leeds, LS1"));
+    QVERIFY(!store.BusinessSubmissionReceipt("24A2", c, f, p, d, r, t));
+    QCOMPARE((QStringList{c, f, p, d, r, t}), (QStringList{"x", "x", "x", "x", "x", "x"}));
+    QVERIFY(store.BusinessSubmissionReceipt("24a1", c, f, p, d, r, t));
+    QCOMPARE((QStringList{c, f, p, d, r, t}), (QStringList{"c1", "f1", "p1", "d1", "r1", "t1"}));
+  }
+
+  void aFailedWriteLeavesTheOldFileWhole() {
+    TDataIO store;
+    QString file;
+    store.BusinessAdd(true, QString(), QString(), QString(), "Acme", QString(), "123456789", file);
+    QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
+    QCOMPARE(Mode(file), 0604);
+    const QByteArray before = readFileBytes(file);
+    const QStringList filesBefore = QDir(Folder()).entryList(QDir::Files | QDir::Hidden);
+
+    // The disk "fills up" part-way through the new file: the write fails, nothing is renamed.
+    std::unique_ptr<TJson_Business> business = store.BusinessLoad(file);
+    business->SetNotes(QString(20000, u'n'));
+    struct rlimit old {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool raised = false;
+    try {
+      store.BusinessSave(*business, file);
+    } catch (const EVornalkError &e) {
+      raised = e.message().contains(file);
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(raised);
+    QCOMPARE(readFileBytes(file), before);
+    QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+
+    // A write that succeeds also makes an existing file owner-only again.
+    store.BusinessSave(*business, file);
+    QCOMPARE(store.BusinessLoad(file)->Notes().size(), 20000);
+    QCOMPARE(Mode(file), 0600);
+  }
+
+  void unreadableFilesAreLeftOutAndNamedOnce() {
+    WriteRecord("Good.business", "{\"name\":\"Good\"}");
+    WriteRecord("NotJson.business", "{\"name\":");
+    WriteRecord("Array.business", "[{\"name\":\"x\"}]");
+    QVERIFY(writeFileBytes(InFolder("Empty.business"), QByteArray()));
+    WriteRecord("Null.taxpayer", " null ");
+    QVERIFY(QFile::link(InFolder("nowhere/Gone.business"), InFolder("Gone.agent")));
+    TDataIO store;
+    QCOMPARE(Names(store.BusinessList()), QStringList{"Good"});
+    QVERIFY(store.AgentList().empty());
+    QVERIFY(store.TaxPayerList().empty());
+    QCOMPARE(FUI.messages.size(), 1);
+    for (const char *name : {"NotJson.business", "Array.business", "Empty.business", "Null.taxpayer", "Gone.agent"})
+      QVERIFY2(FUI.messages[0].contains(InFolder(name)), qPrintable(name));
+    QVERIFY(!FUI.messages[0].contains("Good.business"));
+
+    // Later rebuilds name only files that were not named before.
+    store.SetBusinessIndex(0);
+    store.BusinessSave();
+    QCOMPARE(FUI.messages.size(), 1);
+    WriteRecord("Later.business", "{\"name\":\"Later\"");
+    store.BusinessSave();
+    QCOMPARE(FUI.messages.size(), 2);
+    QVERIFY(FUI.messages[1].contains(InFolder("Later.business")));
+    QVERIFY(!FUI.messages[1].contains("NotJson"));
+    QCOMPARE(store.Business()->Name(), QStringLiteral("Good"));
+
+    // Reading one of them on purpose raises.
+    QVERIFY_THROWS_EXCEPTION(EConvertError, store.BusinessLoad(InFolder("NotJson.business")));
+    QVERIFY_THROWS_EXCEPTION(EVornalkError, store.AgentLoad(InFolder("Gone.agent")));
+    QVERIFY(!store.BusinessLoad(InFolder("Empty.business")));
+  }
+
+  void aMissingDataFolderFails() {
+    DataFolder = InFolder("missing");
+    QVERIFY_THROWS_EXCEPTION(EVornalkError, TDataIO());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestDataIO)
+#include "TestDataIO.moc"
