@@ -4,6 +4,8 @@
 #include "framework/CGuiUserInterface.h"
 #include "framework/CShared_Window.h"
 #include "mainwindow/CMainForm.h"
+#include "online/CDataModule_Main.h"
+#include "online/CGuiDisplayFacts.h"
 
 #include <QLocalServer>
 #include <memory>
@@ -25,13 +27,19 @@ int VornalkMain(int &argc, char **argv) {
     return 1;
   }
 
+  // The system facts come first: the main window's creation reads them.
+  EnsureDataModule_Main();
+  TGuiDisplayFacts displayFacts;
+  SetDisplayFacts(&displayFacts);
   // Destroyed in reverse order when the loop has ended: the main window frees the data store.
   auto form = std::make_unique<TMainForm>();
+  displayFacts.SetMainWindow(form.get());
   SetApplicationMainForm(form.get());
   form->show();
   const int result = app.exec();
   SetApplicationMainForm(nullptr);
   form.reset();
+  SetDisplayFacts(nullptr);
   SetUserInterface(nullptr);
   return result;
 }

@@ -1,7 +1,12 @@
 #include "mainwindow/CMainForm.h"
 #include "framework/CFormPlacement.h"
 #include "framework/CShared_Window.h"
+#include "framework/CGenericInformationDialog.h"
 #include "framework/CWebLinks.h"
+#include "online/CWWW_Vornalk.h"
+#include "records/CDataIO.h"
+#include "records/CGlobal.h"
+#include "records/CObscuredStrings.h"
 #include "mainwindow/CMainForm_Pending.h"
 #include "records/CPreferences.h"
 #include "records/CShared_Global.h"
@@ -348,7 +353,7 @@ void TMainForm::FormCreate() {
   QString folder = IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("Data"), AppDataPath, false);
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
     folder.chop(1);
-  MainFormDataFolder() = QDir(folder).exists() ? folder : AppDataPath;
+  DataFolder = QDir(folder).exists() ? folder : AppDataPath;
   RestoreFormPosition(this);
   RestoreFormSize(this);
   LoadPreferences();
@@ -371,8 +376,88 @@ void TMainForm::WMAfterShow() {
   GetAppVersion(major, minor, release, build, version);
   MainAboutVersion->setText(QStringLiteral("Version ") + version);
   repaint();
+
+  LoadServerUrls();
+  if (CheckForUpdate(true, true, false)) {
+    Terminate();
+    return;
+  }
+  SetVATYearTo(GetServerDate());
+  if (!FInitialised) {
+    ShowMessageBox(this,
+                   QStringLiteral("Initialisation: \"Common Application Data\" folder not found! Unable to continue."),
+                   TGenericInformationDialog_Type::gidtError, {mbOK}, {}, mbOK, mbOK);
+    Terminate();
+    return;
+  }
+  if (DataLocked()) {
+    Terminate();
+    return;
+  }
+  if (!CreateDataLock()) {
+    Terminate();
+    return;
+  }
+  FServerDate = GetServerDate();
+  ImportPreviousData();
+  CreateDataStore();
+  FillEntityLists();
+  RestoreSelections();
   MainForm_Menu->Click(FSelectedMenuItem);
   FRunning = true;
+}
+
+void TMainForm::LoadServerUrls() {
+  QString urls;
+  if (GetServerUrls(urls) == 200)
+    ServerUrls = urls;
+}
+
+bool TMainForm::CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AReportNone) {
+  QString latest, minimum, force, notice;
+  if (GetServerNotifications(latest, minimum, force, notice) != 200)
+    return false;
+  MCW_NotificationInformation->setPlainText(notice);
+  repaint();
+  if (force == QLatin1String("1") || CompareWithAppVersion(minimum) == 1) {
+    ShowCriticalUpdateRequired(this, latest);
+    return true;
+  }
+  if (AAtStartup && !Preferences.ShowUpdates)
+    return false;
+  if (CompareWithAppVersion(latest) == 1)
+    ShowUpdateAvailable(this, latest, AShowDontShowAgain);
+  else if (AReportNone)
+    ShowUpdateUnavailable(this, latest);
+  return false;
+}
+
+void TMainForm::SetVATYearTo(TDateTime ADate) {
+  FPopulating = true;
+  try {
+    MCVAT_PeriodYearToDate->setDate(DateTimeToQDate(ADate));
+  } catch (...) {
+    FPopulating = false;
+    throw;
+  }
+  FPopulating = false;
+}
+
+void TMainForm::RestoreSelections() {
+  const QString section = QStringLiteral("Application");
+  const std::pair<QComboBox *, const char *> combos[] = {{MCIT_TaxPayerCombo, "SelectedTaxpayer"},
+                                                          {MCVAT_BusinessCombo, "SelectedBusiness"}};
+  for (const auto &[combo, key] : combos) {
+    const QString name = IniReadString(AppIniFile, section, QString::fromLatin1(key), QString(), false);
+    const int index = combo->findText(name, Qt::MatchFixedString);
+    combo->setCurrentIndex(index);
+    if (index < 0)
+      continue;
+    if (combo == MCIT_TaxPayerCombo)
+      MCIT_TaxPayerComboChange(this);
+    else
+      MCVAT_BusinessComboChange(this);
+  }
 }
 
 void TMainForm::WMMainFormAction(qintptr AWParam, qintptr ALParam) {
@@ -392,13 +477,80 @@ void TMainForm::FormClose() {
   IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayerTaxYear"), MCIT_TaxYearCombo->currentText(),
                  true);
   IniWriteString(AppIniFile, section, QStringLiteral("SelectedBusiness"), MCVAT_BusinessCombo->currentText(), true);
+  DeleteDataLock();
 }
 
-void TMainForm::FormDestroy() {}
+void TMainForm::FormDestroy() { FreeDataStore(); }
 
 void TMainForm::Terminate() {
   FTerminated = true;
   QCoreApplication::exit(0);
+}
+
+// The one-off import of the earlier product's data joins here when its unit is in.
+void TMainForm::ImportPreviousData() {}
+
+void TMainForm::CreateDataStore() { DataIO = new TDataIO(); }
+
+void TMainForm::FreeDataStore() {
+  TDataIO *store = DataIO;
+  DataIO = nullptr;
+  delete store;
+}
+
+// The combo boxes of the current taxpayer and business; the pages' own lists (the grids) are
+// filled by the units of those pages.
+void TMainForm::FillEntityLists() {
+  FPopulating = true;
+  try {
+    if (DataIO) {
+      DataIO->FillEntityCombo(MCIT_TaxPayerCombo, TDataIO_Type::diotTaxPayer);
+      MCIT_TaxPayerCombo->setCurrentIndex(DataIO->TaxPayerIndex());
+      DataIO->FillEntityCombo(MCVAT_BusinessCombo, TDataIO_Type::diotBusiness);
+      MCVAT_BusinessCombo->setCurrentIndex(DataIO->BusinessIndex());
+    }
+  } catch (...) {
+    FPopulating = false;
+    throw;
+  }
+  FPopulating = false;
+  UpdateEnabledStates();
+}
+
+void TMainForm::MCIT_TaxPayerComboChange(QObject *ASender) {
+  Q_UNUSED(ASender);
+  if (!DataIO)
+    return;
+  FPopulating = true;
+  try {
+    DataIO->SetTaxPayerIndex(MCIT_TaxPayerCombo->currentIndex());
+    Find<QLabel>("MCIT_TaxPayerNin")->setText(DataIO->TaxPayer() ? DataIO->TaxPayer()->Nin() : QString());
+    UpdateEnabledStates();
+  } catch (...) {
+    FPopulating = false;
+    throw;
+  }
+  FPopulating = false;
+  if (FRunning && MCIT_TaxPayerCombo->currentIndex() >= 0)
+    RefreshCurrentScreen();
+}
+
+void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) {
+  Q_UNUSED(ASender);
+  if (!DataIO)
+    return;
+  FPopulating = true;
+  try {
+    DataIO->SetBusinessIndex(MCVAT_BusinessCombo->currentIndex());
+    Find<QLabel>("MCVAT_BusinessVrn")->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
+    UpdateEnabledStates();
+  } catch (...) {
+    FPopulating = false;
+    throw;
+  }
+  FPopulating = false;
+  if (FRunning && MCVAT_BusinessCombo->currentIndex() >= 0)
+    RefreshCurrentScreen();
 }
 
 void TMainForm::ApplyPreferences() {
@@ -411,7 +563,6 @@ void TMainForm::ApplyPreferences() {
 // Navigation
 
 void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bool AExpanding) {
-  Q_UNUSED(AExpanding);
   static const int NotRemembered[] = {8, 13, 17, 18, 19, 20, 22, 24, 25, 26};
   if (ACanSelect && !FApplicationStartup && std::find(std::begin(NotRemembered), std::end(NotRemembered), int(AMenuId)) == std::end(NotRemembered))
     FSelectedMenuItem = AMenuId;
@@ -489,6 +640,11 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     MCS_SAndG_MTDITInfoClick(Find<QWidget>("MCW_SupportKBase"));
     break;
   }
+
+  // Pages that need a business offer to add one when there is none (the page is already shown).
+  if (!AExpanding && AMenuId >= miVAT && AMenuId <= miVATBusinesses && (!DataIO || DataIO->BusinessList().empty()) &&
+      Preferences.BusinessNotFound && ShowBusinessNotFound(this))
+    Find<QPushButton>("MCVAT_CB_BusinessesAdd")->click();
 }
 
 void TMainForm::ShowMainCard(QWidget *ACard, const QString &AIconName, const QString &ATitle) {
@@ -537,6 +693,10 @@ void TMainForm::AssignTags() {
 }
 
 void TMainForm::ConnectLinks() {
+  // The combos answer the user's choices only; code that selects calls the handler itself.
+  connect(MCIT_TaxPayerCombo, &QComboBox::activated, this, [this] { MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo); });
+  connect(MCVAT_BusinessCombo, &QComboBox::activated, this,
+          [this] { MCVAT_BusinessComboChange(MCVAT_BusinessCombo); });
   // Every link label reacts to the mouse by its colour.
   for (TLinkLabel *link : findChildren<TLinkLabel *>()) {
     connect(link, &TLinkLabel::hovered, this, [this, link](bool AInside) {
@@ -584,8 +744,8 @@ void TMainForm::DisableVATControls(bool ADisabled) {
 }
 
 void TMainForm::UpdateEnabledStates() {
-  const int taxPayers = MainFormTaxPayerCount();
-  const bool t = MainFormHasTaxPayer();
+  const int taxPayers = DataIO ? int(DataIO->TaxPayerList().size()) : 0;
+  const bool t = DataIO && DataIO->TaxPayer();
   Find<QWidget>("MCIT_TaxPayerCombo")->setEnabled(taxPayers > 0);
   Find<QWidget>("MCIT_CTP_TaxPayersGrid")->setEnabled(taxPayers > 0);
   Find<QWidget>("MCIT_CTP_TaxPayersGrid")->update();
@@ -605,8 +765,8 @@ void TMainForm::UpdateEnabledStates() {
                            "MCIT_CIF_PanelRight", "MCIT_CC_PanelTop", "MCIT_CC_PanelBottom"})
     SetControlsEnabled(Find<QWidget>(name), t, false, alwaysOff);
 
-  const int businesses = MainFormBusinessCount();
-  const bool b = MainFormHasBusiness();
+  const int businesses = DataIO ? int(DataIO->BusinessList().size()) : 0;
+  const bool b = DataIO && DataIO->Business();
   Find<QWidget>("MCVAT_BusinessCombo")->setEnabled(businesses > 0);
   Find<QWidget>("MCVAT_CB_BusinessesGrid")->setEnabled(businesses > 0);
   Find<QWidget>("MCVAT_CB_BusinessesGrid")->update();
@@ -616,7 +776,7 @@ void TMainForm::UpdateEnabledStates() {
                            "MCVAT_AIP_AIP_LSPPanel", "MCVAT_AIP_AIP_LPPPanel"})
     SetControlsEnabled(Find<QWidget>(name), b, true, {});
 
-  Find<QWidget>("MCO_CA_AgentsGrid")->setEnabled(MainFormAgentCount() > 0);
+  Find<QWidget>("MCO_CA_AgentsGrid")->setEnabled(DataIO && !DataIO->AgentList().empty());
   Find<QWidget>("MCO_CA_AgentsGrid")->update();
 }
 

@@ -102,6 +102,12 @@ private:
   void ImportPreviousData();
   void RestoreSelections();
   bool CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AReportNone);
+  void SetVATYearTo(TDateTime ADate);
+  void CreateDataStore();
+  void FreeDataStore();
+  void FillEntityLists();
+  void MCIT_TaxPayerComboChange(QObject *ASender);
+  void MCVAT_BusinessComboChange(QObject *ASender);
   // Ends the program without the close event: nothing is saved and the lock stays.
   void Terminate();
 

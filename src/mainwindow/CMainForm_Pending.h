@@ -4,13 +4,6 @@
 
 #include <QString>
 
+// The HMRC client unit is not in the build yet: its sandbox switch reads as off.
 inline bool MainFormSandboxMode() { return false; }
-inline QString &MainFormDataFolder() {
-  static QString folder;
-  return folder;
-}
-inline int MainFormTaxPayerCount() { return 0; }
-inline bool MainFormHasTaxPayer() { return false; }
-inline int MainFormBusinessCount() { return 0; }
-inline bool MainFormHasBusiness() { return false; }
-inline int MainFormAgentCount() { return 0; }
+

@@ -1,14 +1,11 @@
 #include "mainwindow/CMainForm_Support.h"
+#include "records/CObscuredStrings.h"
 
 #include <QAbstractScrollArea>
 #include <QStackedWidget>
 #include <QVariant>
 
-QString MainFormHint(const QString &AKey) {
-  // The store's hints arrive with the foundation's obscured store; until then controls have none.
-  Q_UNUSED(AKey);
-  return {};
-}
+QString MainFormHint(const QString &AKey) { return ObscuredStrings ? ObscuredStrings->GetHint(AKey) : QString(); }
 
 void SetAlign(QWidget *AWidget, TAlign AAlign, const QMargins &AMargins) {
   AWidget->setProperty("Align", int(AAlign));

@@ -1,0 +1,173 @@
+// test-option: serial
+// The program as separate processes: one copy per machine, and the ways the start-up ends the
+// program without writing anything. The copies hold the machine-wide single-instance name, so
+// these tests never run beside each other.
+#include "main/CMain.h"
+#include "standins/VendorStandin.h"
+#include "support/TestCertificates.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+namespace {
+
+// A folder of its own for one run of the program: its data home, runtime folder and settings.
+struct TProgramHome {
+  QTemporaryDir Dir;
+  QString DataHome() const { return Dir.path() + QStringLiteral("/data"); }
+  QString AppData() const { return DataHome() + QStringLiteral("/Vornalk"); }
+  QString Ini() const { return AppData() + QStringLiteral("/App.ini"); }
+  QString Lock() const { return AppData() + QStringLiteral("/Lock.dat"); }
+  void WriteIni(const QByteArray &AText) const { QVERIFY(writeFileBytes(Ini(), AText)); }
+};
+
+QProcessEnvironment ProgramEnvironment(const QString &ADataHome, const QString &AAnswers = {}) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_DATA_HOME"), ADataHome);
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("VORNALK_HOST_ANSWERS"), AAnswers);
+  return env;
+}
+
+// Reads the host's report lines until one starts with AStart (or the process ends).
+QString WaitForLine(QProcess &AProcess, const QString &AStart, QStringList &ALines, int ATimeoutMs = 20000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ATimeoutMs) {
+    while (AProcess.canReadLine()) {
+      const QString line = QString::fromUtf8(AProcess.readLine()).trimmed();
+      ALines << line;
+      if (line.startsWith(AStart))
+        return line;
+    }
+    if (AProcess.state() == QProcess::NotRunning && !AProcess.canReadLine())
+      return {};
+    AProcess.waitForReadyRead(100);
+  }
+  return {};
+}
+
+QByteArray ConnectionSection(const QString &AVendor, const QString &ACaFile) {
+  return QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n").arg(AVendor, ACaFile).toUtf8();
+}
+
+} // namespace
+
+class TestMain : public QObject {
+  Q_OBJECT
+
+  TestCertificates FCertificates;
+
+private slots:
+  void secondCopyIsRefusedAndTheFirstIsUntouched() {
+    TProgramHome first, second;
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment(first.DataHome()));
+    program.start(QStringLiteral(VORNALK_PROGRAM), {});
+    QVERIFY(program.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(first.Lock()), 20000);
+    const QByteArray lock = readFileBytes(first.Lock());
+    const QByteArray ini = readFileBytes(first.Ini());
+
+    QProcess copy;
+    copy.setProcessEnvironment(ProgramEnvironment(second.DataHome()));
+    copy.start(QStringLiteral(VORNALK_HOST_PROGRAM), {});
+    QStringList lines;
+    const QString modal = WaitForLine(copy, QStringLiteral("MODAL"), lines);
+    QVERIFY2(modal.endsWith(QStringLiteral("|Vornalk is already running.")), qPrintable(lines.join('\n')));
+    QVERIFY(copy.waitForFinished(20000));
+    QCOMPARE(copy.exitCode(), 0);
+    QVERIFY(!QDir(second.DataHome() + QStringLiteral("/Vornalk")).exists()); // nothing created, read or written
+
+    QCOMPARE(program.state(), QProcess::Running);
+    QCOMPARE(readFileBytes(first.Lock()), lock);
+    QCOMPARE(readFileBytes(first.Ini()), ini);
+    program.kill();
+    program.waitForFinished();
+
+    // A copy that ended abnormally leaves nothing behind that keeps the next one away.
+    QProcess next;
+    next.setProcessEnvironment(ProgramEnvironment(first.DataHome()));
+    next.start(QStringLiteral(VORNALK_HOST_PROGRAM), {});
+    QVERIFY2(!WaitForLine(next, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
+    next.write("close\n");
+    QVERIFY(next.waitForFinished(20000));
+  }
+
+  void startUpEndsTheProgramWritingNothing_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("critical update") << "critical" << "Critical Update Required";
+    QTest::newRow("another user's lock") << "locked" << "locked and in use by \"someone-else\"";
+    QTest::newRow("lock cannot be written") << "unwritable" << "Unable to create the data lock file.";
+    QTest::newRow("no usable application-data folder") << "nodata" << "Unable to create the data lock file.";
+  }
+
+  void startUpEndsTheProgramWritingNothing() {
+    QFETCH(QString, situation);
+    QFETCH(QString, expected);
+    TProgramHome home;
+    VendorStandin vendor(FCertificates);
+    vendor.start();
+    QString dataHome = home.DataHome();
+    QByteArray ini = ConnectionSection(vendor.baseUrl(), FCertificates.caFile());
+    QByteArray lock;
+    if (situation == QLatin1String("critical"))
+      vendor.setNotifications(R"({"version":"1.3","minimumversion":"1.0","forceupdate":"1","notification":""})");
+    else
+      vendor.setNotifications(R"({"version":"1.3","minimumversion":"1.0","forceupdate":"0","notification":""})");
+    if (situation == QLatin1String("locked")) {
+      lock = "someone-else";
+      QVERIFY(writeFileBytes(home.Lock(), lock));
+    }
+    if (situation == QLatin1String("unwritable"))
+      ini += "[Application]\nData=/proc\n"; // a folder in which no one, not even root, may create a file
+    if (situation == QLatin1String("nodata"))
+      dataHome = QStringLiteral("/proc/vornalk-no-such-folder");
+    if (situation != QLatin1String("nodata"))
+      home.WriteIni(ini);
+    const QStringList before = QDir(home.AppData()).entryList(QDir::Files);
+
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment(dataHome));
+    program.start(QStringLiteral(VORNALK_HOST_PROGRAM), {});
+    QStringList lines;
+    QVERIFY(program.waitForFinished(30000));
+    while (program.canReadLine())
+      lines << QString::fromUtf8(program.readLine()).trimmed();
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(!lines.filter(QStringLiteral("MODAL")).filter(expected).isEmpty(), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.filter(QStringLiteral("RUNNING")).isEmpty(), qPrintable(lines.join('\n')));
+
+    // Nothing written: the settings as they were, no lock made, another user's lock kept.
+    if (situation != QLatin1String("nodata"))
+      QCOMPARE(readFileBytes(home.Ini()), ini);
+    QCOMPARE(QDir(home.AppData()).entryList(QDir::Files), before);
+    QCOMPARE(readFileBytes(home.Lock()), lock);
+    QVERIFY(!QFile::exists(QStringLiteral("/proc/Lock.dat")));
+  }
+
+  void vendorServiceUnreachableStillReachesTheData() {
+    TProgramHome home;
+    home.WriteIni(ConnectionSection(QStringLiteral("https://127.0.0.1:9"), FCertificates.caFile()));
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment(home.DataHome()));
+    program.start(QStringLiteral(VORNALK_HOST_PROGRAM), {});
+    QStringList lines;
+    QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
+    // Each failed vendor request was reported: the link table, the notice and the reference date twice.
+    QCOMPARE(lines.filter(QStringLiteral("MODAL UnhandledRESTErrorDialog")).size(), 4);
+    QVERIFY(QFile::exists(home.Lock()));
+    program.write("close\n");
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY(!QFile::exists(home.Lock()));
+    QVERIFY(readFileBytes(home.Ini()).contains("SelectedMenuItem=0"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestMain)
+#include "TestMain.moc"

@@ -1,0 +1,87 @@
+// The program's own main block with a test hand on it, run as a separate process by the tests of
+// tests/main. It answers modal windows and reports them on standard output, one line each:
+//
+//   MODAL <objectName>|<window title>|<texts of its labels, joined by " / ">
+//
+// and answers with the buttons listed in VORNALK_HOST_ANSWERS (comma-separated, used in order;
+// a window without a listed answer is closed as by its close box). "RUNNING" is printed once the
+// start-up has finished; the line "close" on standard input closes the main window as the user
+// would, and the line "shown" prints the main window's visible page.
+#include "main/CMain.h"
+#include "mainwindow/CMainForm.h"
+#include "support/ModalDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QStackedWidget>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void Say(const QString &ALine) {
+  std::fputs((ALine + QLatin1Char('\n')).toUtf8().constData(), stdout);
+  std::fflush(stdout);
+}
+
+void InstallHand() {
+  auto *timer = new QTimer(qApp);
+  auto answers = std::make_shared<QStringList>(
+      qEnvironmentVariable("VORNALK_HOST_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts));
+  auto lastModal = std::make_shared<QPointer<QWidget>>();
+  auto saidRunning = std::make_shared<bool>(false);
+  QObject::connect(timer, &QTimer::timeout, qApp, [=] {
+    if (auto *form = qobject_cast<TMainForm *>(ApplicationMainForm()); form && form->Running() && !*saidRunning) {
+      *saidRunning = true;
+      Say(QStringLiteral("RUNNING"));
+    }
+    QWidget *modal = QApplication::activeModalWidget();
+    if (!modal || modal == *lastModal)
+      return;
+    *lastModal = modal;
+    QStringList texts;
+    for (QLabel *label : modal->findChildren<QLabel *>())
+      if (!label->text().isEmpty())
+        texts << label->text().replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    Say(QStringLiteral("MODAL %1|%2|%3").arg(modal->objectName(), modal->windowTitle(), texts.join(QStringLiteral(" / "))));
+    QPointer<QWidget> target = modal;
+    const QString answer = answers->isEmpty() ? QString() : answers->takeFirst();
+    QTimer::singleShot(0, qApp, [target, answer] {
+      if (!target)
+        return;
+      if (QAbstractButton *button = answer.isEmpty() ? nullptr : FindButton(target, answer))
+        button->click();
+      else
+        target->close();
+    });
+  });
+  timer->start(20);
+
+  auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
+  QObject::connect(input, &QSocketNotifier::activated, qApp, [input] {
+    char buffer[256];
+    const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n <= 0) {
+      input->setEnabled(false);
+      return;
+    }
+    for (const QByteArray &line : QByteArray(buffer, int(n)).split('\n')) {
+      QWidget *form = ApplicationMainForm();
+      if (line == "close" && form)
+        form->close();
+      else if (line == "shown" && form)
+        Say(QStringLiteral("SHOWN ") +
+            form->findChild<QStackedWidget *>(QStringLiteral("MainCardPanel"))->currentWidget()->objectName());
+    }
+  });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(InstallHand)
+
+int main(int argc, char *argv[]) { return VornalkMain(argc, argv); }
