@@ -1,7 +1,8 @@
 // test-option: serial
 // The program as separate processes: one copy per machine, and the ways the start-up ends the
 // program without writing anything. The copies hold the machine-wide single-instance name, so
-// these tests never run beside each other.
+// these tests never run beside each other, nor beside another build's run of them on the same
+// machine (a lock file in the temporary folder keeps them apart).
 #include "main/CMain.h"
 #include "standins/VendorStandin.h"
 #include "support/TestCertificates.h"
@@ -9,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTest>
 
@@ -60,8 +62,14 @@ class TestMain : public QObject {
   Q_OBJECT
 
   TestCertificates FCertificates;
+  QLockFile FMachineLock{QDir::tempPath() + QStringLiteral("/vornalk-program-tests.lock")};
 
 private slots:
+  void initTestCase() {
+    FMachineLock.setStaleLockTime(0); // a crashed run's lock is recognised by its process id
+    QVERIFY2(FMachineLock.tryLock(180000), "another run of these tests holds the machine");
+  }
+
   void secondCopyIsRefusedAndTheFirstIsUntouched() {
     TProgramHome first, second;
     QProcess program;

@@ -243,12 +243,16 @@ private slots:
       QVERIFY2(!find(name)->isEnabled(), name);
   }
 
-  void guidanceAndHelpImagesCarryTheirHints() {
+  void controlsCarryTheirHintsAndTags() {
     QCOMPARE(find("MCVAT_CO_ObligationsGuidance")->toolTip(),
              QStringLiteral("View the associated HMRC guidance on GOV.UK"));
     QVERIFY(find("MCIT_CTP_TaxPayersHelp")->toolTip().startsWith(
         QStringLiteral("View the associated Vornalk help topic on ")));
     QCOMPARE(find("MCS_SAndG_HMRCSignIn")->property("Tag").toInt(), 50);
+    // Control hints come from the obscured store, by key.
+    QCOMPARE(find("MCW_VAT")->toolTip(), QStringLiteral("Go to the VAT section"));
+    QCOMPARE(find("MCVAT_QuickActionsAddBusiness")->toolTip(), QStringLiteral("Add a business"));
+    QCOMPARE(MainForm_Menu->ItemPanel(miOptionsProxy)->toolTip(), QStringLiteral("Proxy server settings"));
     QCOMPARE(find("MCW_QuickActionsAddTaxpayer")->property("Tag").toInt(), 7);
   }
 
