@@ -3,6 +3,7 @@
 // section, as a deployment would configure it.
 #include "online/CMTD.h"
 #include "online/CMTD_VAT.h"
+#include "online/CProxySettings.h"
 
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
@@ -12,6 +13,7 @@
 #include "records/CShared_Json.h"
 #include "records/CUserInterface.h"
 #include "standins/HmrcStandin.h"
+#include "standins/ProxyStandin.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 
@@ -588,7 +590,34 @@ private slots:
     QVERIFY(FUI.Reports.isEmpty());
   }
 
-  void withoutClientCredentialsNothingIsSent() {
+  void requestsGoThroughTheStoredProxy() {
+    ProxyStandin proxy(QStringLiteral("proxy user"), QStringLiteral("pa:ss"));
+    proxy.start();
+    WriteProxySettings(QStringLiteral("proxy user"), QStringLiteral("pa:ss"), QStringLiteral("127.0.0.1"),
+                       QString::number(proxy.port()));
+    QString response;
+    int status = 0;
+    const bool ok = MTD_VAT_Penalties(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, response, status);
+    WriteProxySettings(QStringLiteral("proxy user"), QStringLiteral("wrong"), QStringLiteral("127.0.0.1"),
+                       QString::number(proxy.port()));
+    bool refused = false;
+    try {
+      MTD_VAT_Penalties(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, response, status);
+    } catch (const ERESTClientError &) {
+      refused = true;
+    }
+    IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("MTDProxy"), QString(), false);
+    QVERIFY(ok);
+    QCOMPARE(proxy.tunnels(), 1);
+    QCOMPARE(FHmrc->requestCount(), 1);
+    // A proxy that refuses the tunnel gives no answer at all: the request raises, nothing reported.
+    QVERIFY(refused);
+    QCOMPARE(proxy.refusals(), 1);
+    QCOMPARE(FHmrc->requestCount(), 1);
+    QVERIFY(FUI.Reports.isEmpty());
+  }
+
+  void settingsThatCannotBeUsedSendNothing() {
     SetConnection(QStringLiteral("ClientId"), QString());
     QString access, refresh;
     try {
@@ -598,7 +627,17 @@ private slots:
       QVERIFY(e.message().contains(QLatin1String("ClientId")));
     }
     SetConnection(QStringLiteral("ClientId"), HmrcStandin::clientId());
+
+    // A stored proxy that does not read back abandons the request rather than going without it.
+    IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("MTDProxy"),
+                   ObscureText(QStringLiteral("user|password")), false);
+    QString response;
+    int status = 0;
+    QVERIFY_THROWS_EXCEPTION(EVornalkError, MTD_VAT_Penalties(QStringLiteral("access-A"), QStringLiteral("refresh-A"),
+                                                              Vrn, response, status));
+    IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("MTDProxy"), QString(), false);
     QCOMPARE(FHmrc->requestCount(), 0);
+    QCOMPARE(FUI.Busy, 0);
   }
 
   void switchesAndSmallRoutines() {
