@@ -345,6 +345,9 @@ void TMainForm::FormCreate() {
   UpdateEnabledStates();
   AssignTags();
   ConnectLinks();
+  SetVATOpenColumns();
+  SetVATFulfilledColumns();
+  ClearVAT();
   SetControlsEnabled(Find<QWidget>("MCW_OptionsBackupPanel"), false, true, {});
   SetControlsEnabled(Find<QWidget>("MCO_BackupPanel"), false, true, {});
   AlignChildren(this);
@@ -554,6 +557,7 @@ void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) {
   FPopulating = true;
   try {
     DataIO->SetBusinessIndex(MCVAT_BusinessCombo->currentIndex());
+    ClearVAT();
     Find<QLabel>("MCVAT_BusinessVrn")->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
     UpdateEnabledStates();
   } catch (...) {
@@ -617,6 +621,7 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     break;
   case miVATObligations:
     showVAT("MCVAT_CardObligations");
+    RefreshVATObligations();
     break;
   case miVATAccountInformation:
     showVAT("MCVAT_Card_AI");
@@ -665,7 +670,10 @@ void TMainForm::ShowMainCard(QWidget *ACard, const QString &AIconName, const QSt
   MainCardPanel->setCurrentWidget(ACard);
 }
 
-void TMainForm::RefreshCurrentScreen() {}
+void TMainForm::RefreshCurrentScreen() {
+  if (FSelectedMenuItem == miVATObligations)
+    RefreshVATObligations();
+}
 
 void TMainForm::LinkLabelClick(QWidget *ASender) {
   MainForm_Menu->Click(ASender->property("Tag").toInt() & 0xFF);
@@ -711,6 +719,9 @@ void TMainForm::AssignTags() {
 void TMainForm::ConnectLinks() {
   // The combos answer the user's choices only; code that selects calls the handler itself.
   connect(MCIT_TaxPayerCombo, &QComboBox::activated, this, [this] { MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo); });
+  connect(MCVAT_PeriodYearToDate, &QDateEdit::dateChanged, this, [this] { MCVAT_PeriodYearToDateChange(); });
+  connect(Find<TClickImage>("MCVAT_PeriodYearToReset"), &TClickImage::clicked, this,
+          [this] { MCVAT_PeriodYearToResetClick(); });
   connect(MCVAT_BusinessCombo, &QComboBox::activated, this,
           [this] { MCVAT_BusinessComboChange(MCVAT_BusinessCombo); });
   // Every link label reacts to the mouse by its colour.

@@ -7,6 +7,7 @@
 #include "mainwindow/CMainForm_Menu.h"
 #include "records/CShared_Types.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QLabel>
 #include <QWidget>
@@ -18,6 +19,7 @@ class QPlainTextEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
+class TGrid;
 class TMenuIcon;
 
 // A label that acts as a link: underlined, hand cursor, coloured while hovered.
@@ -85,6 +87,25 @@ public:
   int SelectedMenuItem() const { return FSelectedMenuItem; }
   TDateTime ServerDate() const { return FServerDate; }
 
+  // The VAT obligations page (CMainForm_VATObligations.cpp).
+  void RefreshVATObligations();
+  void ClearVAT();
+  void ClearVATObligations();
+  bool CheckVATRequest(TDateTime &AFrom);
+  TDateTime VATPeriodFromDate();
+  void SetVATOpenColumns();
+  void SetVATFulfilledColumns();
+  bool RequestVATOpen(TDateTime AFrom);
+  void FillVATOpen(const QString &AContent);
+  bool RequestVATFulfilled(TDateTime AFrom);
+  void FillVATFulfilled(const QString &AContent);
+  QColor VATOpenRowColor(TGrid *ASender, int ACol, int ARow);
+  QColor VATFulfilledRowColor(TGrid *ASender, int ACol, int ARow);
+  void SubmitVATReturn(TGrid *ASender, int AAction, int ARow);
+  void ViewVATReturn(TGrid *ASender, int AAction, int ARow);
+  void MCVAT_PeriodYearToDateChange();
+  void MCVAT_PeriodYearToResetClick();
+
 protected:
   bool event(QEvent *AEvent) override;
   void showEvent(QShowEvent *AEvent) override;
@@ -103,6 +124,10 @@ private:
   void RestoreSelections();
   bool CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AReportNone);
   void SetVATYearTo(TDateTime ADate);
+  // The VAT business's tokens are both there; otherwise the user is told it is not connected.
+  bool VATConnected();
+  TGrid *VATOpenGrid() const;
+  TGrid *VATFulfilledGrid() const;
   void CreateDataStore();
   void FreeDataStore();
   void FillEntityLists();
