@@ -72,13 +72,13 @@ bool Matches(const json &AItem, const char *AMember, const QString &AWanted) {
 HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>()) {
   HmrcStandin *server = &AServer;
   // Bearer, Accept and NINO, in the order HMRC's platform and the API check them.
-  const auto income = [server](const QString &AAccept, auto AAnswer) {
-    return [server, AAccept, AAnswer](const StandinRequest &r) -> StandinResponse {
+  const auto income = [server](const QString &AAccept, int ANinoSegment, auto AAnswer) {
+    return [server, AAccept, ANinoSegment, AAnswer](const StandinRequest &r) -> StandinResponse {
       if (r.header(QStringLiteral("Authorization")) != QLatin1String("Bearer ") + server->accessToken())
         return Error(401, "INVALID_CREDENTIALS", "Invalid Authentication information provided");
       if (r.header(QStringLiteral("Accept")) != AAccept)
         return Error(406, "ACCEPT_HEADER_INVALID", "The accept header is missing or invalid");
-      if (!ValidNino(Segment(r, 2)))
+      if (!ValidNino(Segment(r, ANinoSegment)))
         return Error(400, "FORMAT_NINO", "The provided NINO is invalid");
       return AAnswer(r);
     };
@@ -86,7 +86,7 @@ HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>())
 
   std::shared_ptr<Data> data = d;
   AServer.on(QStringLiteral("GET"), QStringLiteral("/individuals/business/details/[^/]+/list"),
-             income(businessDetailsAccept(), [data](const StandinRequest &) {
+             income(businessDetailsAccept(), 3, [data](const StandinRequest &) {
                const json all = json::parse(data->get(&Data::businesses).toStdString());
                if (all["listOfBusinesses"].empty())
                  return NotFound();
@@ -94,7 +94,7 @@ HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>())
              }));
 
   AServer.on(QStringLiteral("GET"), QStringLiteral("/obligations/details/[^/]+/crystallisation"),
-             income(obligationsAccept(), [data](const StandinRequest &r) {
+             income(obligationsAccept(), 2, [data](const StandinRequest &r) {
                const QString status = r.queryValue(QStringLiteral("status"));
                const QString taxYear = r.queryValue(QStringLiteral("taxYear"));
                if (!status.isEmpty() && status != QLatin1String("open") && status != QLatin1String("fulfilled"))
@@ -112,7 +112,7 @@ HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>())
              }));
 
   AServer.on(QStringLiteral("GET"), QStringLiteral("/obligations/details/[^/]+/income-and-expenditure"),
-             income(obligationsAccept(), [data](const StandinRequest &r) {
+             income(obligationsAccept(), 2, [data](const StandinRequest &r) {
                const QString type = r.queryValue(QStringLiteral("typeOfBusiness"));
                const QString id = r.queryValue(QStringLiteral("businessId"));
                const QString status = r.queryValue(QStringLiteral("status"));
@@ -141,7 +141,7 @@ HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>())
              }));
 
   AServer.on(QStringLiteral("GET"), QStringLiteral("/individuals/calculations/[^/]+/self-assessment/[^/]+"),
-             income(calculationsAccept(), [data](const StandinRequest &r) {
+             income(calculationsAccept(), 2, [data](const StandinRequest &r) {
                if (!ValidTaxYear(Segment(r, 4)))
                  return Error(400, "FORMAT_TAX_YEAR", "The provided tax year is invalid");
                const QString type = r.queryValue(QStringLiteral("calculationType"));
