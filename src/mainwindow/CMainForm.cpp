@@ -341,6 +341,7 @@ void TMainForm::FormCreate() {
   UpdateEnabledStates();
   AssignTags();
   ConnectLinks();
+  SetUpIT();
   SetControlsEnabled(Find<QWidget>("MCW_OptionsBackupPanel"), false, true, {});
   SetControlsEnabled(Find<QWidget>("MCO_BackupPanel"), false, true, {});
   AlignChildren(this);
@@ -492,7 +493,6 @@ void TMainForm::ImportPreviousData() {}
 void TMainForm::CreateDataStore() {}
 void TMainForm::FreeDataStore() {}
 void TMainForm::FillEntityLists() { UpdateEnabledStates(); }
-void TMainForm::MCIT_TaxPayerComboChange(QObject *ASender) { Q_UNUSED(ASender); }
 void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) { Q_UNUSED(ASender); }
 
 void TMainForm::ApplyPreferences() {
@@ -522,9 +522,12 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     break;
   case miITObligations:
     showIT("MCIT_CardObligations");
+    RefreshITObligations();
+    MCIT_TaxYearComboChange(nullptr);
     break;
   case miITBusinessFigures:
     showIT("MCIT_CardBusinessFigures");
+    RefreshITBusinessFigures();
     break;
   case miITIndividualFigures:
     showIT("MCIT_CardIndividualFigures");
@@ -591,7 +594,12 @@ void TMainForm::ShowMainCard(QWidget *ACard, const QString &AIconName, const QSt
   MainCardPanel->setCurrentWidget(ACard);
 }
 
-void TMainForm::RefreshCurrentScreen() {}
+void TMainForm::RefreshCurrentScreen() {
+  if (FSelectedMenuItem == miITObligations)
+    RefreshITObligations();
+  else if (FSelectedMenuItem == miITBusinessFigures)
+    RefreshITBusinessFigures();
+}
 
 void TMainForm::LinkLabelClick(QWidget *ASender) {
   MainForm_Menu->Click(ASender->property("Tag").toInt() & 0xFF);

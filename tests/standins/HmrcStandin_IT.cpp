@@ -101,8 +101,9 @@ HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>())
                  return Error(400, "FORMAT_STATUS", "The provided status is invalid");
                if (!taxYear.isEmpty() && !ValidTaxYear(taxYear))
                  return Error(400, "FORMAT_TAX_YEAR", "The provided tax year is invalid");
+               const json all = json::parse(data->get(&Data::finalDeclarations).toStdString());
                json kept = json::array();
-               for (const json &o : json::parse(data->get(&Data::finalDeclarations).toStdString())["obligations"])
+               for (const json &o : all["obligations"])
                  if (Matches(o, "status", status) &&
                      (taxYear.isEmpty() || TaxYearOf(o["periodStartDate"]) == taxYear.toStdString()))
                    kept.push_back(o);
@@ -122,8 +123,9 @@ HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>())
                  if (!value.isEmpty() && !date.match(value).hasMatch())
                    return Error(400, name[0] == 'f' ? "FORMAT_FROM_DATE" : "FORMAT_TO_DATE", "The date is invalid");
                }
+               const json all = json::parse(data->get(&Data::quarters).toStdString());
                json kept = json::array();
-               for (json business : json::parse(data->get(&Data::quarters).toStdString())["obligations"]) {
+               for (json business : all["obligations"]) {
                  if (!Matches(business, "typeOfBusiness", type) || !Matches(business, "businessId", id))
                    continue;
                  json details = json::array();
