@@ -13,6 +13,7 @@
 #include "online/CJson_API_IT_BusinessDetails.h"
 #include "online/CJson_API_IT_IndividualCalculations.h"
 #include "online/CJson_API_IT_Obligations.h"
+#include "online/CMTD.h"
 #include "online/CMTD_IT.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
@@ -163,8 +164,15 @@ void TMainForm::SetUpIT() {
   connect(MCIT_TaxYearCombo, &QComboBox::activated, this, [this] { MCIT_TaxYearComboChange(MCIT_TaxYearCombo); });
   QComboBox *business = ITCombo("MCIT_CBF_BusinessCombo");
   connect(business, &QComboBox::activated, this, [this, business] { MCIT_CBF_BusinessComboChange(business); });
+  // The sandbox test scenarios are offered only when working against HMRC's sandbox.
   QComboBox *scenarios = ITCombo("ComboBox1");
   connect(scenarios, &QComboBox::activated, this, [this, scenarios] { ComboBox1Change(scenarios); });
+  scenarios->setVisible(SandboxMode);
+  scenarios->clear();
+  if (SandboxMode) {
+    TestScenarioFillCombo(scenarios);
+    scenarios->setCurrentIndex(-1);
+  }
   for (QComboBox *combo : {MCIT_TaxPayerCombo, business, MCVAT_BusinessCombo})
     if (combo)
       combo->view()->window()->installEventFilter(new TITDropDownFilter(this, combo));
@@ -208,21 +216,19 @@ void TMainForm::ClearIT() {
 // ---- taxpayer, tax years and tax due --------------------------------------------------------
 
 void TMainForm::MCIT_TaxPayerComboChange(QObject *Sender) {
-  {
-    TFlagGuard populating(FPopulating);
-    DataIO->SetTaxPayerIndex(MCIT_TaxPayerCombo->currentIndex());
-    const bool selected = DataIO->TaxPayer() != nullptr;
-    TGrid *taxPayers = ITGrid("MCIT_CTP_TaxPayersGrid");
-    if (Sender && selected)
-      taxPayers->SetRow(MCIT_TaxPayerCombo->currentIndex() + 1);
-    taxPayers->SetHighlightSelectedRow(selected);
-    ITLabel("MCIT_TaxPayerNin")->setText(selected ? DataIO->TaxPayer()->Nin() : QString());
-    UpdateEnabledStates();
-    ClearIT();
-    if (selected) {
-      FillTaxYears();
-      RefreshITTaxDue();
-    }
+  TFlagGuard populating(FPopulating);
+  DataIO->SetTaxPayerIndex(MCIT_TaxPayerCombo->currentIndex());
+  const bool selected = DataIO->TaxPayer() != nullptr;
+  TGrid *taxPayers = ITGrid("MCIT_CTP_TaxPayersGrid");
+  if (Sender && selected)
+    taxPayers->SetRow(MCIT_TaxPayerCombo->currentIndex() + 1);
+  taxPayers->SetHighlightSelectedRow(selected);
+  ITLabel("MCIT_TaxPayerNin")->setText(selected ? DataIO->TaxPayer()->Nin() : QString());
+  UpdateEnabledStates();
+  ClearIT();
+  if (selected) {
+    FillTaxYears();
+    RefreshITTaxDue();
   }
   if (FRunning && MCIT_TaxPayerCombo->currentIndex() >= 0)
     RefreshCurrentScreen();
@@ -316,7 +322,7 @@ void TMainForm::MCIT_TaxYearComboChange(QObject *) {
   const int index = MCIT_TaxYearCombo->currentIndex();
   if (index < 0)
     return;
-  {
+  try {
     TFlagGuard populating(FPopulating);
     const quint32 packed = TaxYearItemValue(MCIT_TaxYearCombo, index);
     const bool isOpen = GetPackedByte(packed, 0) == 1;
@@ -327,6 +333,9 @@ void TMainForm::MCIT_TaxYearComboChange(QObject *) {
       grid->SetRow(row);
       grid->SetHighlightSelectedRow(true);
     }
+  } catch (...) {
+    RefreshITTaxDue();
+    throw;
   }
   RefreshITTaxDue();
 }

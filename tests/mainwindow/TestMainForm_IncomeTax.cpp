@@ -183,6 +183,9 @@ private slots:
     QVERIFY(!MainForm_Menu->ItemPanel(miIT)->isEnabled());
     QVERIFY(!find("MCW_ITPanel")->isEnabled());
     QVERIFY(!find("MCW_QuickActionsAddTaxpayerPanel")->isEnabled());
+    // Outside the sandbox there are no test scenarios.
+    QVERIFY(combo("ComboBox1")->isHidden());
+    QCOMPARE(combo("ComboBox1")->count(), 0);
   }
 
   void taxYearsNewestFirstAndTaxDue() {
@@ -266,6 +269,16 @@ private slots:
     QCOMPARE(text("MCIT_TaxYearInformation"), "Open");
     QVERIFY(open->HighlightSelectedRow());
     QVERIFY(!fulfilled->HighlightSelectedRow());
+
+    // The title row, and a grid without obligations, choose nothing.
+    bool canSelect = false;
+    FForm->MCIT_CO_OpenGridSelectCell(fulfilled, 1, 0, canSelect);
+    QVERIFY(canSelect);
+    QCOMPARE(combo("MCIT_TaxYearCombo")->currentText(), "2026-27");
+    FForm->ClearITObligations();
+    FForm->MCIT_CO_OpenGridSelectCell(fulfilled, 1, 1, canSelect);
+    QCOMPARE(combo("MCIT_TaxYearCombo")->currentText(), "2026-27");
+    QCOMPARE(text("MCIT_TaxYearInformation"), "Open");
   }
 
   void failedOpenRequestStopsTheObligationsPage() {
