@@ -459,7 +459,6 @@ private slots:
     QCoreApplication::processEvents();
     QVERIFY(FForm->grab().save(dir + "/income-tax-business-figures.png"));
     TestScenarioFillCombo(combo("ComboBox1"));
-    combo("ComboBox1")->show();
     combo("ComboBox1")->setCurrentIndex(16);
     FForm->ComboBox1Change(combo("ComboBox1"));
     QCoreApplication::processEvents();
