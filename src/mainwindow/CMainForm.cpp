@@ -4,6 +4,7 @@
 #include "framework/CGenericInformationDialog.h"
 #include "framework/CWebLinks.h"
 #include "online/CWWW_Vornalk.h"
+#include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CObscuredStrings.h"
 #include "mainwindow/CMainForm_Pending.h"
@@ -204,6 +205,9 @@ const std::pair<const char *, const char *> HintKeys[] = {
     {"MCS_Guides", "Support_TextLink_Guides"},
     {"MCS_KBase", "Support_TextLink_KnowledgeBase"},
 };
+
+// How long a hint stays up, in milliseconds.
+constexpr int HintHidePause = 6000;
 
 // Names that end the two fixed image hints.
 const QString GuidanceSiteName = QStringLiteral("GOV.UK");
@@ -487,13 +491,53 @@ void TMainForm::Terminate() {
   QCoreApplication::exit(0);
 }
 
-// The pages of the entity lists, the import and the data store are filled in by their own units;
-// until then the start-up runs past them.
+// The one-off import of the earlier product's data joins here when its unit is in.
 void TMainForm::ImportPreviousData() {}
-void TMainForm::CreateDataStore() {}
-void TMainForm::FreeDataStore() {}
-void TMainForm::FillEntityLists() { UpdateEnabledStates(); }
-void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) { Q_UNUSED(ASender); }
+
+void TMainForm::CreateDataStore() { DataIO = new TDataIO(); }
+
+void TMainForm::FreeDataStore() {
+  TDataIO *store = DataIO;
+  DataIO = nullptr;
+  delete store;
+}
+
+// The combo boxes of the current taxpayer and business; the pages' own lists (the grids) are
+// filled by the units of those pages.
+void TMainForm::FillEntityLists() {
+  FPopulating = true;
+  try {
+    if (DataIO) {
+      DataIO->FillEntityCombo(MCIT_TaxPayerCombo, TDataIO_Type::diotTaxPayer);
+      MCIT_TaxPayerCombo->setCurrentIndex(DataIO->TaxPayerIndex());
+      DataIO->FillEntityCombo(MCVAT_BusinessCombo, TDataIO_Type::diotBusiness);
+      MCVAT_BusinessCombo->setCurrentIndex(DataIO->BusinessIndex());
+    }
+  } catch (...) {
+    FPopulating = false;
+    throw;
+  }
+  FPopulating = false;
+  UpdateEnabledStates();
+}
+
+void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) {
+  Q_UNUSED(ASender);
+  if (!DataIO)
+    return;
+  FPopulating = true;
+  try {
+    DataIO->SetBusinessIndex(MCVAT_BusinessCombo->currentIndex());
+    Find<QLabel>("MCVAT_BusinessVrn")->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
+    UpdateEnabledStates();
+  } catch (...) {
+    FPopulating = false;
+    throw;
+  }
+  FPopulating = false;
+  if (FRunning && MCVAT_BusinessCombo->currentIndex() >= 0)
+    RefreshCurrentScreen();
+}
 
 void TMainForm::ApplyPreferences() {
   DisableITControls(Preferences.DisableIncomeTax);
@@ -505,7 +549,6 @@ void TMainForm::ApplyPreferences() {
 // Navigation
 
 void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bool AExpanding) {
-  Q_UNUSED(AExpanding);
   static const int NotRemembered[] = {8, 13, 17, 18, 19, 20, 22, 24, 25, 26};
   if (ACanSelect && !FApplicationStartup && std::find(std::begin(NotRemembered), std::end(NotRemembered), int(AMenuId)) == std::end(NotRemembered))
     FSelectedMenuItem = AMenuId;
@@ -586,6 +629,11 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     MCS_SAndG_MTDITInfoClick(Find<QWidget>("MCW_SupportKBase"));
     break;
   }
+
+  // Pages that need a business offer to add one when there is none (the page is already shown).
+  if (!AExpanding && AMenuId >= miVAT && AMenuId <= miVATBusinesses && (!DataIO || DataIO->BusinessList().empty()) &&
+      Preferences.BusinessNotFound && ShowBusinessNotFound(this))
+    Find<QPushButton>("MCVAT_CB_BusinessesAdd")->click();
 }
 
 void TMainForm::ShowMainCard(QWidget *ACard, const QString &AIconName, const QString &ATitle) {
@@ -632,13 +680,21 @@ void TMainForm::AssignTags() {
     Find<QWidget>(name)->setProperty("Tag", id);
   for (const auto &[name, id] : WebLinks)
     Find<QWidget>(name)->setProperty("Tag", id);
-  for (const char *name : GuidanceImages)
+  for (const char *name : GuidanceImages) {
     Find<QWidget>(name)->setToolTip(QStringLiteral("View the associated HMRC guidance on ") + GuidanceSiteName);
-  for (const char *name : HelpImages)
+    Find<QWidget>(name)->setToolTipDuration(HintHidePause);
+  }
+  for (const char *name : HelpImages) {
     Find<QWidget>(name)->setToolTip(QStringLiteral("View the associated Vornalk help topic on ") + VendorSiteName);
+    Find<QWidget>(name)->setToolTipDuration(HintHidePause);
+  }
 }
 
 void TMainForm::ConnectLinks() {
+  // The combos answer the user's choices only; code that selects calls the handler itself.
+  connect(MCIT_TaxPayerCombo, &QComboBox::activated, this, [this] { MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo); });
+  connect(MCVAT_BusinessCombo, &QComboBox::activated, this,
+          [this] { MCVAT_BusinessComboChange(MCVAT_BusinessCombo); });
   // Every link label reacts to the mouse by its colour.
   for (TLinkLabel *link : findChildren<TLinkLabel *>()) {
     connect(link, &TLinkLabel::hovered, this, [this, link](bool AInside) {
@@ -663,8 +719,11 @@ void TMainForm::ConnectLinks() {
 }
 
 void TMainForm::SetHints() {
-  for (const auto &[name, key] : HintKeys)
-    Find<QWidget>(name)->setToolTip(MainFormHint(QString::fromLatin1(key)));
+  for (const auto &[name, key] : HintKeys) {
+    QWidget *control = Find<QWidget>(name);
+    control->setToolTip(MainFormHint(QString::fromLatin1(key)));
+    control->setToolTipDuration(HintHidePause);
+  }
 }
 
 void TMainForm::DisableITControls(bool ADisabled) {
@@ -686,8 +745,8 @@ void TMainForm::DisableVATControls(bool ADisabled) {
 }
 
 void TMainForm::UpdateEnabledStates() {
-  const int taxPayers = MainFormTaxPayerCount();
-  const bool t = MainFormHasTaxPayer();
+  const int taxPayers = DataIO ? int(DataIO->TaxPayerList().size()) : 0;
+  const bool t = DataIO && DataIO->TaxPayer();
   Find<QWidget>("MCIT_TaxPayerCombo")->setEnabled(taxPayers > 0);
   Find<QWidget>("MCIT_CTP_TaxPayersGrid")->setEnabled(taxPayers > 0);
   Find<QWidget>("MCIT_CTP_TaxPayersGrid")->update();
@@ -707,8 +766,8 @@ void TMainForm::UpdateEnabledStates() {
                            "MCIT_CIF_PanelRight", "MCIT_CC_PanelTop", "MCIT_CC_PanelBottom"})
     SetControlsEnabled(Find<QWidget>(name), t, false, alwaysOff);
 
-  const int businesses = MainFormBusinessCount();
-  const bool b = MainFormHasBusiness();
+  const int businesses = DataIO ? int(DataIO->BusinessList().size()) : 0;
+  const bool b = DataIO && DataIO->Business();
   Find<QWidget>("MCVAT_BusinessCombo")->setEnabled(businesses > 0);
   Find<QWidget>("MCVAT_CB_BusinessesGrid")->setEnabled(businesses > 0);
   Find<QWidget>("MCVAT_CB_BusinessesGrid")->update();
@@ -718,7 +777,7 @@ void TMainForm::UpdateEnabledStates() {
                            "MCVAT_AIP_AIP_LSPPanel", "MCVAT_AIP_AIP_LPPPanel"})
     SetControlsEnabled(Find<QWidget>(name), b, true, {});
 
-  Find<QWidget>("MCO_CA_AgentsGrid")->setEnabled(MainFormAgentCount() > 0);
+  Find<QWidget>("MCO_CA_AgentsGrid")->setEnabled(DataIO && !DataIO->AgentList().empty());
   Find<QWidget>("MCO_CA_AgentsGrid")->update();
 }
 

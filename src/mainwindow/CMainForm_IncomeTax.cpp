@@ -159,8 +159,8 @@ void TMainForm::SetUpIT() {
   SetITQuarterlyUpdatesColumns();
   SetITAccountingAdjsColumns();
 
-  // activated: changes made by the user only; code that selects calls the handler itself.
-  connect(MCIT_TaxPayerCombo, &QComboBox::activated, this, [this] { MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo); });
+  // activated: changes made by the user only; code that selects calls the handler itself. The
+  // taxpayer combo is connected with the other entity lists.
   connect(MCIT_TaxYearCombo, &QComboBox::activated, this, [this] { MCIT_TaxYearComboChange(MCIT_TaxYearCombo); });
   QComboBox *business = ITCombo("MCIT_CBF_BusinessCombo");
   connect(business, &QComboBox::activated, this, [this, business] { MCIT_CBF_BusinessComboChange(business); });
@@ -216,6 +216,8 @@ void TMainForm::ClearIT() {
 // ---- taxpayer, tax years and tax due --------------------------------------------------------
 
 void TMainForm::MCIT_TaxPayerComboChange(QObject *Sender) {
+  if (!DataIO)
+    return;
   TFlagGuard populating(FPopulating);
   DataIO->SetTaxPayerIndex(MCIT_TaxPayerCombo->currentIndex());
   const bool selected = DataIO->TaxPayer() != nullptr;

@@ -7,8 +7,3 @@
 // The HMRC client unit is not in the build yet: its sandbox switch reads as off.
 inline bool MainFormSandboxMode() { return false; }
 
-inline int MainFormTaxPayerCount() { return 0; }
-inline bool MainFormHasTaxPayer() { return false; }
-inline int MainFormBusinessCount() { return 0; }
-inline bool MainFormHasBusiness() { return false; }
-inline int MainFormAgentCount() { return 0; }

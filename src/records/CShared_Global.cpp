@@ -89,6 +89,8 @@ void GetComputerManufacturerModel(QString &AManufacturer, QString &AModel) {
   AModel = ReadDmiValue(QStringLiteral("product_name"));
 }
 
+bool DeleteToRecycleBin(const QString &AFileName) { return QFile::moveToTrash(AFileName); }
+
 QString Windows1252ToString(const QByteArray &ABytes) {
   // 0x80 to 0x9F hold typographic characters; the five unassigned codes map to themselves.
   static const char16_t KHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,

@@ -32,5 +32,8 @@ QString GetWindowsUserName();
 // The computer's manufacturer and model, trimmed; empty when they cannot be read.
 void GetComputerManufacturerModel(QString &AManufacturer, QString &AModel);
 
+// Moves a file to the desktop's trash, from where the user can restore it. True on success.
+bool DeleteToRecycleBin(const QString &AFileName);
+
 // Text in the Windows-1252 code page, the one older files of the program's users were written in.
 QString Windows1252ToString(const QByteArray &ABytes);

@@ -2,7 +2,21 @@
 // through the side menu and the link labels, its proportional layout and its disabled sections.
 // With VORNALK_SCREENSHOT_DIR set, the first page of each section is saved there as PNG.
 #include "mainwindow/CMainForm.h"
+#include "records/CDataIO.h"
+#include "records/CGlobal.h"
+#include "records/CShared_Global.h"
+#include "standins/VendorStandin.h"
+#include "support/ModalDriver.h"
+#include "support/TestCertificates.h"
 #include "support/TestEnv.h"
+#include "support/UrlRecorder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 
 #include <QApplication>
 #include <QDir>
@@ -27,15 +41,27 @@ class TestMainForm : public QObject {
     for (int i = 0; i < 5; ++i)
       QCoreApplication::sendPostedEvents();
   }
-  void waitRunning() { QTRY_VERIFY(!FForm->ApplicationStartup()); flush(); }
-
-private slots:
-  void init() {
-    FEnv = std::make_unique<TestEnv>();
+  void waitRunning() {
+    QTRY_VERIFY(FForm->Running());
+    flush();
+  }
+  QString iniPath() const { return FEnv->appDataPath() + QStringLiteral("/App.ini"); }
+  void start() {
     FForm = std::make_unique<TMainForm>();
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     waitRunning();
+  }
+
+private slots:
+  // Each test starts on a clean machine; the Business Not Found question is switched off except
+  // where a test asks for it.
+  void init() {
+    FEnv = std::make_unique<TestEnv>();
+    QVERIFY(writeFileBytes(iniPath(), "[Application]\nBusinessNotFound=0\n"));
+    if (QByteArray(QTest::currentTestFunction()).startsWith("startUp"))
+      return; // these tests prepare the machine and start the window themselves
+    start();
   }
   void cleanup() {
     FForm.reset();
@@ -182,6 +208,34 @@ private slots:
     QCOMPARE(FForm->SelectedMenuItem(), remembered);
   }
 
+  void webLinksOpenTheirAddresses_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("menuId");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("VAT availability link") << "MCW_VATServiceAvailability" << -1 << "vat_availability";
+    QTest::newRow("help link") << "MCW_SupportHelp" << -1 << "vornalk_help";
+    QTest::newRow("notifications") << "MCW_NotificationViewAll" << -1 << "notification_history";
+    QTest::newRow("VAT availability entry") << QString() << int(miVATServiceAvailability) << "vat_availability";
+    QTest::newRow("knowledge base entry") << QString() << int(miSupportKnowledgeBase) << "knowledge_base";
+  }
+
+  void webLinksOpenTheirAddresses() {
+    QFETCH(QString, control);
+    QFETCH(int, menuId);
+    QFETCH(QString, key);
+    ServerUrls = QStringLiteral("{\"%1\":\"https://example.org/%1\"}").arg(key);
+    UrlRecorder browser;
+    if (menuId >= 0) {
+      MainForm_Menu->Click(menuId);
+      flush();
+    } else {
+      auto *link = FForm->findChild<TLinkLabel *>(control);
+      QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
+    }
+    ServerUrls.clear();
+    QCOMPARE(browser.Opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/") + key)});
+  }
+
   void linksColourWhileHovered() {
     auto *link = find<TLinkLabel>("MCW_VAT");
     FForm->LinkLabelMouseEnter(link);
@@ -218,13 +272,149 @@ private slots:
       QVERIFY2(!find(name)->isEnabled(), name);
   }
 
-  void guidanceAndHelpImagesCarryTheirHints() {
+  void controlsCarryTheirHintsAndTags() {
     QCOMPARE(find("MCVAT_CO_ObligationsGuidance")->toolTip(),
              QStringLiteral("View the associated HMRC guidance on GOV.UK"));
     QVERIFY(find("MCIT_CTP_TaxPayersHelp")->toolTip().startsWith(
         QStringLiteral("View the associated Vornalk help topic on ")));
     QCOMPARE(find("MCS_SAndG_HMRCSignIn")->property("Tag").toInt(), 50);
+    // Control hints come from the obscured store, by key.
+    QCOMPARE(find("MCW_VAT")->toolTip(), QStringLiteral("Go to the VAT section"));
+    QCOMPARE(find("MCVAT_QuickActionsAddBusiness")->toolTip(), QStringLiteral("Add a business"));
+    QCOMPARE(MainForm_Menu->ItemPanel(miOptionsProxy)->toolTip(), QStringLiteral("Proxy server settings"));
     QCOMPARE(find("MCW_QuickActionsAddTaxpayer")->property("Tag").toInt(), 7);
+  }
+
+  void startUpFirstRunAndRestart() {
+    TestCertificates certificates;
+    VendorStandin vendor(certificates);
+    vendor.start();
+    vendor.setNotifications(
+        R"({"version":"1.3","minimumversion":"1.0","forceupdate":"0","notification":"Maintenance on Sunday."})");
+    vendor.setServerDate(QStringLiteral("03-04-2026"));
+    QVERIFY(writeFileBytes(iniPath(), QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n")
+                                          .arg(vendor.baseUrl(), certificates.caFile())
+                                          .toUtf8()));
+    // One business in the data folder, which is the program's own folder on a first run.
+    QDir().mkpath(FEnv->appDataPath());
+    DataFolder = FEnv->appDataPath();
+    {
+      TDataIO store;
+      QString file;
+      store.BusinessAdd(true, QString(), QString(), QString(), QStringLiteral("Acme Trading Ltd"), QString(),
+                        QStringLiteral("123456789"), file);
+    }
+    DataFolder.clear();
+
+    start();
+    QCOMPARE(FForm->windowTitle(), QStringLiteral("Vornalk"));
+    QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome"));
+    QCOMPARE(find<QPlainTextEdit>("MCW_NotificationInformation")->toPlainText(), QStringLiteral("Maintenance on Sunday."));
+    // The vendor is asked in this order: links, notice, the reference date twice.
+    QStringList asked;
+    for (const StandinRequest &r : vendor.requests())
+      asked << r.method + QLatin1Char(' ') + r.path;
+    QCOMPARE(asked, (QStringList{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
+                                 QStringLiteral("GET ") + VendorStandin::notificationsResource(),
+                                 QStringLiteral("POST ") + VendorStandin::serverDateResource(),
+                                 QStringLiteral("POST ") + VendorStandin::serverDateResource()}));
+    QCOMPARE(find<QDateEdit>("MCVAT_PeriodYearToDate")->date(), QDate(2026, 4, 3));
+    QCOMPARE(FForm->ServerDate(), EncodeDate(2026, 4, 3));
+    QCOMPARE(ServerUrls.toUtf8(), VendorStandin::serverUrlsAnswer());
+    const QString lock = FEnv->appDataPath() + QStringLiteral("/Lock.dat");
+    QCOMPARE(QString::fromUtf8(readFileBytes(lock)), GetWindowsUserName());
+    auto *business = find<QComboBox>("MCVAT_BusinessCombo");
+    QCOMPARE(business->count(), 1);
+    QCOMPARE(business->currentIndex(), -1);
+
+    // The user picks the business and a page, moves and sizes the window, and closes it.
+    business->setCurrentIndex(0);
+    emit business->activated(0);
+    QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QStringLiteral("123456789"));
+    MainForm_Menu->Click(miOptions);
+    flush();
+    FForm->move(40, 50);
+    FForm->resize(1150, 760);
+    FForm->close();
+    FForm.reset();
+    const QByteArray ini = readFileBytes(iniPath());
+    for (const char *line : {"SelectedMenuItem=14", "SelectedBusiness=Acme Trading Ltd", "SelectedTaxpayer=",
+                             "LeftTop=40|50", "WidthHeight=1150|760"})
+      QVERIFY2(ini.contains(line), line);
+    QVERIFY(!QFile::exists(lock));
+
+    start();
+    QCOMPARE(FForm->pos(), QPoint(40, 50));
+    QCOMPARE(FForm->size(), QSize(1150, 760));
+    QCOMPARE(mainCard(), QStringLiteral("MainCardOptions"));
+    QCOMPARE(FForm->SelectedMenuItem(), int(miOptions));
+    QCOMPARE(find<QComboBox>("MCVAT_BusinessCombo")->currentText(), QStringLiteral("Acme Trading Ltd"));
+    QCOMPARE(DataIO->BusinessIndex(), 0);
+    QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QStringLiteral("123456789"));
+    QVERIFY(find("MCVAT_PeriodPanel")->isEnabled());
+  }
+
+  void startUpWithSettingsThatNameNothing() {
+    // A page id that no entry has keeps the Welcome page; a malformed placement is no placement;
+    // the preferences are applied at creation.
+    QVERIFY(writeFileBytes(iniPath(), "[Application]\nSelectedMenuItem=99\nDisableValueAddedTax=1\n"
+                                      "Data=/no/such/folder\n[MainForm]\nLeftTop=abc\nWidthHeight=5\n"));
+    start();
+    QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome"));
+    QCOMPARE(FForm->size(), QSize(1084, 711));
+    QVERIFY(!MainForm_Menu->ItemPanel(miVAT)->isEnabled());
+    QVERIFY(!find("MCW_VATPanel")->isEnabled());
+    QCOMPARE(DataFolder, FEnv->appDataPath()); // the stored folder does not exist
+    FForm->close();
+    QVERIFY(readFileBytes(iniPath()).contains("Data=/no/such/folder")); // the stored value is kept
+  }
+
+  void startUpMaximisedCloseKeepsThePlacement() {
+    QVERIFY(writeFileBytes(iniPath(), "[MainForm]\nLeftTop=10|20\nWidthHeight=1200|800\n"));
+    start();
+    FForm->showMaximized();
+    FForm->close();
+    const QByteArray ini = readFileBytes(iniPath());
+    QVERIFY(ini.contains("LeftTop=10|20"));
+    QVERIFY(ini.contains("WidthHeight=1200|800"));
+    QVERIFY(ini.contains("SelectedMenuItem=0"));
+  }
+
+  void businessNotFoundIsAskedOnVATPagesOnly() {
+    QVERIFY(writeFileBytes(iniPath(), "[Application]\nBusinessNotFound=1\n"));
+    FForm.reset();
+    start();
+    QSignalSpy add(find<QPushButton>("MCVAT_CB_BusinessesAdd"), &QPushButton::clicked);
+    {
+      // Opening the group by its header never asks; its Obligations entry does, after the switch.
+      ModalDriver driver;
+      driver.Then(QStringLiteral("GenericInformationDialog"), [this](QWidget *AWindow) {
+        QCOMPARE(vatCard(), QStringLiteral("MCVAT_CardObligations"));
+        FindButton(AWindow, QStringLiteral("No"))->click();
+      });
+      MainForm_Menu->Click(miVATObligations);
+      flush();
+      QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+      QCOMPARE(driver.Seen().size(), 1);
+      QCOMPARE(driver.Seen().first().trimmed(), QStringLiteral("Business Not Found"));
+    }
+    QCOMPARE(add.count(), 0);
+    {
+      // Yes runs the Add button; "Do not show again" ends the questions.
+      ModalDriver driver;
+      driver.Then(QStringLiteral("GenericInformationDialog"), [](QWidget *AWindow) {
+        AWindow->findChild<QCheckBox *>()->setChecked(true);
+        FindButton(AWindow, QStringLiteral("Yes"))->click();
+      });
+      MainForm_Menu->Click(miVATBusinesses);
+      flush();
+      QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    }
+    QCOMPARE(add.count(), 1);
+    MainForm_Menu->Click(miVATAccountInformation);
+    flush();
+    QCOMPARE(vatCard(), QStringLiteral("MCVAT_Card_AI"));
+    QVERIFY(readFileBytes(iniPath()).contains("BusinessNotFound=0"));
   }
 
   void screenshots() {

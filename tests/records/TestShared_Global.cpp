@@ -1,6 +1,10 @@
 // The program's version and its comparison with a version text, new GUIDs and the user's name.
 #include "records/CShared_Global.h"
 #include "records/CShared_Types.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QRegularExpression>
 #include <QTest>
@@ -62,6 +66,18 @@ private slots:
     const QString user = GetWindowsUserName();
     QVERIFY(!user.isEmpty());
     QVERIFY(user.size() <= 256);
+  }
+
+  void deletedFilesGoToTheTrash() {
+    TestEnv env;
+    const QString file = env.path(QStringLiteral("records/Acme Ltd.business"));
+    QVERIFY(writeFileBytes(file, "{}"));
+    QVERIFY(DeleteToRecycleBin(file));
+    QVERIFY(!QFileInfo::exists(file));
+    const QStringList trashed =
+        QDir(env.dataHome() + QStringLiteral("/Trash/files")).entryList(QDir::Files | QDir::NoDotAndDotDot);
+    QCOMPARE(trashed, QStringList{QStringLiteral("Acme Ltd.business")});
+    QVERIFY(!DeleteToRecycleBin(file));
   }
 
   void windowsCodePage() {
