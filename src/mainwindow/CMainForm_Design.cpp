@@ -116,12 +116,10 @@ TClickImage *Image(QWidget *AParent, const char *AName, const QString &APicture,
   return image;
 }
 
-QTableWidget *Grid(QWidget *AParent, const char *AName, const QMargins &AMargins = QMargins()) {
+// A list grid; its columns are given by the page that fills it.
+TGrid *Grid(QWidget *AParent, const char *AName, const QMargins &AMargins = QMargins()) {
   auto *grid = new TGrid(AParent, QString::fromLatin1(AName));
-  grid->verticalHeader()->hide();
-  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setObjectName(QString::fromLatin1(AName));
   SetAlign(grid, alClient, AMargins);
   return grid;
 }
