@@ -423,13 +423,22 @@ bool TMainForm::CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AR
     return false;
   MCW_NotificationInformation->setPlainText(notice);
   repaint();
-  if (force == QLatin1String("1") || CompareWithAppVersion(minimum) == 1) {
+  // A version the service writes in a form we cannot read says nothing newer: the start-up must
+  // still reach the user's data.
+  auto newer = [](const QString &AVersion) {
+    try {
+      return CompareWithAppVersion(AVersion) == 1;
+    } catch (const EConvertError &) {
+      return false;
+    }
+  };
+  if (force == QLatin1String("1") || newer(minimum)) {
     ShowCriticalUpdateRequired(this, latest);
     return true;
   }
   if (AAtStartup && !Preferences.ShowUpdates)
     return false;
-  if (CompareWithAppVersion(latest) == 1)
+  if (newer(latest))
     ShowUpdateAvailable(this, latest, AShowDontShowAgain);
   else if (AReportNone)
     ShowUpdateUnavailable(this, latest);
