@@ -3,11 +3,11 @@
 #include "framework/CShared_Window.h"
 #include "framework/CGenericInformationDialog.h"
 #include "framework/CWebLinks.h"
+#include "online/CMTD.h"
 #include "online/CWWW_Vornalk.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CObscuredStrings.h"
-#include "mainwindow/CMainForm_Pending.h"
 #include "records/CPreferences.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
@@ -335,7 +335,7 @@ void TMainForm::FormCreate() {
     const QRect area = screen->availableGeometry();
     move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
   }
-  setWindowTitle(QStringLiteral("Vornalk%1").arg(MainFormSandboxMode() ? QStringLiteral(".") : QString()));
+  setWindowTitle(QStringLiteral("Vornalk%1").arg(SandboxMode ? QStringLiteral(".") : QString()));
   SetHints();
   MainForm_Menu->Build(MainMenu, [this](TMainForm_Menu_Item AMenuId, bool ACanSelect, bool AExpanding) {
     MenuItemClicked(AMenuId, ACanSelect, AExpanding);
