@@ -502,3 +502,27 @@ bool MTD_Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &
   return Execute(AMTDType, AKind, AValues, AAccessToken, ARefreshToken, AResponse, AHeaders, AStatusCode, statusText,
                  A404IsSuccess, ASilent, AAllowRefresh);
 }
+
+void MTD_ApplicationToken(QString &AToken) {
+  AToken.clear();
+  QString refresh, response, headers;
+  int status = 0;
+  if (MTD_Execute(TMTD_Type::mtdVAT, TMTD_RequestKind::mtdrkApplicationToken,
+                  {QStringLiteral("/oauth/token"), QStringLiteral("200"), QStringLiteral("Check Vrn Access Token")}, AToken,
+                  refresh, response, headers, status, false, false, true))
+    AToken = MTD_JsonMember(response, QStringLiteral("access_token"));
+}
+
+bool MTD_Authenticate(const QString &ACode, QString &AAccessToken, QString &ARefreshToken) {
+  QString response, headers;
+  int status = 0;
+  const bool result = MTD_Execute(
+      TMTD_Type::mtdVAT, TMTD_RequestKind::mtdrkAuthorisationCode,
+      {QStringLiteral("/oauth/token"), QStringLiteral("200"), QStringLiteral("Authenticate"), ACode}, AAccessToken,
+      ARefreshToken, response, headers, status, false, false, true);
+  if (result) {
+    AAccessToken = MTD_JsonMember(response, QStringLiteral("access_token"));
+    ARefreshToken = MTD_JsonMember(response, QStringLiteral("refresh_token"));
+  }
+  return result;
+}

@@ -305,8 +305,13 @@ void installRelay(StandinServer &AServer, const QString &AResource, const QStrin
         continue;
       headers.emplace(name.toStdString(), value.toStdString());
     }
+    // The relay's parameter holds the base address, "/" and the resource, which itself begins with
+    // "/": the relay joins them back into one path.
+    QString path = url.path(QUrl::FullyEncoded);
+    while (path.startsWith(QLatin1String("//")))
+      path.remove(0, 1);
     const std::string pathAndQuery =
-        url.path(QUrl::FullyEncoded).toStdString() + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : "");
+        path.toStdString() + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : "");
     const auto send = [&]() -> httplib::Result {
       if (r.method == QLatin1String("GET"))
         return client.Get(pathAndQuery, headers);

@@ -164,6 +164,8 @@ StandinServer::StandinServer(const TestCertificates &ACertificates, TlsRange ATl
     SSL_CTX_set_min_proto_version(ctx, ATls.minVersion);
   if (ATls.maxVersion)
     SSL_CTX_set_max_proto_version(ctx, ATls.maxVersion);
+  // Answers go out at once rather than waiting for the client's delayed acknowledgement.
+  d->server->set_tcp_nodelay(true);
   auto serve = [impl = d.get()](const httplib::Request &AReq, httplib::Response &ARes) { impl->Serve(AReq, ARes); };
   d->server->Get(".*", serve);
   d->server->Post(".*", serve);
