@@ -22,7 +22,8 @@
 
 namespace {
 
-const QString Resource = QStringLiteral("/organisations/vat/123456789/obligations?from=2024-01-01&to=2024-12-31&status=O");
+const QString Resource =
+    QStringLiteral("/organisations/vat/123456789/obligations?from=2024-01-01&to=2024-12-31&status=O");
 
 size_t Discard(char *, size_t ASize, size_t ACount, void *AUser) {
   static_cast<QByteArray *>(AUser)->append(QByteArray(int(ASize * ACount), 0));

@@ -128,9 +128,9 @@ bool MTD_VAT_FulfilledObligations(QString AAccessToken, QString ARefreshToken, c
 
 bool MTD_VAT_Liabilities(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom,
                          TDateTime ATo, QString &AResponse, int &AStatusCode) {
-  return DateRange(TMTD_RequestKind::mtdrkVATLiabilities, QStringLiteral("/organisations/vat/%s/liabilities?from=%s&to=%s"),
-                   QStringLiteral("VAT Liabilities"), AAccessToken, ARefreshToken, AVrn, AFrom, ATo, QString(),
-                   AResponse, AStatusCode, false);
+  return DateRange(TMTD_RequestKind::mtdrkVATLiabilities,
+                   QStringLiteral("/organisations/vat/%s/liabilities?from=%s&to=%s"), QStringLiteral("VAT Liabilities"),
+                   AAccessToken, ARefreshToken, AVrn, AFrom, ATo, QString(), AResponse, AStatusCode, false);
 }
 
 bool MTD_VAT_OpenObligations(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom,
@@ -141,8 +141,8 @@ bool MTD_VAT_OpenObligations(QString AAccessToken, QString ARefreshToken, const 
                    QStringLiteral("O"), AResponse, AStatusCode, ASilent);
 }
 
-bool MTD_VAT_Payments(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom,
-                      TDateTime ATo, QString &AResponse, int &AStatusCode) {
+bool MTD_VAT_Payments(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom, TDateTime ATo,
+                      QString &AResponse, int &AStatusCode) {
   return DateRange(TMTD_RequestKind::mtdrkVATPayments, QStringLiteral("/organisations/vat/%s/payments?from=%s&to=%s"),
                    QStringLiteral("VAT Payments"), AAccessToken, ARefreshToken, AVrn, AFrom, ATo, QString(), AResponse,
                    AStatusCode, false);
@@ -151,9 +151,10 @@ bool MTD_VAT_Payments(QString AAccessToken, QString ARefreshToken, const QString
 bool MTD_VAT_Penalties(QString AAccessToken, QString ARefreshToken, const QString &AVrn, QString &AResponse,
                        int &AStatusCode) {
   QString headers;
-  return Request(TMTD_RequestKind::mtdrkVATPenalties,
-                 {QStringLiteral("/organisations/vat/%s/penalties"), Expected200, QStringLiteral("VAT Penalties"), AVrn},
-                 AAccessToken, ARefreshToken, AResponse, headers, AStatusCode, false, false);
+  return Request(
+      TMTD_RequestKind::mtdrkVATPenalties,
+      {QStringLiteral("/organisations/vat/%s/penalties"), Expected200, QStringLiteral("VAT Penalties"), AVrn},
+      AAccessToken, ARefreshToken, AResponse, headers, AStatusCode, false, false);
 }
 
 QString MTD_VAT_ReturnBody(const QString &APeriodKey, const QString &AVatDueSales, const QString &AVatDueAcquisitions,
@@ -162,14 +163,23 @@ QString MTD_VAT_ReturnBody(const QString &APeriodKey, const QString &AVatDueSale
                            const QString &ATotalValuePurchasesExVAT, const QString &ATotalValueGoodsSuppliedExVAT,
                            const QString &ATotalAcquisitionsExVAT) {
   // Joined piece by piece: a placeholder pass over the text would also act on "%" in the key.
-  const QString amounts[9] = {AmountJson(1, AVatDueSales),           AmountJson(2, AVatDueAcquisitions),
-                              AmountJson(3, ATotalVatDue),           AmountJson(4, AVatReclaimedCurrPeriod),
-                              AmountJson(5, ANetVatDue),             AmountJson(6, ATotalValueSalesExVAT),
-                              AmountJson(7, ATotalValuePurchasesExVAT), AmountJson(8, ATotalValueGoodsSuppliedExVAT),
+  const QString amounts[9] = {AmountJson(1, AVatDueSales),
+                              AmountJson(2, AVatDueAcquisitions),
+                              AmountJson(3, ATotalVatDue),
+                              AmountJson(4, AVatReclaimedCurrPeriod),
+                              AmountJson(5, ANetVatDue),
+                              AmountJson(6, ATotalValueSalesExVAT),
+                              AmountJson(7, ATotalValuePurchasesExVAT),
+                              AmountJson(8, ATotalValueGoodsSuppliedExVAT),
                               AmountJson(9, ATotalAcquisitionsExVAT)};
-  static const char *const names[9] = {"vatDueSales",          "vatDueAcquisitions",       "totalVatDue",
-                                       "vatReclaimedCurrPeriod", "netVatDue",              "totalValueSalesExVAT",
-                                       "totalValuePurchasesExVAT", "totalValueGoodsSuppliedExVAT",
+  static const char *const names[9] = {"vatDueSales",
+                                       "vatDueAcquisitions",
+                                       "totalVatDue",
+                                       "vatReclaimedCurrPeriod",
+                                       "netVatDue",
+                                       "totalValueSalesExVAT",
+                                       "totalValuePurchasesExVAT",
+                                       "totalValueGoodsSuppliedExVAT",
                                        "totalAcquisitionsExVAT"};
   QString body = QStringLiteral("{\"periodKey\": ") + JsonQuote(APeriodKey);
   for (int i = 0; i < 9; ++i)
@@ -178,17 +188,15 @@ QString MTD_VAT_ReturnBody(const QString &APeriodKey, const QString &AVatDueSale
 }
 
 bool MTD_VAT_SubmitReturn(QString AAccessToken, QString ARefreshToken, const QString &AVrn, const QString &APeriodKey,
-                          const QString &AVatDueSales, const QString &AVatDueAcquisitions,
-                          const QString &ATotalVatDue, const QString &AVatReclaimedCurrPeriod,
-                          const QString &ANetVatDue, const QString &ATotalValueSalesExVAT,
-                          const QString &ATotalValuePurchasesExVAT, const QString &ATotalValueGoodsSuppliedExVAT,
-                          const QString &ATotalAcquisitionsExVAT, QString &AReceiptId, QString &AReceiptTimestamp,
-                          QString &AProcessingDate, QString &APaymentIndicator, QString &AFormBundleNumber,
-                          QString &AChargeRefNumber) {
-  const QString body = MTD_VAT_ReturnBody(APeriodKey, AVatDueSales, AVatDueAcquisitions, ATotalVatDue,
-                                          AVatReclaimedCurrPeriod, ANetVatDue, ATotalValueSalesExVAT,
-                                          ATotalValuePurchasesExVAT, ATotalValueGoodsSuppliedExVAT,
-                                          ATotalAcquisitionsExVAT);
+                          const QString &AVatDueSales, const QString &AVatDueAcquisitions, const QString &ATotalVatDue,
+                          const QString &AVatReclaimedCurrPeriod, const QString &ANetVatDue,
+                          const QString &ATotalValueSalesExVAT, const QString &ATotalValuePurchasesExVAT,
+                          const QString &ATotalValueGoodsSuppliedExVAT, const QString &ATotalAcquisitionsExVAT,
+                          QString &AReceiptId, QString &AReceiptTimestamp, QString &AProcessingDate,
+                          QString &APaymentIndicator, QString &AFormBundleNumber, QString &AChargeRefNumber) {
+  const QString body = MTD_VAT_ReturnBody(
+      APeriodKey, AVatDueSales, AVatDueAcquisitions, ATotalVatDue, AVatReclaimedCurrPeriod, ANetVatDue,
+      ATotalValueSalesExVAT, ATotalValuePurchasesExVAT, ATotalValueGoodsSuppliedExVAT, ATotalAcquisitionsExVAT);
   QString response, headers;
   int status = 0;
   if (!Request(TMTD_RequestKind::mtdrkVATSubmitReturn,

@@ -36,8 +36,8 @@ bool MTD_VAT_Liabilities(QString AAccessToken, QString ARefreshToken, const QStr
                          TDateTime ATo, QString &AResponse, int &AStatusCode);
 bool MTD_VAT_OpenObligations(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom,
                              TDateTime ATo, QString &AResponse, int &AStatusCode, bool ASilent);
-bool MTD_VAT_Payments(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom,
-                      TDateTime ATo, QString &AResponse, int &AStatusCode);
+bool MTD_VAT_Payments(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom, TDateTime ATo,
+                      QString &AResponse, int &AStatusCode);
 bool MTD_VAT_Penalties(QString AAccessToken, QString ARefreshToken, const QString &AVrn, QString &AResponse,
                        int &AStatusCode);
 
@@ -46,13 +46,12 @@ bool MTD_VAT_Penalties(QString AAccessToken, QString ARefreshToken, const QStrin
 // is added to DataIO's current business, which the caller saves. Raises, sending nothing, when an
 // amount is not a number.
 bool MTD_VAT_SubmitReturn(QString AAccessToken, QString ARefreshToken, const QString &AVrn, const QString &APeriodKey,
-                          const QString &AVatDueSales, const QString &AVatDueAcquisitions,
-                          const QString &ATotalVatDue, const QString &AVatReclaimedCurrPeriod,
-                          const QString &ANetVatDue, const QString &ATotalValueSalesExVAT,
-                          const QString &ATotalValuePurchasesExVAT, const QString &ATotalValueGoodsSuppliedExVAT,
-                          const QString &ATotalAcquisitionsExVAT, QString &AReceiptId, QString &AReceiptTimestamp,
-                          QString &AProcessingDate, QString &APaymentIndicator, QString &AFormBundleNumber,
-                          QString &AChargeRefNumber);
+                          const QString &AVatDueSales, const QString &AVatDueAcquisitions, const QString &ATotalVatDue,
+                          const QString &AVatReclaimedCurrPeriod, const QString &ANetVatDue,
+                          const QString &ATotalValueSalesExVAT, const QString &ATotalValuePurchasesExVAT,
+                          const QString &ATotalValueGoodsSuppliedExVAT, const QString &ATotalAcquisitionsExVAT,
+                          QString &AReceiptId, QString &AReceiptTimestamp, QString &AProcessingDate,
+                          QString &APaymentIndicator, QString &AFormBundleNumber, QString &AChargeRefNumber);
 // The return's JSON body: the period key as a JSON string, each amount reduced to its digits, "-"
 // and "." and written as a bare number, "finalised": true. Raises EVornalkError naming the box
 // when an amount is then not a plain decimal number.

@@ -168,7 +168,9 @@ void CheckHeader(const QString &AName, const QString &AValue) {
   if (HoldsLineBreakOrNull(AName) || HoldsLineBreakOrNull(AValue))
     throw EVornalkError(
         QStringLiteral("The HTTP header \"%1\" holds a line break or a null character and was not sent.")
-            .arg(QString(AName).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '))
+            .arg(QString(AName)
+                     .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                     .replace(QLatin1Char('\n'), QLatin1Char(' '))
                      .remove(QChar(0))
                      .left(80)));
   if (AName.isEmpty() || AName.contains(QLatin1Char(':')) || AName.contains(QLatin1Char(' ')))

@@ -22,18 +22,27 @@ namespace {
 class TTestDisplay : public IDisplayFacts {
 public:
   QList<TMonitorFacts> Monitors() const override {
-    return {{1920, 1080, QStringLiteral("1.25"), 24}, {1280, 1024, QStringLiteral("1.00"), 0},
-            {2560, 1440, QStringLiteral("2.00"), 32}, {0, 768, QStringLiteral("1.00"), 32}};
+    return {{1920, 1080, QStringLiteral("1.25"), 24},
+            {1280, 1024, QStringLiteral("1.00"), 0},
+            {2560, 1440, QStringLiteral("2.00"), 32},
+            {0, 768, QStringLiteral("1.00"), 32}};
   }
   QSize MainWindowSize() const override { return {1256, 803}; }
 };
 
-const QList<QByteArray> HeaderOrder = {
-    "Gov-Client-Connection-Method", "Gov-Client-Device-ID",   "Gov-Client-Local-IPs",
-    "Gov-Client-Local-IPs-Timestamp", "Gov-Client-MAC-Addresses", "Gov-Client-Multi-Factor",
-    "Gov-Client-Screens",           "Gov-Client-Timezone",    "Gov-Client-User-Agent",
-    "Gov-Client-User-IDs",          "Gov-Client-Window-Size", "Gov-Vendor-Product-Name",
-    "Gov-Vendor-Version"};
+const QList<QByteArray> HeaderOrder = {"Gov-Client-Connection-Method",
+                                       "Gov-Client-Device-ID",
+                                       "Gov-Client-Local-IPs",
+                                       "Gov-Client-Local-IPs-Timestamp",
+                                       "Gov-Client-MAC-Addresses",
+                                       "Gov-Client-Multi-Factor",
+                                       "Gov-Client-Screens",
+                                       "Gov-Client-Timezone",
+                                       "Gov-Client-User-Agent",
+                                       "Gov-Client-User-IDs",
+                                       "Gov-Client-Window-Size",
+                                       "Gov-Vendor-Product-Name",
+                                       "Gov-Vendor-Version"};
 
 void SetTimeZone(const QByteArray &AZone) {
   qputenv("TZ", AZone);
@@ -71,9 +80,10 @@ private slots:
     SetDisplayFacts(&FDisplay);
     TDataModule_Main &facts = EnsureDataModule_Main();
     const TDataModule_Main machine = facts;
-    facts.IPAddresses = {QStringLiteral("10.0.0.2"), QStringLiteral("8.8.8.8"), QString(),
-                         QStringLiteral("fe80::1c2:3ff:fe4"), QStringLiteral("192.168.1.5"),
-                         QStringLiteral("100.64.0.1"), QStringLiteral("127.0.0.1")};
+    facts.IPAddresses = {
+        QStringLiteral("10.0.0.2"),          QStringLiteral("8.8.8.8"),     QString(),
+        QStringLiteral("fe80::1c2:3ff:fe4"), QStringLiteral("192.168.1.5"), QStringLiteral("100.64.0.1"),
+        QStringLiteral("127.0.0.1")};
     facts.MACAddresses = {QStringLiteral("ea:43:1a:5d:21:45"), QString(), QStringLiteral("02:00:00:00:00:01")};
     facts.OSName = QStringLiteral("Linux");
     facts.OSEdition = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
@@ -97,7 +107,8 @@ private slots:
     GetDeviceId(deviceId);
     QCOMPARE(got.header("Gov-Client-Connection-Method"), QByteArray("DESKTOP_APP_DIRECT"));
     QCOMPARE(got.header("Gov-Client-Device-ID"), deviceId.toUtf8());
-    QCOMPARE(got.header("Gov-Client-Local-IPs"), QByteArray("10.0.0.2,fe80%3A%3A1c2%3A3ff%3Afe4,192.168.1.5,127.0.0.1"));
+    QCOMPARE(got.header("Gov-Client-Local-IPs"),
+             QByteArray("10.0.0.2,fe80%3A%3A1c2%3A3ff%3Afe4,192.168.1.5,127.0.0.1"));
     const QDateTime stamp = QDateTime::fromString(QString::fromLatin1(got.header("Gov-Client-Local-IPs-Timestamp")),
                                                   QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
@@ -106,7 +117,8 @@ private slots:
     QVERIFY(stamp.isValid());
     QVERIFY(QDateTime(stamp.date(), stamp.time(), Qt::UTC) >= before.addMSecs(-1));
     QVERIFY(QDateTime(stamp.date(), stamp.time(), Qt::UTC) <= after);
-    QCOMPARE(got.header("Gov-Client-MAC-Addresses"), QByteArray("ea%3A43%3A1a%3A5d%3A21%3A45,02%3A00%3A00%3A00%3A00%3A01"));
+    QCOMPARE(got.header("Gov-Client-MAC-Addresses"),
+             QByteArray("ea%3A43%3A1a%3A5d%3A21%3A45,02%3A00%3A00%3A00%3A00%3A01"));
     QVERIFY(got.hasHeader("Gov-Client-Multi-Factor"));
     QCOMPARE(got.header("Gov-Client-Multi-Factor"), QByteArray());
     QCOMPARE(got.header("Gov-Client-Screens"),

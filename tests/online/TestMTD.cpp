@@ -3,6 +3,7 @@
 // section, as a deployment would configure it.
 #include "online/CMTD.h"
 #include "online/CMTD_VAT.h"
+#include "online/CProxySettings.h"
 
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
@@ -12,6 +13,7 @@
 #include "records/CShared_Json.h"
 #include "records/CUserInterface.h"
 #include "standins/HmrcStandin.h"
+#include "standins/ProxyStandin.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 
@@ -99,8 +101,8 @@ private slots:
     DataFolder = FEnv.path(QStringLiteral("data"));
     QVERIFY(QDir().mkpath(DataFolder));
     DataIO = new TDataIO;
-    DataIO->AgentAdd(true, true, false, QString(), QStringLiteral("Agent Smith"), QString(), QStringLiteral("987654321"),
-                     FAgentFile);
+    DataIO->AgentAdd(true, true, false, QString(), QStringLiteral("Agent Smith"), QString(),
+                     QStringLiteral("987654321"), FAgentFile);
     DataIO->BusinessAdd(true, QString(), QString(), QString(), QStringLiteral("Acme Ltd"), QString(), Vrn,
                         FBusinessFile);
     SelectBusiness(FBusinessFile);
@@ -136,21 +138,25 @@ private slots:
     const QString o = QStringLiteral("/organisations/vat/123456789");
     for (const bool sandbox : {false, true}) {
       const auto row = [sandbox](const char *AName) {
-        return &QTest::newRow(qPrintable(QStringLiteral("%1%2").arg(QLatin1String(AName),
-                                                                    sandbox ? QStringLiteral(" (sandbox)") : QString())));
+        return &QTest::newRow(qPrintable(
+            QStringLiteral("%1%2").arg(QLatin1String(AName), sandbox ? QStringLiteral(" (sandbox)") : QString())));
       };
-      *row("view return") << 0 << "GET" << o + "/returns/%23001" << "" << sandbox;
-      *row("financial details") << 1 << "GET" << o + "/financial-details/XM002610011594" << "DEFAULT" << sandbox;
-      *row("fulfilled obligations") << 2 << "GET" << o + "/obligations?from=2024-01-01&to=2024-12-31&status=F" << ""
-                                    << sandbox;
-      *row("open obligations") << 3 << "GET" << o + "/obligations?from=2024-01-01&to=2024-12-31&status=O" << ""
-                               << sandbox;
+      *row("view return") << 0 << "GET" << o + "/returns/%23001"
+                          << "" << sandbox;
+      *row("financial details") << 1 << "GET" << o + "/financial-details/XM002610011594"
+                                << "DEFAULT" << sandbox;
+      *row("fulfilled obligations") << 2 << "GET" << o + "/obligations?from=2024-01-01&to=2024-12-31&status=F"
+                                    << "" << sandbox;
+      *row("open obligations") << 3 << "GET" << o + "/obligations?from=2024-01-01&to=2024-12-31&status=O"
+                               << "" << sandbox;
       *row("liabilities") << 4 << "GET" << o + "/liabilities?from=2024-01-01&to=2024-12-31"
                           << "MULTIPLE_LIABILITIES" << sandbox;
-      *row("payments") << 5 << "GET" << o + "/payments?from=2024-01-01&to=2024-12-31" << "MULTIPLE_PAYMENTS"
-                       << sandbox;
-      *row("penalties") << 6 << "GET" << o + "/penalties" << "MULTIPLE_PENALTIES" << sandbox;
-      *row("submit return") << 7 << "POST" << o + "/returns" << "" << sandbox;
+      *row("payments") << 5 << "GET" << o + "/payments?from=2024-01-01&to=2024-12-31"
+                       << "MULTIPLE_PAYMENTS" << sandbox;
+      *row("penalties") << 6 << "GET" << o + "/penalties"
+                        << "MULTIPLE_PENALTIES" << sandbox;
+      *row("submit return") << 7 << "POST" << o + "/returns"
+                            << "" << sandbox;
     }
   }
 
@@ -192,8 +198,8 @@ private slots:
       ok = MTD_VAT_SubmitReturn(a, r, Vrn, QStringLiteral("#001"), QStringLiteral("£1,234.56"),
                                 QStringLiteral("-£12.00"), QStringLiteral("£1,222.56"), QStringLiteral("£0.00"),
                                 QStringLiteral("£1,222.56"), QStringLiteral("£5,000"), QStringLiteral("£100"),
-                                QStringLiteral("£0"), QStringLiteral("£0"), receiptId, receiptTimestamp,
-                                processingDate, indicator, bundle, chargeRef);
+                                QStringLiteral("£0"), QStringLiteral("£0"), receiptId, receiptTimestamp, processingDate,
+                                indicator, bundle, chargeRef);
       break;
     }
     QVERIFY2(ok, qPrintable(response));
@@ -210,7 +216,8 @@ private slots:
       QCOMPARE(got.header(QStringLiteral("Gov-Test-Scenario")), scenario);
     if (request == 7) {
       QCOMPARE(got.header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
-      QCOMPARE(got.body, QByteArray("{\"periodKey\": \"\x23" "001\",\"vatDueSales\": 1234.56,"
+      QCOMPARE(got.body, QByteArray("{\"periodKey\": \"\x23"
+                                    "001\",\"vatDueSales\": 1234.56,"
                                     "\"vatDueAcquisitions\": -12.00,\"totalVatDue\": 1222.56,"
                                     "\"vatReclaimedCurrPeriod\": 0.00,\"netVatDue\": 1222.56,"
                                     "\"totalValueSalesExVAT\": 5000,\"totalValuePurchasesExVAT\": 100,"
@@ -278,8 +285,8 @@ private slots:
     QVERIFY(sent[1].header(QStringLiteral("Authorization")).startsWith(QLatin1String("Bearer standin-application-")));
 
     name = QStringLiteral("kept");
-    QVERIFY(!MTD_VAT_CheckVrnVerified(HmrcStandin::unknownVrn(), Vrn, name, l1, l2, l3, postcode, country,
-                                      consultation, date, notFound, false));
+    QVERIFY(!MTD_VAT_CheckVrnVerified(HmrcStandin::unknownVrn(), Vrn, name, l1, l2, l3, postcode, country, consultation,
+                                      date, notFound, false));
     QVERIFY(notFound);
     QCOMPARE(name, QStringLiteral("kept"));
     QCOMPARE(FUI.Reports.size(), 1); // 404 not counted as success: the error dialog
@@ -321,8 +328,9 @@ private slots:
     }
     // The repeat checks what is on disk at the moment it arrives.
     FOnDiskAtRepeat = {};
-    FHmrc->answerOnce(QStringLiteral("GET"), QStringLiteral(".*/liabilities"),
-                      StandinResponse::json(401, QStringLiteral(R"({"code":"%1","message":"expired"})").arg(code).toUtf8()));
+    FHmrc->answerOnce(
+        QStringLiteral("GET"), QStringLiteral(".*/liabilities"),
+        StandinResponse::json(401, QStringLiteral(R"({"code":"%1","message":"expired"})").arg(code).toUtf8()));
     FHmrc->on(QStringLiteral("GET"), QStringLiteral(".*/liabilities"), [this](const StandinRequest &) {
       FOnDiskAtRepeat = StoredTokens(FTokenFile);
       return StandinResponse::json(200, HmrcStandin::liabilitiesAnswer()).withHeader("X-CorrelationId", "corr-9");
@@ -345,9 +353,9 @@ private slots:
     QCOMPARE(sent[1].formValue(QStringLiteral("refresh_token")), QStringLiteral("refresh-A"));
     QCOMPARE(sent[1].header(QStringLiteral("Authorization")), QStringLiteral("Bearer access-A"));
     // An agent enrolled for Income Tax lends its own scope.
-    QCOMPARE(sent[1].formValue(QStringLiteral("scope")), linkedToAgent
-                                                             ? QStringLiteral("read:self-assessment write:self-assessment")
-                                                             : QStringLiteral("read:vat write:vat"));
+    QCOMPARE(sent[1].formValue(QStringLiteral("scope")),
+             linkedToAgent ? QStringLiteral("read:self-assessment write:self-assessment")
+                           : QStringLiteral("read:vat write:vat"));
     QCOMPARE(sent[2].header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + FHmrc->accessToken());
     QCOMPARE(FOnDiskAtRepeat, qMakePair(FHmrc->accessToken(), FHmrc->refreshToken()));
     if (linkedToAgent) {
@@ -356,9 +364,8 @@ private slots:
       business->SetAgentGUID(QString());
       DataIO->BusinessSave(*business, FBusinessFile);
     }
-    FHmrc->on(QStringLiteral("GET"), QStringLiteral(".*/liabilities"), [](const StandinRequest &) {
-      return StandinResponse::json(200, HmrcStandin::liabilitiesAnswer());
-    });
+    FHmrc->on(QStringLiteral("GET"), QStringLiteral(".*/liabilities"),
+              [](const StandinRequest &) { return StandinResponse::json(200, HmrcStandin::liabilitiesAnswer()); });
   }
 
   void refreshOutcomesAreReportedOnceOnTheFinalState_data() {
@@ -369,11 +376,11 @@ private slots:
     QTest::addColumn<bool>("stored");
     QTest::newRow("refused refresh") << "revoked" << QByteArray() << false << "not connected" << false;
     QTest::newRow("refused refresh, silent") << "revoked" << QByteArray() << true << "" << false;
-    QTest::newRow("repeat fails after a good refresh") << "refresh-A" << QByteArray("500") << false << "rest error"
-                                                       << true;
+    QTest::newRow("repeat fails after a good refresh")
+        << "refresh-A" << QByteArray("500") << false << "rest error" << true;
     // A grant without an access token is no grant: nothing stored, nothing repeated.
-    QTest::newRow("token answer without a token") << "refresh-A" << QByteArray("no token") << false << "rest error"
-                                                  << false;
+    QTest::newRow("token answer without a token")
+        << "refresh-A" << QByteArray("no token") << false << "rest error" << false;
   }
 
   void refreshOutcomesAreReportedOnceOnTheFinalState() {
@@ -438,8 +445,8 @@ private slots:
     QTest::newRow("400 invalid_grant") << 400 << QByteArray(R"({"error":"INVALID_GRANT"})") << false << true << false
                                        << "not connected";
     QTest::newRow("500, no JSON") << 500 << QByteArray("<html>oops</html>") << false << true << false << "rest error";
-    QTest::newRow("JSON that is no object") << 403 << QByteArray(R"(["CLIENT_OR_AGENT_NOT_AUTHORISED"])") << false
-                                            << true << false << "rest error";
+    QTest::newRow("JSON that is no object")
+        << 403 << QByteArray(R"(["CLIENT_OR_AGENT_NOT_AUTHORISED"])") << false << true << false << "rest error";
     QTest::newRow("nothing reported without refresh") << 500 << QByteArray("oops") << false << false << false << "";
   }
 
@@ -487,7 +494,8 @@ private slots:
     QCOMPARE(atRelay.path, ObscuredStrings->Reveal(15));
     QCOMPARE(atRelay.queryNames(), QStringList{ObscuredStrings->Reveal(14)});
     QCOMPARE(atRelay.queryValue(ObscuredStrings->Reveal(14)),
-             FHmrc->baseUrl() + QStringLiteral("//organisations/vat/123456789/obligations?from=2024-01-01&to=2024-12-31&status=O"));
+             FHmrc->baseUrl() +
+                 QStringLiteral("//organisations/vat/123456789/obligations?from=2024-01-01&to=2024-12-31&status=O"));
     QCOMPARE(atRelay.header(QStringLiteral("Authorization")), QStringLiteral("Bearer access-A"));
     QCOMPARE(FHmrc->lastRequest().header(QStringLiteral("Authorization")), QStringLiteral("Bearer access-A"));
 
@@ -543,18 +551,18 @@ private slots:
     QVERIFY(MTD_VAT_ReturnBody(QStringLiteral("A\",\"finalised\": false, \"x\":\""), QStringLiteral("1"),
                                QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5"),
                                QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"))
-                .startsWith(QStringLiteral("{\"periodKey\": \"A\\\",\\\"finalised\\\": false, \\\"x\\\":\\\"\",\"vatDueSales\": 1,")));
+                .startsWith(QStringLiteral(
+                    "{\"periodKey\": \"A\\\",\\\"finalised\\\": false, \\\"x\\\":\\\"\",\"vatDueSales\": 1,")));
     FHmrc->clearRequests();
     for (const QString &amount : {QString(), QStringLiteral("£"), QStringLiteral("1-2"), QStringLiteral("1.2.3"),
                                   QStringLiteral("12 000, -")}) {
       QString receipt[6];
-      QVERIFY_THROWS_EXCEPTION(EVornalkError,
-                               MTD_VAT_SubmitReturn(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn,
-                                                    QStringLiteral("18A2"), QStringLiteral("1"), QStringLiteral("0"),
-                                                    QStringLiteral("1"), amount, QStringLiteral("1"),
-                                                    QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                                                    QStringLiteral("0"), receipt[0], receipt[1], receipt[2],
-                                                    receipt[3], receipt[4], receipt[5]));
+      QVERIFY_THROWS_EXCEPTION(
+          EVornalkError, MTD_VAT_SubmitReturn(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn,
+                                              QStringLiteral("18A2"), QStringLiteral("1"), QStringLiteral("0"),
+                                              QStringLiteral("1"), amount, QStringLiteral("1"), QStringLiteral("0"),
+                                              QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), receipt[0],
+                                              receipt[1], receipt[2], receipt[3], receipt[4], receipt[5]));
     }
     // A token holding a line break would add a header of its own: refused before sending.
     QVERIFY_THROWS_EXCEPTION(EVornalkError, MTD_VAT_Penalties(QStringLiteral("access-A\r\nX-Evil: 1"),
@@ -582,7 +590,34 @@ private slots:
     QVERIFY(FUI.Reports.isEmpty());
   }
 
-  void withoutClientCredentialsNothingIsSent() {
+  void requestsGoThroughTheStoredProxy() {
+    ProxyStandin proxy(QStringLiteral("proxy user"), QStringLiteral("pa:ss"));
+    proxy.start();
+    WriteProxySettings(QStringLiteral("proxy user"), QStringLiteral("pa:ss"), QStringLiteral("127.0.0.1"),
+                       QString::number(proxy.port()));
+    QString response;
+    int status = 0;
+    const bool ok = MTD_VAT_Penalties(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, response, status);
+    WriteProxySettings(QStringLiteral("proxy user"), QStringLiteral("wrong"), QStringLiteral("127.0.0.1"),
+                       QString::number(proxy.port()));
+    bool refused = false;
+    try {
+      MTD_VAT_Penalties(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, response, status);
+    } catch (const ERESTClientError &) {
+      refused = true;
+    }
+    IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("MTDProxy"), QString(), false);
+    QVERIFY(ok);
+    QCOMPARE(proxy.tunnels(), 1);
+    QCOMPARE(FHmrc->requestCount(), 1);
+    // A proxy that refuses the tunnel gives no answer at all: the request raises, nothing reported.
+    QVERIFY(refused);
+    QCOMPARE(proxy.refusals(), 1);
+    QCOMPARE(FHmrc->requestCount(), 1);
+    QVERIFY(FUI.Reports.isEmpty());
+  }
+
+  void settingsThatCannotBeUsedSendNothing() {
     SetConnection(QStringLiteral("ClientId"), QString());
     QString access, refresh;
     try {
@@ -592,7 +627,17 @@ private slots:
       QVERIFY(e.message().contains(QLatin1String("ClientId")));
     }
     SetConnection(QStringLiteral("ClientId"), HmrcStandin::clientId());
+
+    // A stored proxy that does not read back abandons the request rather than going without it.
+    IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("MTDProxy"),
+                   ObscureText(QStringLiteral("user|password")), false);
+    QString response;
+    int status = 0;
+    QVERIFY_THROWS_EXCEPTION(EVornalkError, MTD_VAT_Penalties(QStringLiteral("access-A"), QStringLiteral("refresh-A"),
+                                                              Vrn, response, status));
+    IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("MTDProxy"), QString(), false);
     QCOMPARE(FHmrc->requestCount(), 0);
+    QCOMPARE(FUI.Busy, 0);
   }
 
   void switchesAndSmallRoutines() {
@@ -612,8 +657,8 @@ private slots:
 
     QCOMPARE(PercentEncode(QStringLiteral("a b%c@d.e_f-g:é")), QStringLiteral("a%20b%25c%40d.e_f-g%3A%C3%A9"));
     QCOMPARE(MTD_DateToISO(Day(2024, 4, 5)), QStringLiteral("2024-04-05"));
-    const QString headers = MTD_JoinCommaText(
-        {QStringLiteral("X-Correlationid=c 1"), QStringLiteral("Receipt-Id=r,2"), QStringLiteral("Receipt-Timestamp=")});
+    const QString headers = MTD_JoinCommaText({QStringLiteral("X-Correlationid=c 1"), QStringLiteral("Receipt-Id=r,2"),
+                                               QStringLiteral("Receipt-Timestamp=")});
     QCOMPARE(MTD_CommaTextValue(headers, QStringLiteral("receipt-id")), QStringLiteral("r,2"));
     QCOMPARE(MTD_CommaTextValue(headers, QStringLiteral("X-CORRELATIONID")), QStringLiteral("c 1"));
     QCOMPARE(MTD_CommaTextValue(headers, QStringLiteral("Missing")), QString());
@@ -621,8 +666,10 @@ private slots:
     QCOMPARE(MTD_JsonMember(QStringLiteral(R"({"code":null,"a":5})"), QStringLiteral("A")), QStringLiteral("5"));
     QCOMPARE(MTD_JsonMember(QStringLiteral(R"([{"code":1}])"), QStringLiteral("code")), QString());
 
-    for (const auto &[vrn, valid] : {std::pair{QStringLiteral("123456789"), true}, {QStringLiteral("1234567890"), false},
-                                     {QStringLiteral("123456789012"), true}, {QStringLiteral("12345678"), false}})
+    for (const auto &[vrn, valid] : {std::pair{QStringLiteral("123456789"), true},
+                                     {QStringLiteral("1234567890"), false},
+                                     {QStringLiteral("123456789012"), true},
+                                     {QStringLiteral("12345678"), false}})
       QCOMPARE(MTD_ValidVrn(vrn, true), valid);
     QVERIFY(FUI.Messages.isEmpty());
     QVERIFY(!MTD_ValidVrn(QStringLiteral("1"), false));

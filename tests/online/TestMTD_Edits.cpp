@@ -63,8 +63,9 @@ private slots:
     SetUserInterface(old);
     QCOMPARE(ui.Texts.size(), message ? 1 : 0);
     if (message)
-      QCOMPARE(ui.Texts[0], nin ? QStringLiteral("The national insurance number is invalid. It must be 9 digits in length.")
-                                : QStringLiteral("The VAT registration number is invalid. It must be 9 or 12 digits in length."));
+      QCOMPARE(ui.Texts[0],
+               nin ? QStringLiteral("The national insurance number is invalid. It must be 9 digits in length.")
+                   : QStringLiteral("The VAT registration number is invalid. It must be 9 or 12 digits in length."));
     QCOMPARE(edit->hasFocus(), focus);
   }
 };

@@ -126,7 +126,9 @@ struct StandinServer::Impl {
       }
     }
     if (!handler)
-      return StandinResponse::json(404, R"({"code":"MATCHING_RESOURCE_NOT_FOUND","message":"A resource with the name in the request can not be found in the API"})");
+      return StandinResponse::json(
+          404,
+          R"({"code":"MATCHING_RESOURCE_NOT_FOUND","message":"A resource with the name in the request can not be found in the API"})");
     return handler(ARequest);
   }
 
@@ -204,8 +206,7 @@ void StandinServer::on(const QString &AMethod, const QString &APathPattern, Hand
   d->routes.append(Route{AMethod, WholePath(APathPattern), std::move(AHandler)});
 }
 
-void StandinServer::answerOnce(const QString &AMethod, const QString &APathPattern,
-                               const StandinResponse &AResponse) {
+void StandinServer::answerOnce(const QString &AMethod, const QString &APathPattern, const StandinResponse &AResponse) {
   std::lock_guard lock(d->mutex);
   d->scripted.append(Scripted{AMethod, WholePath(APathPattern), AResponse});
 }
