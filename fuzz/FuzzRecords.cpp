@@ -39,12 +39,13 @@ template <typename T> void Check(const QString &AText) {
 
 } // namespace
 
-// The lists read only the name, without building the record: both ways must agree.
-void CheckName(const QString &AText) {
+// The lists read only the name, without building the record, from the text or straight from
+// UTF-8 bytes: every way must agree with the record.
+void CheckName(const QString &AText, const QByteArray *AUtf8) {
   std::optional<QString> name;
   bool scanRaised = false, recordRaised = false;
   try {
-    name = JsonObjectMemberText(AText, u"name");
+    name = AUtf8 ? JsonObjectMemberText(QByteArrayView(*AUtf8), u"name") : JsonObjectMemberText(AText, u"name");
   } catch (const EConvertError &) {
     scanRaised = true;
   }
@@ -59,8 +60,10 @@ void CheckName(const QString &AText) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
-  const QString text = EntityFileText(QByteArray(reinterpret_cast<const char *>(AData), qsizetype(ASize)));
-  CheckName(text);
+  const QByteArray bytes(reinterpret_cast<const char *>(AData), qsizetype(ASize));
+  const QString text = EntityFileText(bytes);
+  CheckName(text, nullptr);
+  CheckName(QString::fromUtf8(bytes), &bytes);
   Check<TJson_Agent>(text);
   Check<TJson_Business>(text);
   Check<TJson_TaxPayer>(text);

@@ -79,7 +79,10 @@ QLabel *Text(QWidget *AParent, const QString &AText, int AHeight = 36, const QMa
   QLabel *label = Label(AParent, nullptr, AText, alTop, AHeight, AMargins);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  label->setStyleSheet(QStringLiteral("color: #505050"));
+  QPalette pal = label->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    pal.setColor(group, QPalette::WindowText, QColor(0x50, 0x50, 0x50));
+  label->setPalette(pal);
   return label;
 }
 
@@ -158,7 +161,7 @@ QWidget *LinkPanel(QWidget *AParent, const char *APanelName, TAlign AAlign, int 
   QWidget *panel = Panel(AParent, APanelName, AAlign, AWidth, AHeight, true, AMargins);
   Heading(panel, AIcon, ALinkName, ACaption);
   if (!AExplanation.isEmpty())
-    Text(panel, AExplanation, 70, QMargins(32, 2, 0, 0));
+    Text(panel, AExplanation, 86, QMargins(32, 2, 0, 0));
   return panel;
 }
 

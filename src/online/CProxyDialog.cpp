@@ -28,6 +28,9 @@ TProxyDialog::TProxyDialog(QWidget *AOwner) : TFormStyle_Dialog1(AOwner) {
   setWindowTitle(QStringLiteral("Proxy"));
   Dialog1LabelTitle->setText(QStringLiteral("Proxy"));
   Dialog1LabelInformation->setText(QStringLiteral("Specify proxy settings so you can connect to HMRC and Vornalk"));
+  // The line is wider than this dialog in the program's font: it wraps instead of being cut.
+  Dialog1LabelInformation->setWordWrap(true);
+  Dialog1LabelInformation->setFixedHeight(Dialog1LabelInformation->fontMetrics().lineSpacing() * 2);
   Dialog1ContentDetailsLabel->setText(QStringLiteral("Proxy Settings"));
   Dialog1ButtonOk->setText(QStringLiteral("Save"));
   SetClientSize(514, 439, true);

@@ -1,6 +1,8 @@
 #include "online/CUnhandledRESTErrorDialog.h"
 
 #include "framework/CGenericInformationDialog.h"
+#include "framework/CImage.h"
+#include "framework/CShared_Window.h"
 #include "online/CDataModule_Main.h"
 #include "online/CWWW_Vornalk.h"
 #include "records/CObscuredStrings.h"
@@ -14,7 +16,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -69,12 +70,14 @@ TUnhandledRESTErrorDialog::TUnhandledRESTErrorDialog(int AStatusCode, const QStr
   auto *body = new QHBoxLayout;
   body->setContentsMargins(16, 16, 16, 0);
   body->setSpacing(16);
-  auto *infoImage = new QLabel(this);
-  infoImage->setObjectName(QStringLiteral("InfoImage"));
-  infoImage->setFixedWidth(40);
-  infoImage->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-  infoImage->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(40, 40));
-  body->addWidget(infoImage);
+  auto *infoImage = new TImage(this, QStringLiteral("InfoImage"));
+  infoImage->setFixedSize(40, 40);
+  try {
+    LoadImageResource(infoImage, QStringLiteral("Info_Green"));
+  } catch (const EVornalkError &) {
+    // A missing picture leaves the place empty.
+  }
+  body->addWidget(infoImage, 0, Qt::AlignTop);
 
   ErrorPageControl = new QTabWidget(this);
   ErrorPageControl->setObjectName(QStringLiteral("ErrorPageControl"));

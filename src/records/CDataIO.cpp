@@ -96,7 +96,9 @@ QString EntityFileText(const QByteArray &ABytes) {
   return Windows1252ToString(ABytes);
 }
 
-QString ReadEntityFile(const QString &AFileName) {
+namespace {
+
+QByteArray ReadEntityFileBytes(const QString &AFileName) {
   QFile file(AFileName);
   if (!file.open(QIODevice::ReadOnly))
     throw EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
@@ -107,8 +109,21 @@ QString ReadEntityFile(const QString &AFileName) {
     throw EVornalkError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, file.errorString()));
   if (bytes.size() > MaxEntityFileSize)
     throw EVornalkError(QStringLiteral("The data file %1 is too large.").arg(AFileName));
-  return EntityFileText(bytes);
+  return bytes;
 }
+
+// One member's text as the record would read it (see JsonObjectMemberText). The program's own
+// files are UTF-8 and are parsed as they are, without decoding them first.
+std::optional<QString> EntityMemberText(const QString &AFileName, QStringView AName) {
+  const QByteArray bytes = ReadEntityFileBytes(AFileName);
+  if (bytes.startsWith("\xEF\xBB\xBF"))
+    return JsonObjectMemberText(QByteArrayView(bytes).sliced(3), AName);
+  return JsonObjectMemberText(EntityFileText(bytes), AName);
+}
+
+} // namespace
+
+QString ReadEntityFile(const QString &AFileName) { return EntityFileText(ReadEntityFileBytes(AFileName)); }
 
 void WriteEntityFile(const QString &AFileName, const QString &AJson) {
   const QByteArray bytes = EntityFileBytes(AJson);
@@ -167,7 +182,7 @@ TDataIO_List TDataIO::BuildList(TDataIO_Type ADataType) {
       continue; // a pipe or device of that name is nobody's record
     try {
       // Only the name is needed: the record is read as it would be, without building it.
-      const std::optional<QString> name = JsonObjectMemberText(ReadEntityFile(path), u"name");
+      const std::optional<QString> name = EntityMemberText(path, u"name");
       if (!name)
         RaiseNoRecord(path);
       found.push_back(TKeyed{TDataIO_Entry{*name, path}, *name + u'=' + path});
@@ -341,7 +356,7 @@ int TDataIO::AgentState(const QString &AAgentGUID, int &AAgentIndex) {
   for (size_t i = 0; i < FAgentList.size(); ++i) {
     // An agent file without "gUID" reads with a new GUID each time, which matches nothing; an
     // empty one never equals the non-empty GUID asked for.
-    const std::optional<QString> guid = JsonObjectMemberText(ReadEntityFile(FAgentList[i].FileName), u"gUID");
+    const std::optional<QString> guid = EntityMemberText(FAgentList[i].FileName, u"gUID");
     if (guid && *guid == AAgentGUID) {
       AAgentIndex = int(i);
       return 1;

@@ -313,13 +313,13 @@ private:
 // Runs the parser over UTF-8 bytes. The integer event carries no text, and only the source can
 // tell "-0" from "0": when the bytes hold "-0" the parser reads through an iterator that tells
 // how far it has read; otherwise straight from memory.
-template <typename THandler> bool RunJsonParser(const QByteArray &AUtf8, THandler &AHandler) {
+template <typename THandler> bool RunJsonParser(QByteArrayView AUtf8, THandler &AHandler) {
   const char *begin = AUtf8.constData();
   const char *end = begin + AUtf8.size();
   AHandler.FBegin = begin;
   AHandler.FRead = nullptr;
   try {
-    if (!AUtf8.contains("-0"))
+    if (AUtf8.indexOf(QByteArrayView("-0")) < 0)
       return nlohmann::json::sax_parse(begin, end, &AHandler, nlohmann::json::input_format_t::json, true, false);
     const char *read = begin;
     AHandler.FRead = &read;
@@ -520,6 +520,14 @@ std::optional<QString> JsonObjectMemberText(const QString &AText, QStringView AN
     return scanner.FValue;
   CheckNoObject(AText, ok && scanner.FRootIsNull);
   return std::nullopt;
+}
+
+std::optional<QString> JsonObjectMemberText(QByteArrayView AUtf8, QStringView AName) {
+  TJsonMemberScanner scanner(AName);
+  if (RunJsonParser(AUtf8, scanner) && scanner.FRootIsObject)
+    return scanner.FValue;
+  // No object, or bytes that are not valid UTF-8: decided on the decoded text, as a record would.
+  return JsonObjectMemberText(QString::fromUtf8(AUtf8), AName);
 }
 
 QString JsonQuote(QStringView AText) {

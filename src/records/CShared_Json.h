@@ -4,6 +4,7 @@
 // into it, and the record files are written from it with their own escapes (plain ASCII, "\/",
 // upper-case \u escapes).
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <optional>
@@ -104,6 +105,8 @@ bool JsonSameName(QStringView A, QStringView B);
 // string, a number or a Boolean gives its text; empty when there is none. No value and the error
 // as for JsonObjectFromString when the text holds no object.
 std::optional<QString> JsonObjectMemberText(const QString &AText, QStringView AName);
+// The same for UTF-8 bytes, which spares decoding them first; the result is that of the decoded text.
+std::optional<QString> JsonObjectMemberText(QByteArrayView AUtf8, QStringView AName);
 
 // AText as a JSON string literal, quotes included, with the escapes of the writer.
 QString JsonQuote(QStringView AText);

@@ -12,6 +12,7 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -183,6 +184,18 @@ private slots:
     QCOMPARE(dialog.result(), 2);
     QCOMPARE(FVendor->requestCount(), 0);
     QCOMPARE(IniReadString(AppIniFile, "Application", "MTDProxy", "", false), QString());
+  }
+
+  void screenshot() {
+    const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+      QSKIP("VORNALK_SCREENSHOT_DIR not set");
+    QDir().mkpath(dir);
+    WriteProxySettings("alice", "s3cret", "proxy.example.test", "3128");
+    TProxyDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.grab().save(dir + QStringLiteral("/proxy-dialog.png")));
   }
 };
 

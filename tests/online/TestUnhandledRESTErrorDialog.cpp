@@ -10,6 +10,7 @@
 #include "support/TestEnv.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -166,6 +167,23 @@ private slots:
     QCOMPARE(dialog.exec(), 2);
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(FVendor->requestCount(), 0);
+  }
+
+  void screenshots() {
+    const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+      QSKIP("VORNALK_SCREENSHOT_DIR not set");
+    QDir().mkpath(dir);
+    TUnhandledRESTErrorDialog dialog(
+        403, "Forbidden",
+        R"({"code":"CLIENT_OR_AGENT_NOT_AUTHORISED","message":"The client and/or agent is not authorised"})"
+        + QString(" and a long tail of further detail").repeated(8),
+        "MTD VAT Open Obligations");
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(dialog.grab().save(dir + QStringLiteral("/rest-error-dialog-error.png")));
+    Child<QTabWidget>(&dialog, "ErrorPageControl")->setCurrentIndex(1);
+    QVERIFY(dialog.grab().save(dir + QStringLiteral("/rest-error-dialog-report.png")));
   }
 };
 

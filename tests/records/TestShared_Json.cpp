@@ -166,6 +166,37 @@ private slots:
     }
   }
 
+  // One member read without the tree, from text and from UTF-8 bytes, as a record would read it.
+  void memberTextReadsAsARecordWould_data() {
+    QTest::addColumn<QString>("json");
+    QTest::addColumn<QString>("expected"); // "<none>" for no object, "<error>" for the conversion error
+    QTest::newRow("plain") << "{\"name\":\"Acme\"}" << "Acme";
+    QTest::newRow("last one of that name wins") << "{\"name\":\"a\",\"NAME\":\"b\"}" << "b";
+    QTest::newRow("null and objects pass over") << "{\"name\":\"a\",\"Name\":null,\"nAme\":{\"name\":\"x\"}}" << "a";
+    QTest::newRow("number and Boolean give their text") << "{\"name\":-0,\"x\":[\"name\"]}" << "-0";
+    QTest::newRow("missing") << "{\"names\":\"x\",\"deep\":{\"name\":\"y\"}}" << "";
+    QTest::newRow("escapes") << "{\"name\":\"Caf\\u00e9 \\/\"}" << "Caf\u00e9 /";
+    QTest::newRow("empty text") << " \r\n" << "<none>";
+    QTest::newRow("null") << "null" << "<none>";
+    QTest::newRow("array") << "[{\"name\":\"x\"}]" << "<error>";
+    QTest::newRow("broken") << "{\"name\":\"x\"" << "<error>";
+  }
+  void memberTextReadsAsARecordWould() {
+    QFETCH(QString, json);
+    QFETCH(QString, expected);
+    for (bool bytes : {false, true}) {
+      QString got;
+      try {
+        const std::optional<QString> value = bytes ? JsonObjectMemberText(QByteArrayView(json.toUtf8()), u"name")
+                                                   : JsonObjectMemberText(json, u"name");
+        got = value ? *value : QStringLiteral("<none>");
+      } catch (const EConvertError &) {
+        got = QStringLiteral("<error>");
+      }
+      QCOMPARE(got, expected);
+    }
+  }
+
   void numbersMadeInCodeAreChecked() {
     for (const QString &good : {QStringLiteral("0"), QStringLiteral("-0.5"), QStringLiteral("1E3"),
                                 QStringLiteral("12.00"), QStringLiteral("1e-7")})

@@ -54,18 +54,40 @@ QString ModalDriver::Failure() const {
 }
 
 void ModalDriver::Tick() {
+  QWidget *w = QApplication::activeModalWidget();
   if (FSteps.isEmpty()) {
-    FTimer.stop();
+    // Every answer is given; a modal window that stays open past the time-out would block the
+    // test for good, so it is closed and reported.
+    if (!w) {
+      FTimer.stop();
+      return;
+    }
+    if (QDateTime::currentMSecsSinceEpoch() - FWaitingSince > FTimeoutMs) {
+      FFailure += QStringLiteral("%1 still open after the last answer; ").arg(w->objectName());
+      CloseAllModal();
+      FTimer.stop();
+    }
     return;
   }
-  QWidget *w = QApplication::activeModalWidget();
   if (w && w->isVisible() && w->objectName() == FSteps.first().FName) {
     const TStep step = FSteps.takeFirst();
     if (FLastSeen != w)
       FSeen << w->windowTitle();
     FLastSeen = w;
     FWaitingSince = QDateTime::currentMSecsSinceEpoch();
-    step.FAction(w);
+    // The action runs from the event queue, not inside this timer's callback: a click that opens
+    // another modal window blocks until that window closes, and the timer must keep ticking to
+    // answer it.
+    QPointer<QWidget> target = w;
+    QMetaObject::invokeMethod(
+        this,
+        [this, step, target] {
+          if (target)
+            step.FAction(target);
+          else
+            FFailure += QStringLiteral("%1 closed before it was answered; ").arg(step.FName);
+        },
+        Qt::QueuedConnection);
     return;
   }
   if (QDateTime::currentMSecsSinceEpoch() - FWaitingSince > FTimeoutMs) {
@@ -73,16 +95,20 @@ void ModalDriver::Tick() {
                     .arg(FSteps.first().FName, w ? w->objectName() : QStringLiteral("none"));
     FSteps.clear();
     FTimer.stop();
-    // Unblock the test: close every modal window still open.
-    while (QWidget *m = QApplication::activeModalWidget()) {
-      if (auto *d = qobject_cast<QDialog *>(m))
-        d->done(QDialog::Rejected);
-      else
-        m->close();
-      QCoreApplication::processEvents();
-      if (QApplication::activeModalWidget() == m)
-        break;
-    }
+    CloseAllModal();
+  }
+}
+
+void ModalDriver::CloseAllModal() {
+  // Unblock the test: close every modal window still open.
+  while (QWidget *m = QApplication::activeModalWidget()) {
+    if (auto *d = qobject_cast<QDialog *>(m))
+      d->done(QDialog::Rejected);
+    else
+      m->close();
+    QCoreApplication::processEvents();
+    if (QApplication::activeModalWidget() == m)
+      break;
   }
 }
 

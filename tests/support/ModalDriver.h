@@ -10,7 +10,8 @@
 // A queued timer looks at QApplication::activeModalWidget(); when its objectName is the one the
 // next step waits for, the step runs on it. Nested modal windows are answered the same way, in
 // the order the steps were queued. When a step waits longer than the time-out, every modal window
-// is closed so that the test ends, and Failure() says which step was missed.
+// is closed so that the test ends, and Failure() says which step was missed; so is a modal window
+// left open longer than the time-out after the last step.
 
 #include <QObject>
 #include <QPointer>
@@ -45,6 +46,7 @@ public:
 
 private:
   void Tick();
+  void CloseAllModal();
   struct TStep {
     QString FName;
     std::function<void(QWidget *)> FAction;

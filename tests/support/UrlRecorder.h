@@ -4,16 +4,15 @@
 // of opened.
 
 #include <QList>
-#include <QObject>
 #include <QUrl>
+#include <memory>
 
-class UrlRecorder : public QObject {
-  Q_OBJECT
+class UrlRecorder {
 public:
   UrlRecorder();
-  ~UrlRecorder() override;
+  ~UrlRecorder();
   QList<QUrl> Opened;
 
-public slots:
-  void Open(const QUrl &AUrl);
+private:
+  std::unique_ptr<class UrlRecorderHandler> FHandler;
 };
