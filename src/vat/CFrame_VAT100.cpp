@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QCollator>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QValidator>
@@ -88,6 +89,14 @@ TFrame_VAT100::TFrame_VAT100(QWidget *AOwner, const QString &AName) : QWidget(AO
   dock->Add(VAT100Panel, TAlign::alClient, QMargins(16, 16, 16, 16));
 
   const QColor accent = TColorToQColor(KAccentColor);
+  // The designed width, or the longest line in the font at hand when that is wider: the
+  // descriptions were laid out for a narrower typeface and must keep to two lines. Box 5 leaves
+  // room for "Pay" or "Reclaim".
+  int descriptionWidth = 380;
+  const QFontMetrics metrics(font());
+  for (int box = 1; box <= KVATBoxCount; ++box)
+    for (const QString &line : VAT_BoxDescription(box).split(QStringLiteral("\r\n")))
+      descriptionWidth = std::max(descriptionWidth, metrics.horizontalAdvance(line) + 4);
   for (int box = 1; box <= KVATBoxCount; ++box) {
     TFrame_VAT100_Box &b = FBoxes[box - 1];
     const QString prefix = QStringLiteral("VAT100Box%1").arg(box);
@@ -105,7 +114,7 @@ TFrame_VAT100::TFrame_VAT100(QWidget *AOwner, const QString &AName) : QWidget(AO
     description.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     b.Description = NewLabel(b.Panel, prefix + QStringLiteral("Description"), 0, net ? QColor(Qt::white) : QColor(),
                              description);
-    b.Description->setFixedWidth(net ? 340 : 380);
+    b.Description->setFixedWidth(net ? descriptionWidth - 40 : descriptionWidth);
     b.Description->setWordWrap(true);
     b.Description->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
