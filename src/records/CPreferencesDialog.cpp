@@ -63,7 +63,15 @@ void TPreferencesDialog::FormCreate() {
   Dialog1LabelInformation->hide();
   Dialog1ContentDetailsSeperator->hide();
   Dialog1ContentDetailsLabel->hide();
-  SetClientSize(width(), height() - detailsLabelBottom - informationHeight, true);
+  // The captions are measured, not assumed: the dialog widens when the font needs more room than
+  // the designed width gives (check box margins 16 + details panel margins 16 + content margins 16
+  // on each side, and the two framed panels' borders).
+  int widest = 0;
+  for (QCheckBox *box : {ShowHints, ShowUpdates, ShowSFInstruction, AutoTailorTaxReturn, BusinessNotFound, DisableIT,
+                         DisableVAT, WebPageConfirm})
+    widest = std::max(widest, box->sizeHint().width());
+  SetClientSize(std::max(width(), widest + 2 * (16 + 16 + 16 + 2)), height() - detailsLabelBottom - informationHeight,
+                true);
   ShowHints->setChecked(Preferences.ShowHints);
   ShowUpdates->setChecked(Preferences.ShowUpdates);
   ShowSFInstruction->setChecked(Preferences.ShowSFInstruction);

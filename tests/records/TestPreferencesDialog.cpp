@@ -82,7 +82,7 @@ private slots:
     QVERIFY(!dialog.Dialog1LabelTitleGuidance->isVisible());
     QVERIFY(!dialog.Dialog1LabelInformation->isVisible());
     QVERIFY(dialog.height() < 411);
-    QCOMPARE(dialog.width(), 424);
+    QVERIFY(dialog.width() >= 424);
     // Top to bottom, with their captions and states.
     const struct {
       const char *name, *caption, *hintKey;
@@ -113,7 +113,9 @@ private slots:
       const int top = box->mapTo(&dialog, QPoint(0, 0)).y();
       QVERIFY(top > lastTop);
       lastTop = top;
-      QVERIFY(box->geometry().bottom() < dialog.Dialog1ButtonOk->mapTo(&dialog, QPoint(0, 0)).y());
+      QVERIFY(box->mapTo(&dialog, QPoint(0, box->height())).y() < dialog.Dialog1ButtonOk->mapTo(&dialog, QPoint(0, 0)).y());
+      // The whole caption fits.
+      QVERIFY(box->width() >= box->sizeHint().width());
     }
     QCOMPARE(dialog.Dialog1ButtonOk->toolTip(), ObscuredStrings->GetHint(QStringLiteral("Preferences_Button_Save")));
     dialog.done(mrCancel);
