@@ -7,6 +7,7 @@
 #include "online/CWWW_Vornalk.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
+#include "records/CImport_VornalkVAT.h"
 #include "records/CObscuredStrings.h"
 #include "records/CPreferences.h"
 #include "records/CShared_Global.h"
@@ -345,6 +346,7 @@ void TMainForm::FormCreate() {
   UpdateEnabledStates();
   AssignTags();
   ConnectLinks();
+  SetUpIT();
   SetVATOpenColumns();
   SetVATFulfilledColumns();
   ClearVAT();
@@ -502,8 +504,12 @@ void TMainForm::Terminate() {
   QCoreApplication::exit(0);
 }
 
-// The one-off import of the earlier product's data joins here when its unit is in.
-void TMainForm::ImportPreviousData() {}
+// Takes over the earlier VAT product's data once; the data folder may move with it.
+void TMainForm::ImportPreviousData() {
+  TImport_VornalkVAT import;
+  if (import.ImportRequired())
+    import.ImportVornalkVAT();
+}
 
 void TMainForm::CreateDataStore() { DataIO = new TDataIO(); }
 
@@ -530,24 +536,6 @@ void TMainForm::FillEntityLists() {
   }
   FPopulating = false;
   UpdateEnabledStates();
-}
-
-void TMainForm::MCIT_TaxPayerComboChange(QObject *ASender) {
-  Q_UNUSED(ASender);
-  if (!DataIO)
-    return;
-  FPopulating = true;
-  try {
-    DataIO->SetTaxPayerIndex(MCIT_TaxPayerCombo->currentIndex());
-    Find<QLabel>("MCIT_TaxPayerNin")->setText(DataIO->TaxPayer() ? DataIO->TaxPayer()->Nin() : QString());
-    UpdateEnabledStates();
-  } catch (...) {
-    FPopulating = false;
-    throw;
-  }
-  FPopulating = false;
-  if (FRunning && MCIT_TaxPayerCombo->currentIndex() >= 0)
-    RefreshCurrentScreen();
 }
 
 void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) {
@@ -595,9 +583,12 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     break;
   case miITObligations:
     showIT("MCIT_CardObligations");
+    RefreshITObligations();
+    MCIT_TaxYearComboChange(nullptr);
     break;
   case miITBusinessFigures:
     showIT("MCIT_CardBusinessFigures");
+    RefreshITBusinessFigures();
     break;
   case miITIndividualFigures:
     showIT("MCIT_CardIndividualFigures");
@@ -671,7 +662,11 @@ void TMainForm::ShowMainCard(QWidget *ACard, const QString &AIconName, const QSt
 }
 
 void TMainForm::RefreshCurrentScreen() {
-  if (FSelectedMenuItem == miVATObligations)
+  if (FSelectedMenuItem == miITObligations)
+    RefreshITObligations();
+  else if (FSelectedMenuItem == miITBusinessFigures)
+    RefreshITBusinessFigures();
+  else if (FSelectedMenuItem == miVATObligations)
     RefreshVATObligations();
 }
 

@@ -12,6 +12,7 @@
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
@@ -102,7 +103,13 @@ private slots:
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     QTRY_VERIFY(FForm->Running());
     flush();
-    QVERIFY(DataIO && DataIO->Business());
+    QVERIFY(DataIO);
+    auto *business = find<QComboBox>("MCVAT_BusinessCombo");
+    QCOMPARE(business->count(), 1);
+    business->setCurrentIndex(0);
+    emit business->activated(0);
+    flush();
+    QVERIFY(DataIO->Business());
   }
   void cleanup() {
     FForm.reset();
