@@ -18,6 +18,7 @@ class QPlainTextEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
+class TGrid;
 class TMenuIcon;
 
 // A label that acts as a link: underlined, hand cursor, coloured while hovered.
@@ -85,6 +86,29 @@ public:
   int SelectedMenuItem() const { return FSelectedMenuItem; }
   TDateTime ServerDate() const { return FServerDate; }
 
+  // ---- agents, businesses and taxpayers (CMainForm_Entities.cpp) ----
+  void SetUpEntities();
+  void SetAgentsColumns();
+  void SetBusinessesColumns();
+  void SetTaxPayersColumns();
+  void FillAgentsGrid(const QString &AFileName);
+  void FillBusinesses(const QString &AFileName);
+  void FillTaxPayers(const QString &AFileName);
+  void AgentsGridAction(TGrid *ASender, int AAction, int ARow);
+  void BusinessesGridAction(TGrid *ASender, int AAction, int ARow);
+  void TaxPayersGridAction(TGrid *ASender, int AAction, int ARow);
+  void MCO_CA_AgentsAddClick(QObject *ASender);
+  void MCVAT_CB_BusinessesAddClick(QObject *ASender);
+  void MCIT_CTP_TaxPayersAddClick(QObject *ASender);
+  void MCVAT_CB_BusinessesGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
+  void MCIT_CTP_TaxPayersGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
+  bool ConnectWithHMRC(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AName, const QString &AScope,
+                       QString &AAccessToken, QString &ARefreshToken);
+  bool ConfirmDelete(TDataIO_Type ADataType, const QString &AName);
+  bool CheckConnected(TMTD_Type AMTDType, bool AAsk);
+  // WM_MAIN_FORM_ACTION 1: connects the current business (mtdVAT) or taxpayer (mtdIT).
+  void ConnectCurrentEntity(TMTD_Type AMTDType);
+
 protected:
   bool event(QEvent *AEvent) override;
   void showEvent(QShowEvent *AEvent) override;
@@ -123,6 +147,12 @@ private:
   template <class T = QWidget> T *Find(const char *AName) const;
   void SetWidth(const char *AName, int AWidth);
   void SetHeight(const char *AName, int AHeight);
+
+  // Entity pages' helpers.
+  TGrid *EntityGrid(TDataIO_Type AType) const;
+  void StoreEntityTokens(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AAccessToken,
+                         const QString &ARefreshToken, const QString &AFileName);
+  bool FAddingBusiness = false;
 
   bool FApplicationStartup = true;
   bool FInitialised = false;

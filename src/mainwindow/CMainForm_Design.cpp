@@ -2,6 +2,7 @@
 // page with its panels and controls, in pixels at the designed 96 dots per inch. Panels are placed
 // by their alignment (CMainForm_Support); LayoutPanels then gives the proportional sizes.
 #include "mainwindow/CMainForm.h"
+#include "framework/CGrid.h"
 #include "mainwindow/CMainForm_Support.h"
 
 #include <QCheckBox>
@@ -116,8 +117,7 @@ TClickImage *Image(QWidget *AParent, const char *AName, const QString &APicture,
 }
 
 QTableWidget *Grid(QWidget *AParent, const char *AName, const QMargins &AMargins = QMargins()) {
-  auto *grid = new QTableWidget(AParent);
-  grid->setObjectName(QString::fromLatin1(AName));
+  auto *grid = new TGrid(AParent, QString::fromLatin1(AName));
   grid->verticalHeader()->hide();
   grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
