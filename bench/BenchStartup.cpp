@@ -16,6 +16,8 @@
 #include <QLockFile>
 #include <QProcess>
 #include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
 #include <cstdio>
 
 namespace {
@@ -76,6 +78,7 @@ int main(int argc, char *argv[]) {
   for (int run = 0; run < runs; ++run) {
     QProcess program;
     program.setProcessEnvironment(processEnv);
+    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     QElapsedTimer timer;
     timer.start();
     program.start(QStringLiteral(VORNALK_HOST_PROGRAM), {});

@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <cstring>
 
+// libgsf itself loses a few bytes on some malformed compound-file directories (inside
+// gsf_infile_msole_new, before any of our code runs); that is not a finding of ours.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:gsf_infile_msole_new\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *AData, std::size_t ASize) {
   static const char Signature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
   QByteArray Bytes(reinterpret_cast<const char *>(AData), qsizetype(ASize));

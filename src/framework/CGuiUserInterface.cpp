@@ -1,5 +1,7 @@
 #include "framework/CGuiUserInterface.h"
 
+#include "framework/CApplication.h"
+#include "framework/CGenericInformationDialog.h"
 #include "framework/CShared_Window.h"
 #include "online/CUnhandledRESTErrorDialog.h"
 
@@ -40,6 +42,16 @@ void TGuiUserInterface::ShowUnhandledRESTError(int AStatusCode, const QString &A
   if (busy)
     QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
   TUnhandledRESTErrorDialog::Execute(AStatusCode, AStatusText, AContent, AOrigin);
+  if (busy)
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TGuiUserInterface::ShowNotConnectedWithHMRC(TMTD_Type AMTDType, const QString &AName) {
+  // Asked in the middle of a request: the query wants the ordinary pointer, as the error dialog.
+  const bool busy = FBusy > 0;
+  if (busy)
+    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  ::ShowNotConnectedWithHMRC(ApplicationMainForm(), AMTDType, AName);
   if (busy)
     QGuiApplication::restoreOverrideCursor();
 }

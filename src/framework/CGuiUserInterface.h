@@ -13,6 +13,7 @@ public:
   void EndBusy() override;
   void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
                               const QString &AOrigin) override;
+  void ShowNotConnectedWithHMRC(TMTD_Type AMTDType, const QString &AName) override;
 
 private:
   int FBusy = 0;

@@ -206,6 +206,9 @@ const std::pair<const char *, const char *> HintKeys[] = {
     {"MCS_KBase", "Support_TextLink_KnowledgeBase"},
 };
 
+// How long a hint stays up, in milliseconds.
+constexpr int HintHidePause = 6000;
+
 // Names that end the two fixed image hints.
 const QString GuidanceSiteName = QStringLiteral("GOV.UK");
 const QString VendorSiteName = QStringLiteral("the Vornalk website");
@@ -652,10 +655,14 @@ void TMainForm::AssignTags() {
     Find<QWidget>(name)->setProperty("Tag", id);
   for (const auto &[name, id] : WebLinks)
     Find<QWidget>(name)->setProperty("Tag", id);
-  for (const char *name : GuidanceImages)
+  for (const char *name : GuidanceImages) {
     Find<QWidget>(name)->setToolTip(QStringLiteral("View the associated HMRC guidance on ") + GuidanceSiteName);
-  for (const char *name : HelpImages)
+    Find<QWidget>(name)->setToolTipDuration(HintHidePause);
+  }
+  for (const char *name : HelpImages) {
     Find<QWidget>(name)->setToolTip(QStringLiteral("View the associated Vornalk help topic on ") + VendorSiteName);
+    Find<QWidget>(name)->setToolTipDuration(HintHidePause);
+  }
 }
 
 void TMainForm::ConnectLinks() {
@@ -687,8 +694,11 @@ void TMainForm::ConnectLinks() {
 }
 
 void TMainForm::SetHints() {
-  for (const auto &[name, key] : HintKeys)
-    Find<QWidget>(name)->setToolTip(MainFormHint(QString::fromLatin1(key)));
+  for (const auto &[name, key] : HintKeys) {
+    QWidget *control = Find<QWidget>(name);
+    control->setToolTip(MainFormHint(QString::fromLatin1(key)));
+    control->setToolTipDuration(HintHidePause);
+  }
 }
 
 void TMainForm::DisableITControls(bool ADisabled) {

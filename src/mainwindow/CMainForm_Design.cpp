@@ -1,8 +1,8 @@
 // The main window's design: the frame (top strip, side menu, about panel, card panel) and every
 // page with its panels and controls, in pixels at the designed 96 dots per inch. Panels are placed
 // by their alignment (CMainForm_Support); LayoutPanels then gives the proportional sizes.
-#include "mainwindow/CMainForm.h"
 #include "framework/CGrid.h"
+#include "mainwindow/CMainForm.h"
 #include "mainwindow/CMainForm_Support.h"
 
 #include <QCheckBox>
@@ -116,12 +116,10 @@ TClickImage *Image(QWidget *AParent, const char *AName, const QString &APicture,
   return image;
 }
 
-QTableWidget *Grid(QWidget *AParent, const char *AName, const QMargins &AMargins = QMargins()) {
+// A list grid; its columns are given by the page that fills it.
+TGrid *Grid(QWidget *AParent, const char *AName, const QMargins &AMargins = QMargins()) {
   auto *grid = new TGrid(AParent, QString::fromLatin1(AName));
-  grid->verticalHeader()->hide();
-  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setObjectName(QString::fromLatin1(AName));
   SetAlign(grid, alClient, AMargins);
   return grid;
 }

@@ -262,6 +262,7 @@ TMenuGroupPanel *TMainForm_Menu::AddMenuItem(TMenuGroupPanel *AGroup, TMainForm_
   }
   auto *panel = new TMenuItemPanel(this, nullptr);
   panel->setToolTip(AHint);
+  panel->setToolTipDuration(6000);
   SetTagByte(panel->Tag, mtbCanSelect, ACanSelect ? 1 : 0);
   SetTagByte(panel->Tag, mtbDisabled, ADisabled ? 1 : 0);
   SetTagByte(panel->Tag, mtbMenuId, AMenuId);

@@ -39,7 +39,7 @@ TDataModule_Main &EnsureDataModule_Main();
 
 // One monitor as the headers describe it.
 struct TMonitorFacts {
-  int Width = 0;   // in device pixels
+  int Width = 0; // in device pixels
   int Height = 0;
   QString Scaling; // "1.25"
   int ColourDepth = 0;

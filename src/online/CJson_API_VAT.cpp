@@ -54,8 +54,8 @@ template <class T> TBinding<T> Money(const char16_t *AName, TMoney T::*AField) {
 template <class T> TBinding<T> Integer(const char16_t *AName, int T::*AField) {
   return {AName, [AField](const TJsonValue &v, T &t) {
             long double value = 0;
-            if (NumberValue(v, value) && value == std::trunc(value) &&
-                value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
+            if (NumberValue(v, value) && value == std::trunc(value) && value >= std::numeric_limits<int>::min() &&
+                value <= std::numeric_limits<int>::max())
               t.*AField = int(value);
           }};
 }
@@ -89,9 +89,9 @@ TBinding<T> List(const char16_t *AName, std::vector<C> T::*AField, const TBindin
 
 const TBindings<TJson_VAT_Obligation> &ObligationFields() {
   using O = TJson_VAT_Obligation;
-  static const TBindings<O> b = {Text(u"due", &O::FDue),           Text(u"end", &O::FEnd),
-                                 Text(u"periodKey", &O::FPeriodKey), Text(u"received", &O::FReceived),
-                                 Text(u"start", &O::FStart),       Text(u"status", &O::FStatus)};
+  static const TBindings<O> b = {
+      Text(u"due", &O::FDue),           Text(u"end", &O::FEnd),     Text(u"periodKey", &O::FPeriodKey),
+      Text(u"received", &O::FReceived), Text(u"start", &O::FStart), Text(u"status", &O::FStatus)};
   return b;
 }
 
@@ -159,33 +159,30 @@ const TBindings<TJson_VAT_LateSubmissionPenalty_Summary> &SummaryFields() {
 
 const TBindings<TJson_VAT_LateSubmissionPenalty_LateSubmission> &LateSubmissionFields() {
   using L = TJson_VAT_LateSubmissionPenalty_LateSubmission;
-  static const TBindings<L> b = {Text(u"lateSubmissionID", &L::FLateSubmissionID),
-                                 Text(u"returnReceiptDate", &L::FReturnReceiptDate),
-                                 Text(u"taxPeriodDueDate", &L::FTaxPeriodDueDate),
-                                 Text(u"taxPeriodEndDate", &L::FTaxPeriodEndDate),
-                                 Text(u"taxPeriodStartDate", &L::FTaxPeriodStartDate),
-                                 Text(u"taxReturnStatus", &L::FTaxReturnStatus)};
+  static const TBindings<L> b = {
+      Text(u"lateSubmissionID", &L::FLateSubmissionID),     Text(u"returnReceiptDate", &L::FReturnReceiptDate),
+      Text(u"taxPeriodDueDate", &L::FTaxPeriodDueDate),     Text(u"taxPeriodEndDate", &L::FTaxPeriodEndDate),
+      Text(u"taxPeriodStartDate", &L::FTaxPeriodStartDate), Text(u"taxReturnStatus", &L::FTaxReturnStatus)};
   return b;
 }
 
 const TBindings<TJson_VAT_LateSubmissionPenalty_Details> &LateSubmissionDetailsFields() {
   using D = TJson_VAT_LateSubmissionPenalty_Details;
-  static const TBindings<D> b = {
-      List(u"appealInformation", &D::FAppealInformation, &AppealFields),
-      Money(u"chargeAmount", &D::FChargeAmount),
-      Text(u"chargeDueDate", &D::FChargeDueDate),
-      Money(u"chargeOutstandingAmount", &D::FChargeOutstandingAmount),
-      Text(u"chargeReference", &D::FChargeReference),
-      Text(u"communicationsDate", &D::FCommunicationsDate),
-      Text(u"expiryReason", &D::FExpiryReason),
-      Text(u"frequencyAdjustmentPointIndicator", &D::FFrequencyAdjustmentPointIndicator),
-      List(u"lateSubmissions", &D::FLateSubmissions, &LateSubmissionFields),
-      Text(u"penaltyCategory", &D::FPenaltyCategory),
-      Text(u"penaltyCreationDate", &D::FPenaltyCreationDate),
-      Text(u"penaltyExpiryDate", &D::FPenaltyExpiryDate),
-      Text(u"penaltyNumber", &D::FPenaltyNumber),
-      Text(u"penaltyOrder", &D::FPenaltyOrder),
-      Text(u"penaltyStatus", &D::FPenaltyStatus)};
+  static const TBindings<D> b = {List(u"appealInformation", &D::FAppealInformation, &AppealFields),
+                                 Money(u"chargeAmount", &D::FChargeAmount),
+                                 Text(u"chargeDueDate", &D::FChargeDueDate),
+                                 Money(u"chargeOutstandingAmount", &D::FChargeOutstandingAmount),
+                                 Text(u"chargeReference", &D::FChargeReference),
+                                 Text(u"communicationsDate", &D::FCommunicationsDate),
+                                 Text(u"expiryReason", &D::FExpiryReason),
+                                 Text(u"frequencyAdjustmentPointIndicator", &D::FFrequencyAdjustmentPointIndicator),
+                                 List(u"lateSubmissions", &D::FLateSubmissions, &LateSubmissionFields),
+                                 Text(u"penaltyCategory", &D::FPenaltyCategory),
+                                 Text(u"penaltyCreationDate", &D::FPenaltyCreationDate),
+                                 Text(u"penaltyExpiryDate", &D::FPenaltyExpiryDate),
+                                 Text(u"penaltyNumber", &D::FPenaltyNumber),
+                                 Text(u"penaltyOrder", &D::FPenaltyOrder),
+                                 Text(u"penaltyStatus", &D::FPenaltyStatus)};
   return b;
 }
 
@@ -241,10 +238,10 @@ const TBindings<TJson_VAT_LatePaymentPenalty> &LatePaymentPenaltyFields() {
 
 const TBindings<TJson_VAT_Penalties> &PenaltiesFields() {
   using P = TJson_VAT_Penalties;
-  static const TBindings<P> b = {Child(u"latePaymentPenalty", &P::FLatePaymentPenalty, &LatePaymentPenaltyFields),
-                                 Child(u"lateSubmissionPenalty", &P::FLateSubmissionPenalty,
-                                       &LateSubmissionPenaltyFields),
-                                 Child(u"totalisations", &P::FTotalisations, &PenaltyTotalisationsFields)};
+  static const TBindings<P> b = {
+      Child(u"latePaymentPenalty", &P::FLatePaymentPenalty, &LatePaymentPenaltyFields),
+      Child(u"lateSubmissionPenalty", &P::FLateSubmissionPenalty, &LateSubmissionPenaltyFields),
+      Child(u"totalisations", &P::FTotalisations, &PenaltyTotalisationsFields)};
   return b;
 }
 
@@ -285,12 +282,13 @@ const TBindings<TLineItemInterestDetails> &LineItemInterestFields() {
 
 const TBindings<TLineItemDetails> &LineItemFields() {
   using L = TLineItemDetails;
-  static const TBindings<L> b = {Money(u"amount", &L::FAmount),
-                                 Text(u"chargeDescription", &L::FChargeDescription),
-                                 Child(u"lineItemInterestDetails", &L::FLineItemInterestDetails, &LineItemInterestFields),
-                                 Text(u"netDueDate", &L::FNetDueDate),
-                                 Text(u"periodFromDate", &L::FPeriodFromDate),
-                                 Text(u"periodToDate", &L::FPeriodToDate)};
+  static const TBindings<L> b = {
+      Money(u"amount", &L::FAmount),
+      Text(u"chargeDescription", &L::FChargeDescription),
+      Child(u"lineItemInterestDetails", &L::FLineItemInterestDetails, &LineItemInterestFields),
+      Text(u"netDueDate", &L::FNetDueDate),
+      Text(u"periodFromDate", &L::FPeriodFromDate),
+      Text(u"periodToDate", &L::FPeriodToDate)};
   return b;
 }
 

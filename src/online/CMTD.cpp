@@ -79,9 +79,9 @@ QString RequireCredential(const QString &AValue, const QString &ASetting) {
 }
 
 void AddClientCredentials(TRESTRequest &ARequest) {
-  ARequest.AddParameter(QStringLiteral("client_id"),
-                        RequireCredential(MTD_ClientID(), SandboxMode ? QStringLiteral("SandboxClientId")
-                                                                      : QStringLiteral("ClientId")));
+  ARequest.AddParameter(
+      QStringLiteral("client_id"),
+      RequireCredential(MTD_ClientID(), SandboxMode ? QStringLiteral("SandboxClientId") : QStringLiteral("ClientId")));
   ARequest.AddParameter(QStringLiteral("client_secret"),
                         RequireCredential(MTD_ClientSecret(), SandboxMode ? QStringLiteral("SandboxClientSecret")
                                                                           : QStringLiteral("ClientSecret")));
@@ -227,9 +227,7 @@ QString HeadersText(const QString &ACorrelationId, const QString &AReceiptId, co
 }
 
 // The UTC time now as "yyyy-mm-ddThh:nn:ss.zzzZ".
-QString UtcTimestamp() {
-  return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
-}
+QString UtcTimestamp() { return QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ")); }
 
 QString TimezoneText() {
   const int minutes = QDateTime::currentDateTime().offsetFromUtc() / 60;
@@ -380,9 +378,9 @@ void TMTD::AddFraudPreventionHeaders() {
     const QString email =
         IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("EmailAddress"), QString(), false)
             .trimmed();
-    add(QStringLiteral("Gov-Client-User-IDs"), QStringLiteral("os=%1&my-application=%2")
-                                                   .arg(PercentEncode(GetWindowsUserName()),
-                                                        PercentEncode(email.isEmpty() ? AnonymousEmail : email)));
+    add(QStringLiteral("Gov-Client-User-IDs"),
+        QStringLiteral("os=%1&my-application=%2")
+            .arg(PercentEncode(GetWindowsUserName()), PercentEncode(email.isEmpty() ? AnonymousEmail : email)));
     const QSize window = display ? display->MainWindowSize() : QSize(0, 0);
     add(QStringLiteral("Gov-Client-Window-Size"),
         QStringLiteral("width=%1&height=%2").arg(window.width()).arg(window.height()));
@@ -400,7 +398,8 @@ void TMTD::AddFraudPreventionHeaders() {
 void TMTD::ApplyRelay() {
   if (!RelayMode)
     return;
-  RESTRequest.AddParameter(StoreEntry(StoreRelayParameter), MTD_BaseURL(true) + QLatin1Char('/') + RESTRequest.Resource);
+  RESTRequest.AddParameter(StoreEntry(StoreRelayParameter),
+                           MTD_BaseURL(true) + QLatin1Char('/') + RESTRequest.Resource);
   RESTRequest.Resource = StoreEntry(StoreRelayResource);
 }
 
@@ -449,8 +448,8 @@ bool Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &AVal
   }
 
   if (AStatusCode == 401 && AAllowRefresh &&
-      MTD_JsonMember(AResponse, QStringLiteral("code")).compare(QLatin1String("INVALID_CREDENTIALS"),
-                                                                Qt::CaseInsensitive) == 0) {
+      MTD_JsonMember(AResponse, QStringLiteral("code"))
+              .compare(QLatin1String("INVALID_CREDENTIALS"), Qt::CaseInsensitive) == 0) {
     const QString failedResponse = AResponse, failedHeaders = AHeaders, failedStatusText = AStatusText;
     if (Execute(AMTDType, TMTD_RequestKind::mtdrkRefreshToken,
                 {QStringLiteral("/oauth/token"), QStringLiteral("200"), QStringLiteral("Refresh OAuth")}, AAccessToken,
@@ -483,9 +482,9 @@ bool Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &AVal
     if (AStatusCode == 400 && MTD_JsonMember(AResponse, QStringLiteral("error"))
                                       .compare(QLatin1String("invalid_grant"), Qt::CaseInsensitive) == 0)
       MTD_ShowAuthorisationError(AMTDType);
-    else if (AStatusCode == 403 && MTD_JsonMember(AResponse, QStringLiteral("code"))
-                                           .compare(QLatin1String("CLIENT_OR_AGENT_NOT_AUTHORISED"),
-                                                    Qt::CaseInsensitive) == 0)
+    else if (AStatusCode == 403 &&
+             MTD_JsonMember(AResponse, QStringLiteral("code"))
+                     .compare(QLatin1String("CLIENT_OR_AGENT_NOT_AUTHORISED"), Qt::CaseInsensitive) == 0)
       MTD_ShowAuthorisationError(AMTDType);
     else
       MTD_ShowRESTError(AStatusCode, AStatusText, AResponse, AValues.value(2));
@@ -501,4 +500,28 @@ bool MTD_Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &
   QString statusText;
   return Execute(AMTDType, AKind, AValues, AAccessToken, ARefreshToken, AResponse, AHeaders, AStatusCode, statusText,
                  A404IsSuccess, ASilent, AAllowRefresh);
+}
+
+void MTD_ApplicationToken(QString &AToken) {
+  AToken.clear();
+  QString refresh, response, headers;
+  int status = 0;
+  if (MTD_Execute(TMTD_Type::mtdVAT, TMTD_RequestKind::mtdrkApplicationToken,
+                  {QStringLiteral("/oauth/token"), QStringLiteral("200"), QStringLiteral("Check Vrn Access Token")},
+                  AToken, refresh, response, headers, status, false, false, true))
+    AToken = MTD_JsonMember(response, QStringLiteral("access_token"));
+}
+
+bool MTD_Authenticate(const QString &ACode, QString &AAccessToken, QString &ARefreshToken) {
+  QString response, headers;
+  int status = 0;
+  const bool result =
+      MTD_Execute(TMTD_Type::mtdVAT, TMTD_RequestKind::mtdrkAuthorisationCode,
+                  {QStringLiteral("/oauth/token"), QStringLiteral("200"), QStringLiteral("Authenticate"), ACode},
+                  AAccessToken, ARefreshToken, response, headers, status, false, false, true);
+  if (result) {
+    AAccessToken = MTD_JsonMember(response, QStringLiteral("access_token"));
+    ARefreshToken = MTD_JsonMember(response, QStringLiteral("refresh_token"));
+  }
+  return result;
 }

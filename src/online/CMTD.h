@@ -100,3 +100,11 @@ QString MTD_JsonMember(const QString &AJson, const QString &AName);
 // The text as UTF-8, every byte but A-Z, a-z, 0-9, "-", "." and "_" written as "%" and two
 // upper-case hexadecimal digits.
 QString PercentEncode(const QString &AText);
+
+// ---- OAuth grants ----------------------------------------------------------------------------
+
+// An application token (client-credentials grant) for the application-restricted requests, or
+// empty text when none was granted. Used at once, never stored.
+void MTD_ApplicationToken(QString &AToken);
+// Exchanges an authorisation code pasted by the user for a token pair; the caller stores it.
+bool MTD_Authenticate(const QString &ACode, QString &AAccessToken, QString &ARefreshToken);

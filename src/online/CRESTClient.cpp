@@ -1,6 +1,8 @@
 #include "online/CRESTClient.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -10,6 +12,7 @@
 #include <openssl/x509.h>
 
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -31,8 +34,6 @@ struct TTransfer {
   int StatusCode = 0;
   QString StatusText;
   bool TooLarge = false;
-  QByteArray ExtraCAs; // PEM text added to the system's authorities
-  bool ExtraCAsFailed = false;
 };
 
 size_t WriteBody(char *AData, size_t ASize, size_t ACount, void *AUser) {
@@ -66,25 +67,93 @@ size_t WriteHeader(char *AData, size_t ASize, size_t ACount, void *AUser) {
   return n;
 }
 
-// Adds the configured authorities to the ones libcurl has already loaded from the system.
-CURLcode AddExtraAuthorities(CURL *, void *ASslCtx, void *AUser) {
-  auto *t = static_cast<TTransfer *>(AUser);
-  auto *ctx = static_cast<SSL_CTX *>(ASslCtx);
-  X509_STORE *store = SSL_CTX_get_cert_store(ctx);
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(t->ExtraCAs.constData(), int(t->ExtraCAs.size())),
-                                                 &BIO_free);
-  int added = 0;
-  while (X509 *cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
-    if (X509_STORE_add_cert(store, cert) == 1)
-      ++added;
-    X509_free(cert);
+// The certificate authorities every request trusts: the system's (libcurl's built-in bundle and
+// folder) and the configured file. Reading the system bundle costs more than a whole request to a
+// near server, so the store is built once and used again while neither file changes.
+class TTrustStore {
+public:
+  // The store for ASystemFile/ASystemPath plus AExtraFile (may be empty), with a reference for the
+  // caller. Raises ERESTClientError when the extra file cannot be read or holds no certificate.
+  X509_STORE *Get(const QString &ASystemFile, const QString &ASystemPath, const QString &AExtraFile) {
+    const QString key = Stamp(ASystemFile) + QLatin1Char('|') + ASystemPath + QLatin1Char('|') + Stamp(AExtraFile);
+    std::lock_guard lock(FMutex);
+    if (!FStore || key != FKey) {
+      X509_STORE *store = Build(ASystemFile, ASystemPath, AExtraFile);
+      if (FStore)
+        X509_STORE_free(FStore);
+      FStore = store;
+      FKey = key;
+    }
+    X509_STORE_up_ref(FStore);
+    return FStore;
   }
-  ERR_clear_error();
-  if (added == 0) {
-    t->ExtraCAsFailed = true;
-    return CURLE_SSL_CACERT_BADFILE;
+
+private:
+  static QString Stamp(const QString &AFile) {
+    if (AFile.isEmpty())
+      return {};
+    const QFileInfo info(AFile);
+    return AFile + QLatin1Char('@') + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') +
+           QString::number(info.size());
   }
+
+  static X509_STORE *Build(const QString &ASystemFile, const QString &ASystemPath, const QString &AExtraFile) {
+    QByteArray extra;
+    if (!AExtraFile.isEmpty()) {
+      QFile file(AExtraFile);
+      if (!file.open(QIODevice::ReadOnly))
+        throw ERESTClientError(
+            QStringLiteral("The certificate authorities file \"%1\" cannot be read.").arg(AExtraFile));
+      extra = file.readAll();
+    }
+    X509_STORE *store = X509_STORE_new();
+    if (!store)
+      throw ERESTClientError(QStringLiteral("Out of memory while preparing the request."));
+    if (!ASystemFile.isEmpty())
+      X509_STORE_load_file(store, QFile::encodeName(ASystemFile).constData());
+    if (!ASystemPath.isEmpty())
+      X509_STORE_load_path(store, QFile::encodeName(ASystemPath).constData());
+    if (!AExtraFile.isEmpty()) {
+      std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(extra.constData(), int(extra.size())), &BIO_free);
+      int added = 0;
+      while (X509 *cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+        if (X509_STORE_add_cert(store, cert) == 1)
+          ++added;
+        X509_free(cert);
+      }
+      if (added == 0) {
+        X509_STORE_free(store);
+        ERR_clear_error();
+        throw ERESTClientError(
+            QStringLiteral("The certificate authorities file \"%1\" holds no certificate.").arg(AExtraFile));
+      }
+    }
+    ERR_clear_error();
+    return store;
+  }
+
+  std::mutex FMutex;
+  X509_STORE *FStore = nullptr;
+  QString FKey;
+};
+
+TTrustStore &TrustStore() {
+  static TTrustStore store;
+  return store;
+}
+
+CURLcode UseTrustStore(CURL *, void *ASslCtx, void *AStore) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(ASslCtx), static_cast<X509_STORE *>(AStore));
   return CURLE_OK;
+}
+
+// libcurl's built-in system authorities (file and folder).
+void SystemAuthorities(CURL *AHandle, QString &AFile, QString &APath) {
+  char *file = nullptr, *path = nullptr;
+  curl_easy_getinfo(AHandle, CURLINFO_CAINFO, &file);
+  curl_easy_getinfo(AHandle, CURLINFO_CAPATH, &path);
+  AFile = file ? QFile::decodeName(file) : QString();
+  APath = path ? QFile::decodeName(path) : QString();
 }
 
 bool HoldsLineBreakOrNull(const QString &AText) {
@@ -99,7 +168,9 @@ void CheckHeader(const QString &AName, const QString &AValue) {
   if (HoldsLineBreakOrNull(AName) || HoldsLineBreakOrNull(AValue))
     throw EVornalkError(
         QStringLiteral("The HTTP header \"%1\" holds a line break or a null character and was not sent.")
-            .arg(QString(AName).replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '))
+            .arg(QString(AName)
+                     .replace(QLatin1Char('\r'), QLatin1Char(' '))
+                     .replace(QLatin1Char('\n'), QLatin1Char(' '))
                      .remove(QChar(0))
                      .left(80)));
   if (AName.isEmpty() || AName.contains(QLatin1Char(':')) || AName.contains(QLatin1Char(' ')))
@@ -238,19 +309,15 @@ void TRESTRequest::Execute() {
   }
 
   TTransfer transfer;
-  if (!FClient.CACertificates.isEmpty()) {
-    QFile file(FClient.CACertificates);
-    if (!file.open(QIODevice::ReadOnly))
-      throw ERESTClientError(
-          QStringLiteral("The certificate authorities file \"%1\" cannot be read.").arg(FClient.CACertificates));
-    transfer.ExtraCAs = file.readAll();
-  }
-
   const QByteArray url = FullURL().toUtf8();
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
   if (!curl)
     throw ERESTClientError(QStringLiteral("The HTTPS client could not be started."));
   CURL *h = curl.get();
+  QString systemFile, systemPath;
+  SystemAuthorities(h, systemFile, systemPath);
+  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> trust(
+      TrustStore().Get(systemFile, systemPath, FClient.CACertificates), &X509_STORE_free);
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -270,10 +337,11 @@ void TRESTRequest::Execute() {
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &WriteHeader);
   curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  if (!transfer.ExtraCAs.isEmpty()) {
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &AddExtraAuthorities);
-    curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &transfer);
-  }
+  // The trust comes from the prepared store alone; libcurl loads no authorities of its own.
+  curl_easy_setopt(h, CURLOPT_CAINFO, nullptr);
+  curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, &UseTrustStore);
+  curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, trust.get());
 
   // An empty proxy string also stops libcurl from taking one from the environment.
   const QByteArray proxy = FClient.ProxyServer.trimmed().toUtf8();
@@ -303,8 +371,6 @@ void TRESTRequest::Execute() {
     QString why;
     if (transfer.TooLarge)
       why = QStringLiteral("The answer is larger than %1 MB.").arg(MaxAnswerBytes / (1024 * 1024));
-    else if (transfer.ExtraCAsFailed)
-      why = QStringLiteral("The certificate authorities file \"%1\" holds no certificate.").arg(FClient.CACertificates);
     else
       why = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)).trimmed();
     throw ERESTClientError(QStringLiteral("The request to %1 failed: %2").arg(FClient.BaseURL, why));

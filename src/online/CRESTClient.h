@@ -55,7 +55,7 @@ class TRESTResponse {
 public:
   int StatusCode = 0;
   QString StatusText;
-  QString Content;    // the body as UTF-8 text
+  QString Content;     // the body as UTF-8 text
   QByteArray RawBytes; // the body as received
   QStringList Headers; // "Name=value" lines of the final answer, in the order received
 
@@ -77,7 +77,8 @@ public:
   // Values are percent-encoded for a query or a form body (header values: every byte outside
   // printable ASCII) unless ADoNotEncode, in which case they are sent exactly as given.
   void AddParameter(const QString &AName, const QString &AValue,
-                    TRESTRequestParameterKind AKind = TRESTRequestParameterKind::pkGETorPOST, bool ADoNotEncode = false);
+                    TRESTRequestParameterKind AKind = TRESTRequestParameterKind::pkGETorPOST,
+                    bool ADoNotEncode = false);
   // A body of its own: the GET-or-POST parameters then travel in the query.
   void AddBody(const QString &ABody, const QString &AContentType = QStringLiteral("application/json"));
   void ClearParameters();

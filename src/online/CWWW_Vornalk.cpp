@@ -9,6 +9,8 @@
 #include "records/CUserInterface.h"
 
 #include <QDate>
+
+#include <cerrno>
 #include <QRegularExpression>
 
 namespace {
@@ -47,8 +49,10 @@ int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEnt
     AAnswer = module.RESTResponse;
   } catch (const EVornalkError &e) {
     // No answer (connection, name, proxy, TLS, time-out) or a stored proxy that cannot be read:
-    // reported like an unexpected answer, and the operation keeps its default.
-    ShowUnhandledRESTError(0, AOperation, e.message(), Origin(AOperation));
+    // reported like an unexpected answer, with the system's last error code in place of a status,
+    // and the operation keeps its default.
+    const int systemError = errno;
+    ShowUnhandledRESTError(systemError, AOperation, e.message(), Origin(AOperation));
     return 0;
   }
   if (AAnswer.StatusCode != 200)

@@ -43,6 +43,11 @@ public:
     ShowMessageDialog(TGenericInformationDialog_Type::gidtWarning,
                       QStringLiteral("The Vornalk data is locked and in use by \"%1\".").arg(AUserName));
   }
+
+  // HMRC refused the connection of the current business (mtdVAT) or taxpayer (mtdIT) named
+  // AName (empty when none is loaded): the "Not Connected with HMRC" query, whose Yes starts a
+  // connection. Without a window nothing is asked.
+  virtual void ShowNotConnectedWithHMRC(TMTD_Type AMTDType, const QString &AName) { (void)AMTDType, (void)AName; }
 };
 
 // The installed interface, or nullptr.

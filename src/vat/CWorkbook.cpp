@@ -110,12 +110,14 @@ public:
     if ((Stat.valid & ZIP_STAT_SIZE) && Stat.size > zip_uint64_t(TWorkbook::MaxPartSize))
       AData.TooLarge();
     FSize = (Stat.valid & ZIP_STAT_SIZE) ? Stat.size : 0;
+    FPackedSize = (Stat.valid & ZIP_STAT_COMP_SIZE) ? Stat.comp_size : 0;
     FFile = zip_fopen_index(AZip, AIndex, 0);
     if (!FFile)
       AData.Damaged();
   }
   // The part's size once unpacked, as the archive states it (0 when unknown).
   zip_uint64_t Size() const { return FSize; }
+  zip_uint64_t PackedSize() const { return FPackedSize; }
   ~TPartReader() {
     if (FFile)
       zip_fclose(FFile);
@@ -142,7 +144,7 @@ public:
 private:
   TWorkbook::TData &FData;
   zip_file_t *FFile = nullptr;
-  zip_uint64_t FSize = 0;
+  zip_uint64_t FSize = 0, FPackedSize = 0;
   qint64 FTotal = 0;
 };
 
@@ -757,7 +759,9 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
   TXmlScanner Xml(AData, Reader);
   // A cell takes some 30 bytes of XML at the least: reserve for that, so a large sheet is not
   // copied again and again as it grows (the stated size is only a hint, hence the cap).
-  ASheet.Cells.reserve(std::size_t(std::min<zip_uint64_t>(Reader.Size() / 32, zip_uint64_t(TWorkbook::MaxCells) / 8)));
+  // The stated size can lie; XML packs at most some hundredfold, so the packed size bounds it too.
+  ASheet.Cells.reserve(std::size_t(std::min<zip_uint64_t>(
+      {Reader.Size() / 32, Reader.PackedSize() * 4, zip_uint64_t(TWorkbook::MaxCells) / 8})));
   std::size_t SharedCount = AData.Strings.size();
   std::uint32_t Row = 0, Col = 0;
   bool InData = false, InCell = false, InValue = false, InInline = false, InT = false;

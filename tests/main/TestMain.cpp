@@ -13,6 +13,8 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTest>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace {
 
@@ -25,6 +27,14 @@ struct TProgramHome {
   QString Lock() const { return AppData() + QStringLiteral("/Lock.dat"); }
   void WriteIni(const QByteArray &AText) const { QVERIFY(writeFileBytes(Ini(), AText)); }
 };
+
+// Starts the program (or the host) so that it dies with the test: a copy left running after a
+// crashed or killed test would hold the machine-wide name and refuse every later copy.
+void StartProgram(QProcess &AProcess, const char *AProgram, const QProcessEnvironment &AEnvironment) {
+  AProcess.setProcessEnvironment(AEnvironment);
+  AProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  AProcess.start(QString::fromUtf8(AProgram), {});
+}
 
 QProcessEnvironment ProgramEnvironment(const QString &ADataHome, const QString &AAnswers = {}) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -73,16 +83,14 @@ private slots:
   void secondCopyIsRefusedAndTheFirstIsUntouched() {
     TProgramHome first, second;
     QProcess program;
-    program.setProcessEnvironment(ProgramEnvironment(first.DataHome()));
-    program.start(QStringLiteral(VORNALK_PROGRAM), {});
+    StartProgram(program, VORNALK_PROGRAM, ProgramEnvironment(first.DataHome()));
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(first.Lock()), 20000);
     const QByteArray lock = readFileBytes(first.Lock());
     const QByteArray ini = readFileBytes(first.Ini());
 
     QProcess copy;
-    copy.setProcessEnvironment(ProgramEnvironment(second.DataHome()));
-    copy.start(QStringLiteral(VORNALK_HOST_PROGRAM), {});
+    StartProgram(copy, VORNALK_HOST_PROGRAM, ProgramEnvironment(second.DataHome()));
     QStringList lines;
     const QString modal = WaitForLine(copy, QStringLiteral("MODAL"), lines);
     QVERIFY2(modal.endsWith(QStringLiteral("|Vornalk is already running.")), qPrintable(lines.join('\n')));
@@ -98,8 +106,7 @@ private slots:
 
     // A copy that ended abnormally leaves nothing behind that keeps the next one away.
     QProcess next;
-    next.setProcessEnvironment(ProgramEnvironment(first.DataHome()));
-    next.start(QStringLiteral(VORNALK_HOST_PROGRAM), {});
+    StartProgram(next, VORNALK_HOST_PROGRAM, ProgramEnvironment(first.DataHome()));
     QVERIFY2(!WaitForLine(next, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
     next.write("close\n");
     QVERIFY(next.waitForFinished(20000));
@@ -140,8 +147,7 @@ private slots:
     const QStringList before = QDir(home.AppData()).entryList(QDir::Files);
 
     QProcess program;
-    program.setProcessEnvironment(ProgramEnvironment(dataHome));
-    program.start(QStringLiteral(VORNALK_HOST_PROGRAM), {});
+    StartProgram(program, VORNALK_HOST_PROGRAM, ProgramEnvironment(dataHome));
     QStringList lines;
     QVERIFY(program.waitForFinished(30000));
     while (program.canReadLine())
@@ -162,8 +168,7 @@ private slots:
     TProgramHome home;
     home.WriteIni(ConnectionSection(QStringLiteral("https://127.0.0.1:9"), FCertificates.caFile()));
     QProcess program;
-    program.setProcessEnvironment(ProgramEnvironment(home.DataHome()));
-    program.start(QStringLiteral(VORNALK_HOST_PROGRAM), {});
+    StartProgram(program, VORNALK_HOST_PROGRAM, ProgramEnvironment(home.DataHome()));
     QStringList lines;
     QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
     // Each failed vendor request was reported: the link table, the notice and the reference date twice.

@@ -9,6 +9,7 @@
 #include "support/ModalDriver.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
+#include "support/UrlRecorder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -212,6 +213,34 @@ private slots:
     QCOMPARE(FForm->SelectedMenuItem(), remembered);
     if (adds)
       QTRY_VERIFY2(driver.Done(), qPrintable(driver.Failure()));
+  }
+
+  void webLinksOpenTheirAddresses_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("menuId");
+    QTest::addColumn<QString>("key");
+    QTest::newRow("VAT availability link") << "MCW_VATServiceAvailability" << -1 << "vat_availability";
+    QTest::newRow("help link") << "MCW_SupportHelp" << -1 << "vornalk_help";
+    QTest::newRow("notifications") << "MCW_NotificationViewAll" << -1 << "notification_history";
+    QTest::newRow("VAT availability entry") << QString() << int(miVATServiceAvailability) << "vat_availability";
+    QTest::newRow("knowledge base entry") << QString() << int(miSupportKnowledgeBase) << "knowledge_base";
+  }
+
+  void webLinksOpenTheirAddresses() {
+    QFETCH(QString, control);
+    QFETCH(int, menuId);
+    QFETCH(QString, key);
+    ServerUrls = QStringLiteral("{\"%1\":\"https://example.org/%1\"}").arg(key);
+    UrlRecorder browser;
+    if (menuId >= 0) {
+      MainForm_Menu->Click(menuId);
+      flush();
+    } else {
+      auto *link = FForm->findChild<TLinkLabel *>(control);
+      QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
+    }
+    ServerUrls.clear();
+    QCOMPARE(browser.Opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/") + key)});
   }
 
   void linksColourWhileHovered() {

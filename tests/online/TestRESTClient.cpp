@@ -33,9 +33,8 @@ private slots:
     FServer->on(QStringLiteral("POST"), QStringLiteral("/echo.*"), [](const StandinRequest &) {
       return StandinResponse::json(201, "{}").withHeader("X-CorrelationId", "abc-123");
     });
-    FServer->on(QStringLiteral("GET"), QStringLiteral("/moved"), [](const StandinRequest &) {
-      return StandinResponse::text(302, "").withHeader("Location", "/echo");
-    });
+    FServer->on(QStringLiteral("GET"), QStringLiteral("/moved"),
+                [](const StandinRequest &) { return StandinResponse::text(302, "").withHeader("Location", "/echo"); });
     FServer->start();
   }
 
@@ -107,10 +106,11 @@ private slots:
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("contentType");
     QTest::addColumn<QByteArray>("body");
-    QTest::newRow("form fields") << false << true << "/echo/token" << "application/x-www-form-urlencoded"
+    QTest::newRow("form fields") << false << true << "/echo/token"
+                                 << "application/x-www-form-urlencoded"
                                  << QByteArray("grant_type=refresh_token&scope=read%3Avat%20write%3Avat");
-    QTest::newRow("no fields: empty body") << false << false << "/echo/token" << "application/x-www-form-urlencoded"
-                                           << QByteArray();
+    QTest::newRow("no fields: empty body") << false << false << "/echo/token"
+                                           << "application/x-www-form-urlencoded" << QByteArray();
     QTest::newRow("body: fields go to the query")
         << true << true << "/echo/token?grant_type=refresh_token&scope=read%3Avat%20write%3Avat"
         << "application/json" << QByteArray("{\"periodKey\":\"#001\",\"finalised\":true}");
@@ -173,10 +173,13 @@ private slots:
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("doNotEncode");
-    QTest::newRow("CR LF in a value") << "Gov-Client-User-IDs" << "os=a\r\nX-Injected: 1" << true;
-    QTest::newRow("LF in an encoded value") << "Gov-Test-Scenario" << "A\nB" << false;
+    QTest::newRow("CR LF in a value") << "Gov-Client-User-IDs"
+                                      << "os=a\r\nX-Injected: 1" << true;
+    QTest::newRow("LF in an encoded value") << "Gov-Test-Scenario"
+                                            << "A\nB" << false;
     QTest::newRow("NUL in a value") << "Authorization" << QStringLiteral("Bearer a") + QChar(0) + "b" << true;
-    QTest::newRow("CR in a name") << "X-A\rB" << "1" << true;
+    QTest::newRow("CR in a name") << "X-A\rB"
+                                  << "1" << true;
   }
 
   void headerWithLineBreakOrNullIsRefusedBeforeSending() {

@@ -46,8 +46,7 @@ std::optional<StandinResponse> DateRangeFault(const StandinRequest &ARequest) {
 
 } // namespace
 
-HmrcStandin::HmrcStandin(const TestCertificates &ACertificates, TlsRange ATls)
-    : StandinServer(ACertificates, ATls) {
+HmrcStandin::HmrcStandin(const TestCertificates &ACertificates, TlsRange ATls) : StandinServer(ACertificates, ATls) {
   on(QStringLiteral("POST"), QStringLiteral("/oauth/token"), [this](const StandinRequest &r) { return Token(r); });
 
   const auto vat = [this](auto AAnswer) {
@@ -76,8 +75,7 @@ HmrcStandin::HmrcStandin(const TestCertificates &ACertificates, TlsRange ATls)
          return Error(404, "NOT_FOUND", "The remote endpoint has indicated that no data can be found");
        return StandinResponse::json(200, QByteArray::fromStdString(nlohmann::json{{"obligations", kept}}.dump()));
      }));
-  on(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/liabilities"),
-     vat([](const StandinRequest &r) {
+  on(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/liabilities"), vat([](const StandinRequest &r) {
        if (auto fault = DateRangeFault(r))
          return *fault;
        return StandinResponse::json(200, liabilitiesAnswer());
@@ -199,7 +197,7 @@ StandinResponse HmrcStandin::Token(const StandinRequest &ARequest) {
   FAccess = QStringLiteral("standin-access-%1").arg(FIssued);
   FRefresh = QStringLiteral("standin-refresh-%1").arg(FIssued);
   const QString scope = grant == QLatin1String("refresh_token") ? ARequest.formValue(QStringLiteral("scope"))
-                                                                  : QStringLiteral("read:vat write:vat");
+                                                                : QStringLiteral("read:vat write:vat");
   nlohmann::json j = {{"access_token", FAccess.toStdString()},
                       {"refresh_token", FRefresh.toStdString()},
                       {"expires_in", 14400},
@@ -277,8 +275,7 @@ QByteArray HmrcStandin::submitReturnAnswer() {
          R"("formBundleNumber":"256660290587","chargeRefNumber":"aCxFaNx0FZsCvyWF"})";
 }
 
-void installRelay(StandinServer &AServer, const QString &AResource, const QString &AParameter,
-                  const QString &ACaFile) {
+void installRelay(StandinServer &AServer, const QString &AResource, const QString &AParameter, const QString &ACaFile) {
   const auto forward = [AParameter, ACaFile](const StandinRequest &r) -> StandinResponse {
     // The relay parameter is in the query, or among the form fields of a form-encoded POST.
     QString target = r.queryValue(AParameter);
@@ -305,8 +302,13 @@ void installRelay(StandinServer &AServer, const QString &AResource, const QStrin
         continue;
       headers.emplace(name.toStdString(), value.toStdString());
     }
+    // The relay's parameter holds the base address, "/" and the resource, which itself begins with
+    // "/": the relay joins them back into one path.
+    QString path = url.path(QUrl::FullyEncoded);
+    while (path.startsWith(QLatin1String("//")))
+      path.remove(0, 1);
     const std::string pathAndQuery =
-        url.path(QUrl::FullyEncoded).toStdString() + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : "");
+        path.toStdString() + (url.hasQuery() ? "?" + url.query(QUrl::FullyEncoded).toStdString() : "");
     const auto send = [&]() -> httplib::Result {
       if (r.method == QLatin1String("GET"))
         return client.Get(pathAndQuery, headers);

@@ -83,9 +83,10 @@ struct RawTlsServer::Impl {
           std::lock_guard lock(mutex);
           recorded.append(r);
         }
-        const QByteArray answer = "HTTP/1.1 " + QByteArray::number(status) +
-                                  " Answer\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+        const QByteArray answer =
+            "HTTP/1.1 " + QByteArray::number(status) +
+            " Answer\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+            "\r\nConnection: close\r\n\r\n" + body;
         SSL_write(ssl, answer.constData(), int(answer.size()));
       }
       SSL_shutdown(ssl);
@@ -113,8 +114,8 @@ RawTlsServer::RawTlsServer(const TestCertificates &ACertificates, int AStatus, Q
   d->ctx = SSL_CTX_new(TLS_server_method());
   if (SSL_CTX_use_certificate_file(d->ctx, ACertificates.serverCertFile().toLocal8Bit().constData(),
                                    SSL_FILETYPE_PEM) != 1 ||
-      SSL_CTX_use_PrivateKey_file(d->ctx, ACertificates.serverKeyFile().toLocal8Bit().constData(),
-                                  SSL_FILETYPE_PEM) != 1)
+      SSL_CTX_use_PrivateKey_file(d->ctx, ACertificates.serverKeyFile().toLocal8Bit().constData(), SSL_FILETYPE_PEM) !=
+          1)
     throw std::runtime_error("raw TLS server: the test certificate was refused");
   d->listener = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

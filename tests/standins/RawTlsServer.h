@@ -13,7 +13,7 @@
 class TestCertificates;
 
 struct RawRequest {
-  QByteArray requestLine; // "GET /path?query HTTP/1.1"
+  QByteArray requestLine;                       // "GET /path?query HTTP/1.1"
   QList<QPair<QByteArray, QByteArray>> headers; // in the order sent, values trimmed
   QByteArray body;
 

@@ -126,7 +126,9 @@ struct StandinServer::Impl {
       }
     }
     if (!handler)
-      return StandinResponse::json(404, R"({"code":"MATCHING_RESOURCE_NOT_FOUND","message":"A resource with the name in the request can not be found in the API"})");
+      return StandinResponse::json(
+          404,
+          R"({"code":"MATCHING_RESOURCE_NOT_FOUND","message":"A resource with the name in the request can not be found in the API"})");
     return handler(ARequest);
   }
 
@@ -164,6 +166,8 @@ StandinServer::StandinServer(const TestCertificates &ACertificates, TlsRange ATl
     SSL_CTX_set_min_proto_version(ctx, ATls.minVersion);
   if (ATls.maxVersion)
     SSL_CTX_set_max_proto_version(ctx, ATls.maxVersion);
+  // Answers go out at once rather than waiting for the client's delayed acknowledgement.
+  d->server->set_tcp_nodelay(true);
   auto serve = [impl = d.get()](const httplib::Request &AReq, httplib::Response &ARes) { impl->Serve(AReq, ARes); };
   d->server->Get(".*", serve);
   d->server->Post(".*", serve);
@@ -202,8 +206,7 @@ void StandinServer::on(const QString &AMethod, const QString &APathPattern, Hand
   d->routes.append(Route{AMethod, WholePath(APathPattern), std::move(AHandler)});
 }
 
-void StandinServer::answerOnce(const QString &AMethod, const QString &APathPattern,
-                               const StandinResponse &AResponse) {
+void StandinServer::answerOnce(const QString &AMethod, const QString &APathPattern, const StandinResponse &AResponse) {
   std::lock_guard lock(d->mutex);
   d->scripted.append(Scripted{AMethod, WholePath(APathPattern), AResponse});
 }

@@ -21,8 +21,8 @@ using StandinPairs = QList<QPair<QString, QString>>;
 
 struct StandinRequest {
   QString method;
-  QString path;    // percent-encoded, as sent
-  QString target;  // the path and the query, as sent
+  QString path;         // percent-encoded, as sent
+  QString target;       // the path and the query, as sent
   StandinPairs query;   // decoded, in the order sent
   StandinPairs form;    // decoded fields of a form-encoded body, in the order sent
   StandinPairs headers; // every header received
@@ -30,7 +30,7 @@ struct StandinRequest {
   QString tlsVersion; // "TLSv1.2", "TLSv1.3"
 
   bool hasHeader(const QString &AName) const;
-  QString header(const QString &AName) const;   // letter case of the name ignored
+  QString header(const QString &AName) const; // letter case of the name ignored
   QString queryValue(const QString &AName) const;
   QString formValue(const QString &AName) const;
   QStringList queryNames() const;

@@ -43,10 +43,9 @@ CertPtr NewCert(EVP_PKEY *AKey, const char *ACommonName, long ASerial, X509 *AIs
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7L * 24 * 3600);
   X509_set_pubkey(cert.get(), AKey);
   X509_NAME *name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Vornalk tests"), -1,
-                             -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(ACommonName), -1, -1,
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("Vornalk tests"), -1, -1,
                              0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>(ACommonName), -1, -1, 0);
   X509 *issuer = AIssuer ? AIssuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(issuer));
   AddExtension(cert.get(), issuer, NID_subject_key_identifier, "hash");
