@@ -2,6 +2,7 @@
 
 #include "framework/CApplication.h"
 #include "framework/CShared_Window.h"
+#include "records/CGlobal.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,10 +22,9 @@ const QColor KGrid3DLight(227, 227, 227);
 bool IsBitSet(int AValue, int ABit) { return (static_cast<unsigned>(AValue) >> (ABit % 32)) & 1u; }
 
 namespace {
-// Each channel times (100 - APercent) / 100, rounded half away from zero.
 QColor Darken(const QColor &AColor, int APercent) {
-  auto ch = [APercent](int c) { return (c * (100 - APercent) + 50) / 100; };
-  return QColor(ch(AColor.red()), ch(AColor.green()), ch(AColor.blue()));
+  const TColor bgr = TColor(AColor.red()) | TColor(AColor.green()) << 8 | TColor(AColor.blue()) << 16;
+  return TColorToQColor(DarkenColor(bgr, quint8(APercent)));
 }
 
 Qt::Alignment HAlign(int AAlignment) {

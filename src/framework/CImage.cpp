@@ -59,6 +59,13 @@ QRectF TImage::Target() const {
   return QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
 }
 
+void TImage::Render(QPainter *APainter, const QRectF &ATarget) const {
+  if (FSvg)
+    FSvg->render(APainter, ATarget);
+  else if (!FPixmap.isNull())
+    APainter->drawPixmap(ATarget, FPixmap, FPixmap.rect());
+}
+
 QImage TImage::Rendered() const {
   QImage image(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
   image.setDevicePixelRatio(devicePixelRatio());

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <memory>
 
+class QPainter;
 class QSvgRenderer;
 
 class TImage : public QWidget {
@@ -24,6 +25,8 @@ public:
   void SetCentre(bool ACentre);
   // How the picture is drawn now, at the control's size (what the user sees).
   QImage Rendered() const;
+  // Draws the picture stretched over ATarget (printing).
+  void Render(QPainter *APainter, const QRectF &ATarget) const;
   // The picture's own size (the SVG's view box).
   QSize PictureSize() const;
 

@@ -13,7 +13,9 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -191,6 +193,31 @@ bool SelectFolder(const QString &ALabel, QString &AFolder) {
     return false;
   AFolder = dialog.selectedFiles().constFirst();
   return true;
+}
+
+namespace {
+// The printable area's offset from the paper's edge, in printer pixels.
+QPoint PhysicalOffset(const QPrinter *APrinter) {
+  const QRectF page = APrinter->pageRect(QPrinter::DevicePixel);
+  const QRectF paper = APrinter->paperRect(QPrinter::DevicePixel);
+  return QPoint(int(std::nearbyint(page.left() - paper.left())), int(std::nearbyint(page.top() - paper.top())));
+}
+} // namespace
+
+int MMToPrinterX(const QPrinter *APrinter, bool ASubtractOffset, double AMillimetres) {
+  const int pixels = static_cast<int>(std::nearbyint(APrinter->logicalDpiX() * AMillimetres / 25.4));
+  return ASubtractOffset ? pixels - PhysicalOffset(APrinter).x() : pixels;
+}
+
+int MMToPrinterY(const QPrinter *APrinter, bool ASubtractOffset, double AMillimetres) {
+  const int pixels = static_cast<int>(std::nearbyint(APrinter->logicalDpiY() * AMillimetres / 25.4));
+  return ASubtractOffset ? pixels - PhysicalOffset(APrinter).y() : pixels;
+}
+
+void PrintImageA4(const TImage *AImage, QPainter *ACanvas, const QPrinter *APrinter) {
+  QRect sheet(0, 0, MMToPrinterX(APrinter, false, 210), MMToPrinterY(APrinter, false, 297));
+  sheet.translate(-PhysicalOffset(APrinter));
+  AImage->Render(ACanvas, sheet);
 }
 
 QColor TColorToQColor(unsigned ABgr) { return QColor(ABgr & 0xFF, (ABgr >> 8) & 0xFF, (ABgr >> 16) & 0xFF); }

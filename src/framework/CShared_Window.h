@@ -13,7 +13,9 @@
 class QAbstractScrollArea;
 class QComboBox;
 class QLineEdit;
+class QPainter;
 class QPlainTextEdit;
+class QPrinter;
 class QWidget;
 class TImage;
 
@@ -93,6 +95,15 @@ void LoadImageResource(TImage *AImage, const QString &AName);
 
 // A folder picker titled "Select Folder"; true with AFolder set when one was chosen.
 bool SelectFolder(const QString &ALabel, QString &AFolder);
+
+// Millimetres to printer pixels at APrinter's resolution (rounded half to even); with
+// ASubtractOffset, less the distance from the paper's edge to the printable area, so the result
+// measures from the paper's edge in the painter's coordinates.
+int MMToPrinterX(const QPrinter *APrinter, bool ASubtractOffset, double AMillimetres);
+int MMToPrinterY(const QPrinter *APrinter, bool ASubtractOffset, double AMillimetres);
+// Stretches AImage's picture over the whole A4 sheet, from the paper's corner. The caller starts
+// and ends the print job.
+void PrintImageA4(const TImage *AImage, QPainter *ACanvas, const QPrinter *APrinter);
 
 // A colour written as $BBGGRR (blue, green, red), as the designs give them.
 QColor TColorToQColor(unsigned ABgr);

@@ -6,12 +6,14 @@
 #include "mainwindow/CMainForm.h"
 #include "online/CDataModule_Main.h"
 #include "online/CGuiDisplayFacts.h"
+#include "online/CMTD.h"
 
 #include <QLocalServer>
 #include <memory>
 
 int VornalkMain(int &argc, char **argv) {
   TApplication app(argc, argv);
+  MTD_Initialise(QCoreApplication::arguments());
   TGuiUserInterface ui;
   SetUserInterface(&ui);
 

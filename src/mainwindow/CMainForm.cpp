@@ -3,11 +3,11 @@
 #include "framework/CShared_Window.h"
 #include "framework/CGenericInformationDialog.h"
 #include "framework/CWebLinks.h"
+#include "online/CMTD.h"
 #include "online/CWWW_Vornalk.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CObscuredStrings.h"
-#include "mainwindow/CMainForm_Pending.h"
 #include "records/CPreferences.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
@@ -335,7 +335,7 @@ void TMainForm::FormCreate() {
     const QRect area = screen->availableGeometry();
     move(area.left() + (area.width() - width()) / 2, area.top() + (area.height() - height()) / 2);
   }
-  setWindowTitle(QStringLiteral("Vornalk%1").arg(MainFormSandboxMode() ? QStringLiteral(".") : QString()));
+  setWindowTitle(QStringLiteral("Vornalk%1").arg(SandboxMode ? QStringLiteral(".") : QString()));
   SetHints();
   MainForm_Menu->Build(MainMenu, [this](TMainForm_Menu_Item AMenuId, bool ACanSelect, bool AExpanding) {
     MenuItemClicked(AMenuId, ACanSelect, AExpanding);
@@ -423,13 +423,22 @@ bool TMainForm::CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AR
     return false;
   MCW_NotificationInformation->setPlainText(notice);
   repaint();
-  if (force == QLatin1String("1") || CompareWithAppVersion(minimum) == 1) {
+  // A version the service writes in a form we cannot read says nothing newer: the start-up must
+  // still reach the user's data.
+  auto newer = [](const QString &AVersion) {
+    try {
+      return CompareWithAppVersion(AVersion) == 1;
+    } catch (const EConvertError &) {
+      return false;
+    }
+  };
+  if (force == QLatin1String("1") || newer(minimum)) {
     ShowCriticalUpdateRequired(this, latest);
     return true;
   }
   if (AAtStartup && !Preferences.ShowUpdates)
     return false;
-  if (CompareWithAppVersion(latest) == 1)
+  if (newer(latest))
     ShowUpdateAvailable(this, latest, AShowDontShowAgain);
   else if (AReportNone)
     ShowUpdateUnavailable(this, latest);

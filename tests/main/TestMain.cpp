@@ -164,6 +164,29 @@ private slots:
     QVERIFY(!QFile::exists(QStringLiteral("/proc/Lock.dat")));
   }
 
+  void sandboxSwitchMarksTheCaption_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("normal") << QStringList() << "Vornalk";
+    QTest::newRow("sandbox") << QStringList{QStringLiteral("-sandbox")} << "Vornalk.";
+  }
+
+  void sandboxSwitchMarksTheCaption() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, caption);
+    TProgramHome home;
+    QProcess program;
+    program.setProcessEnvironment(ProgramEnvironment(home.DataHome()));
+    program.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    program.start(QStringLiteral(VORNALK_HOST_PROGRAM), arguments);
+    QStringList lines;
+    QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
+    program.write("title\n");
+    QCOMPARE(WaitForLine(program, QStringLiteral("TITLE"), lines), QStringLiteral("TITLE ") + caption);
+    program.write("close\n");
+    QVERIFY(program.waitForFinished(20000));
+  }
+
   void vendorServiceUnreachableStillReachesTheData() {
     TProgramHome home;
     home.WriteIni(ConnectionSection(QStringLiteral("https://127.0.0.1:9"), FCertificates.caFile()));

@@ -361,6 +361,20 @@ private slots:
     QVERIFY(find("MCVAT_PeriodPanel")->isEnabled());
   }
 
+  void startUpPastAVersionNoticeItCannotRead() {
+    TestCertificates certificates;
+    VendorStandin vendor(certificates);
+    vendor.start();
+    vendor.setNotifications(R"({"version":"1.x","minimumversion":"one","forceupdate":"0","notification":"Hello."})");
+    QVERIFY(writeFileBytes(iniPath(), QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n")
+                                          .arg(vendor.baseUrl(), certificates.caFile())
+                                          .toUtf8()));
+    start();
+    QCOMPARE(find<QPlainTextEdit>("MCW_NotificationInformation")->toPlainText(), QStringLiteral("Hello."));
+    QVERIFY(DataIO);
+    QVERIFY(QFile::exists(FEnv->appDataPath() + QStringLiteral("/Lock.dat")));
+  }
+
   void startUpWithSettingsThatNameNothing() {
     // A page id that no entry has keeps the Welcome page; a malformed placement is no placement;
     // the preferences are applied at creation.

@@ -6,7 +6,7 @@
 // and answers with the buttons listed in VORNALK_HOST_ANSWERS (comma-separated, used in order;
 // a window without a listed answer is closed as by its close box). "RUNNING" is printed once the
 // start-up has finished; the line "close" on standard input closes the main window as the user
-// would, and the line "shown" prints the main window's visible page.
+// would, "title" prints its caption and "shown" prints its visible page.
 #include "main/CMain.h"
 #include "mainwindow/CMainForm.h"
 #include "support/ModalDriver.h"
@@ -73,6 +73,8 @@ void InstallHand() {
       QWidget *form = ApplicationMainForm();
       if (line == "close" && form)
         form->close();
+      else if (line == "title" && form)
+        Say(QStringLiteral("TITLE ") + form->windowTitle());
       else if (line == "shown" && form)
         Say(QStringLiteral("SHOWN ") +
             form->findChild<QStackedWidget *>(QStringLiteral("MainCardPanel"))->currentWidget()->objectName());
