@@ -346,6 +346,7 @@ void TMainForm::FormCreate() {
   AssignTags();
   ConnectLinks();
   SetUpEntities();
+  SetUpIT();
   SetControlsEnabled(Find<QWidget>("MCW_OptionsBackupPanel"), false, true, {});
   SetControlsEnabled(Find<QWidget>("MCO_BackupPanel"), false, true, {});
   AlignChildren(this);
@@ -512,24 +513,6 @@ void TMainForm::FreeDataStore() {
   delete store;
 }
 
-void TMainForm::MCIT_TaxPayerComboChange(QObject *ASender) {
-  Q_UNUSED(ASender);
-  if (!DataIO)
-    return;
-  FPopulating = true;
-  try {
-    DataIO->SetTaxPayerIndex(MCIT_TaxPayerCombo->currentIndex());
-    Find<QLabel>("MCIT_TaxPayerNin")->setText(DataIO->TaxPayer() ? DataIO->TaxPayer()->Nin() : QString());
-    UpdateEnabledStates();
-  } catch (...) {
-    FPopulating = false;
-    throw;
-  }
-  FPopulating = false;
-  if (FRunning && MCIT_TaxPayerCombo->currentIndex() >= 0)
-    RefreshCurrentScreen();
-}
-
 void TMainForm::ApplyPreferences() {
   DisableITControls(Preferences.DisableIncomeTax);
   DisableVATControls(Preferences.DisableValueAddedTax);
@@ -556,9 +539,12 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     break;
   case miITObligations:
     showIT("MCIT_CardObligations");
+    RefreshITObligations();
+    MCIT_TaxYearComboChange(nullptr);
     break;
   case miITBusinessFigures:
     showIT("MCIT_CardBusinessFigures");
+    RefreshITBusinessFigures();
     break;
   case miITIndividualFigures:
     showIT("MCIT_CardIndividualFigures");
@@ -631,7 +617,12 @@ void TMainForm::ShowMainCard(QWidget *ACard, const QString &AIconName, const QSt
   MainCardPanel->setCurrentWidget(ACard);
 }
 
-void TMainForm::RefreshCurrentScreen() {}
+void TMainForm::RefreshCurrentScreen() {
+  if (FSelectedMenuItem == miITObligations)
+    RefreshITObligations();
+  else if (FSelectedMenuItem == miITBusinessFigures)
+    RefreshITBusinessFigures();
+}
 
 void TMainForm::LinkLabelClick(QWidget *ASender) {
   MainForm_Menu->Click(ASender->property("Tag").toInt() & 0xFF);

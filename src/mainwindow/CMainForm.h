@@ -7,6 +7,7 @@
 #include "mainwindow/CMainForm_Menu.h"
 #include "records/CShared_Types.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QLabel>
 #include <QWidget>
@@ -108,6 +109,38 @@ public:
   bool CheckConnected(TMTD_Type AMTDType, bool AAsk);
   // WM_MAIN_FORM_ACTION 1: connects the current business (mtdVAT) or taxpayer (mtdIT).
   void ConnectCurrentEntity(TMTD_Type AMTDType);
+  // ---- the Income Tax section (CMainForm_IncomeTax.cpp) ----
+  // Grid set-ups, handlers and the section's reset, done once while the window is created.
+  void SetUpIT();
+  void SetITOpenColumns();
+  void SetITFulfilledColumns();
+  void SetITCalculationHistoryColumns();
+  void SetITQuarterlyUpdatesColumns();
+  void SetITAccountingAdjsColumns();
+  void ClearIT();
+  void ClearITObligations();
+  void FillTaxYears();
+  void RefreshITTaxDue();
+  void RefreshITObligations();
+  bool RequestITOpen();
+  bool RequestITFulfilled();
+  void FillITOpen(const QString &AJson);
+  void FillITFulfilled(const QString &AJson);
+  void ClearITBusinessFigures();
+  void RefreshITBusinessFigures();
+  bool RequestITBusinesses();
+  bool RequestITQuarterlyUpdates();
+  void FillITBusinesses(const QString &AJson);
+  void FillITQuarterlyUpdates(const QString &AJson);
+  void UpdateITQuarterlyUpdatesComplete();
+  QColor ITQuarterlyUpdatesRowColor(TGrid *Sender, int ACol, int ARow);
+  // Handlers (Sender: the control that raised the change, nullptr when called from code).
+  void MCIT_TaxPayerComboChange(QObject *Sender);
+  void MCIT_TaxPayerComboDropDown(QObject *Sender);
+  void MCIT_TaxYearComboChange(QObject *Sender);
+  void MCIT_CO_OpenGridSelectCell(QObject *Sender, int ACol, int ARow, bool &CanSelect);
+  void MCIT_CBF_BusinessComboChange(QObject *Sender);
+  void ComboBox1Change(QObject *Sender);
 
 protected:
   bool event(QEvent *AEvent) override;
@@ -130,7 +163,6 @@ private:
   void CreateDataStore();
   void FreeDataStore();
   void FillEntityLists();
-  void MCIT_TaxPayerComboChange(QObject *ASender);
   void MCVAT_BusinessComboChange(QObject *ASender);
   // Ends the program without the close event: nothing is saved and the lock stays.
   void Terminate();
@@ -153,6 +185,14 @@ private:
   void StoreEntityTokens(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AAccessToken,
                          const QString &ARefreshToken, const QString &AFileName);
   bool FAddingBusiness = false;
+  // Income Tax section helpers.
+  TGrid *ITGrid(const char *AName) const;
+  QComboBox *ITCombo(const char *AName) const;
+  QLabel *ITLabel(const char *AName) const;
+  void SetITImage(const char *AName, const QString &APicture);
+  bool ITConnected(bool AAsk);
+  bool AddITTaxYears(const QString &AStatus);
+  void FillITObligationsGrid(const char *AGridName, const QString &AJson, const QString &AStatus);
 
   bool FApplicationStartup = true;
   bool FInitialised = false;
