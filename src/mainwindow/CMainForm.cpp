@@ -7,6 +7,7 @@
 #include "online/CWWW_Vornalk.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
+#include "records/CImport_VornalkVAT.h"
 #include "records/CObscuredStrings.h"
 #include "records/CPreferences.h"
 #include "records/CShared_Global.h"
@@ -502,8 +503,12 @@ void TMainForm::Terminate() {
   QCoreApplication::exit(0);
 }
 
-// The one-off import of the earlier product's data joins here when its unit is in.
-void TMainForm::ImportPreviousData() {}
+// Takes over the earlier VAT product's data once; the data folder may move with it.
+void TMainForm::ImportPreviousData() {
+  TImport_VornalkVAT import;
+  if (import.ImportRequired())
+    import.ImportVornalkVAT();
+}
 
 void TMainForm::CreateDataStore() { DataIO = new TDataIO(); }
 

@@ -379,7 +379,7 @@ private slots:
     // A page id that no entry has keeps the Welcome page; a malformed placement is no placement;
     // the preferences are applied at creation.
     QVERIFY(writeFileBytes(iniPath(), "[Application]\nSelectedMenuItem=99\nDisableValueAddedTax=1\n"
-                                      "Data=/no/such/folder\n[MainForm]\nLeftTop=abc\nWidthHeight=5\n"));
+                                      "Data=/no/such/folder\nImportedVornalkVAT=1\n[MainForm]\nLeftTop=abc\nWidthHeight=5\n"));
     start();
     QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome"));
     QCOMPARE(FForm->size(), QSize(1084, 711));
