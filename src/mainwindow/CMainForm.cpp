@@ -346,6 +346,7 @@ void TMainForm::FormCreate() {
   UpdateEnabledStates();
   AssignTags();
   ConnectLinks();
+  SetUpEntities();
   SetUpIT();
   SetVATOpenColumns();
   SetVATFulfilledColumns();
@@ -478,8 +479,9 @@ void TMainForm::RestoreSelections() {
 }
 
 void TMainForm::WMMainFormAction(qintptr AWParam, qintptr ALParam) {
-  Q_UNUSED(ALParam);
-  if (AWParam == 3)
+  if (AWParam == 1)
+    ConnectCurrentEntity(ALParam == qintptr(TMTD_Type::mtdIT) ? TMTD_Type::mtdIT : TMTD_Type::mtdVAT);
+  else if (AWParam == 3)
     RefreshCurrentScreen();
 }
 
@@ -517,44 +519,6 @@ void TMainForm::FreeDataStore() {
   TDataIO *store = DataIO;
   DataIO = nullptr;
   delete store;
-}
-
-// The combo boxes of the current taxpayer and business; the pages' own lists (the grids) are
-// filled by the units of those pages.
-void TMainForm::FillEntityLists() {
-  FPopulating = true;
-  try {
-    if (DataIO) {
-      DataIO->FillEntityCombo(MCIT_TaxPayerCombo, TDataIO_Type::diotTaxPayer);
-      MCIT_TaxPayerCombo->setCurrentIndex(DataIO->TaxPayerIndex());
-      DataIO->FillEntityCombo(MCVAT_BusinessCombo, TDataIO_Type::diotBusiness);
-      MCVAT_BusinessCombo->setCurrentIndex(DataIO->BusinessIndex());
-    }
-  } catch (...) {
-    FPopulating = false;
-    throw;
-  }
-  FPopulating = false;
-  UpdateEnabledStates();
-}
-
-void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) {
-  Q_UNUSED(ASender);
-  if (!DataIO)
-    return;
-  FPopulating = true;
-  try {
-    DataIO->SetBusinessIndex(MCVAT_BusinessCombo->currentIndex());
-    ClearVAT();
-    Find<QLabel>("MCVAT_BusinessVrn")->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
-    UpdateEnabledStates();
-  } catch (...) {
-    FPopulating = false;
-    throw;
-  }
-  FPopulating = false;
-  if (FRunning && MCVAT_BusinessCombo->currentIndex() >= 0)
-    RefreshCurrentScreen();
 }
 
 void TMainForm::ApplyPreferences() {
@@ -651,6 +615,7 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
 
   // Pages that need a business offer to add one when there is none (the page is already shown).
   if (!AExpanding && AMenuId >= miVAT && AMenuId <= miVATBusinesses && (!DataIO || DataIO->BusinessList().empty()) &&
+      !FAddingBusiness &&
       Preferences.BusinessNotFound && ShowBusinessNotFound(this))
     Find<QPushButton>("MCVAT_CB_BusinessesAdd")->click();
 }

@@ -60,18 +60,8 @@ void TMainForm::ClearVATObligations() {
   VATFulfilledGrid()->Clear();
 }
 
-bool TMainForm::VATConnected() {
-  if (!DataIO)
-    return false;
-  const bool connected = !DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess).isEmpty() &&
-                         !DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh).isEmpty();
-  if (!connected)
-    ShowNotConnectedWithHMRC(this, TMTD_Type::mtdVAT, DataIO->Business() ? DataIO->Business()->Name() : QString());
-  return connected;
-}
-
 bool TMainForm::CheckVATRequest(TDateTime &AFrom) {
-  if (!VATConnected())
+  if (!CheckConnected(TMTD_Type::mtdVAT, true))
     return false;
   AFrom = VATPeriodFromDate();
   return true;
