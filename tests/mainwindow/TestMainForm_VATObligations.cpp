@@ -228,6 +228,24 @@ private slots:
     QVERIFY(find<TGrid>("MCVAT_CO_OpenGrid")->Empty());
     QVERIFY(find<TGrid>("MCVAT_CO_FulfilledGrid")->Empty());
   }
+
+  void aBusinessNotConnectedAsksNothing() {
+    DataIO->OAuthTokensUpdate(TMTD_Type::mtdVAT, QString(), QString());
+    FHmrc->clearRequests();
+    FVendor->clearRequests();
+    ModalDriver driver;
+    driver.CloseBox(QStringLiteral("GenericInformationDialog"));
+    MainForm_Menu->Click(miVATObligations);
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), 1);
+    QCOMPARE(driver.Seen().first().trimmed(), QStringLiteral("Not Connected with HMRC"));
+    // Neither the reference date nor HMRC is asked, and the year-to date stays.
+    QCOMPARE(FVendor->requestCount(), 0);
+    QCOMPARE(FHmrc->requestCount(), 0);
+    QCOMPARE(find<QDateEdit>("MCVAT_PeriodYearToDate")->date(), QDate(2017, 8, 8));
+    QVERIFY(find<TGrid>("MCVAT_CO_OpenGrid")->Empty());
+  }
 };
 
 QTEST_MAIN(TestMainForm_VATObligations)
