@@ -345,6 +345,7 @@ void TMainForm::FormCreate() {
   UpdateEnabledStates();
   AssignTags();
   ConnectLinks();
+  SetupVATAccount();
   SetControlsEnabled(Find<QWidget>("MCW_OptionsBackupPanel"), false, true, {});
   SetControlsEnabled(Find<QWidget>("MCO_BackupPanel"), false, true, {});
   AlignChildren(this);
@@ -665,7 +666,14 @@ void TMainForm::ShowMainCard(QWidget *ACard, const QString &AIconName, const QSt
   MainCardPanel->setCurrentWidget(ACard);
 }
 
-void TMainForm::RefreshCurrentScreen() {}
+void TMainForm::RefreshCurrentScreen() {
+  if (MainCardPanel->currentWidget() != Find<QWidget>("MainCardVAT"))
+    return;
+  if (MCVAT_CardPanel->currentWidget() == Find<QWidget>("MCVAT_Card_AILP"))
+    MCVAT_AI_AILPClick(nullptr);
+  else if (MCVAT_CardPanel->currentWidget() == Find<QWidget>("MCVAT_Card_AIP"))
+    MCVAT_AI_AIPClick(nullptr);
+}
 
 void TMainForm::LinkLabelClick(QWidget *ASender) {
   MainForm_Menu->Click(ASender->property("Tag").toInt() & 0xFF);

@@ -19,6 +19,7 @@ class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
 class TMenuIcon;
+class TGrid;
 
 // A label that acts as a link: underlined, hand cursor, coloured while hovered.
 class TLinkLabel : public QLabel {
@@ -77,6 +78,22 @@ public:
   void LinkLabelMouseLeave(QWidget *ASender);
   void MCS_SAndG_MTDITInfoClick(QWidget *ASender);
 
+  // The VAT account pages (liabilities and payments, penalties).
+  void MCVAT_AI_AILPClick(QObject *ASender);
+  void MCVAT_AI_AIPClick(QObject *ASender);
+  void ClearVATLiabilitiesPayments();
+  void ClearVATPenalties();
+  bool RequestVATLiabilities(TDateTime AFrom);
+  bool RequestVATPayments(TDateTime AFrom);
+  void FillVATLiabilities(const QString &AContent);
+  void FillVATPayments(const QString &AContent);
+  void FillVATPenaltyTotals(const QString &AContent);
+  void FillVATLateSubmissionPenalties(const QString &AContent);
+  void FillVATLatePaymentPenalties(const QString &AContent);
+  void SetVATPenaltySummary(int AActive, int AInactive, const QString &AExpires, int AThreshold, TMoney AAmount);
+  void ViewLateSubmissionPenalty(TGrid *ASender, int AAction, int ARow);
+  void ViewLatePaymentPenalty(TGrid *ASender, int AAction, int ARow);
+
   // State the start-up and navigation keep.
   bool ApplicationStartup() const { return FApplicationStartup; }
   bool Initialised() const { return FInitialised; }
@@ -103,6 +120,14 @@ private:
   void RestoreSelections();
   bool CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AReportNone);
   void SetVATYearTo(TDateTime ADate);
+  void SetupVATAccount();
+  void SetVATLiabilitiesColumns();
+  void SetVATPaymentsColumns();
+  void SetVATLateSubmissionColumns();
+  void SetVATLatePaymentColumns();
+  bool VATAccountConnected();
+  TDateTime VATAccountQueryStart();
+  TDateTime VATAccountQueryEnd() const;
   void CreateDataStore();
   void FreeDataStore();
   void FillEntityLists();
