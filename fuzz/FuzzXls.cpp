@@ -6,9 +6,14 @@
 #include <cstring>
 
 // libgsf itself loses a few bytes on some malformed compound-file directories (inside
-// gsf_infile_msole_new, before any of our code runs); that is not a finding of ours.
+// gsf_infile_msole_new, before any of our code runs); that is not a finding of ours. GLib is built
+// without frame pointers, so the full (slow) unwinder is needed for the suppression to see that
+// frame.
 extern "C" const char *__lsan_default_suppressions() {
   return "leak:gsf_infile_msole_new\n";
+}
+extern "C" const char *__asan_default_options() {
+  return "fast_unwind_on_malloc=0";
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *AData, std::size_t ASize) {

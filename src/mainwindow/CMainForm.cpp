@@ -7,6 +7,7 @@
 #include "online/CWWW_Vornalk.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
+#include "records/CImport_VornalkVAT.h"
 #include "records/CObscuredStrings.h"
 #include "records/CPreferences.h"
 #include "records/CShared_Global.h"
@@ -345,6 +346,11 @@ void TMainForm::FormCreate() {
   UpdateEnabledStates();
   AssignTags();
   ConnectLinks();
+  SetUpEntities();
+  SetUpIT();
+  SetVATOpenColumns();
+  SetVATFulfilledColumns();
+  ClearVAT();
   SetupVATAccount();
   SetControlsEnabled(Find<QWidget>("MCW_OptionsBackupPanel"), false, true, {});
   SetControlsEnabled(Find<QWidget>("MCO_BackupPanel"), false, true, {});
@@ -474,8 +480,9 @@ void TMainForm::RestoreSelections() {
 }
 
 void TMainForm::WMMainFormAction(qintptr AWParam, qintptr ALParam) {
-  Q_UNUSED(ALParam);
-  if (AWParam == 3)
+  if (AWParam == 1)
+    ConnectCurrentEntity(ALParam == qintptr(TMTD_Type::mtdIT) ? TMTD_Type::mtdIT : TMTD_Type::mtdVAT);
+  else if (AWParam == 3)
     RefreshCurrentScreen();
 }
 
@@ -500,8 +507,12 @@ void TMainForm::Terminate() {
   QCoreApplication::exit(0);
 }
 
-// The one-off import of the earlier product's data joins here when its unit is in.
-void TMainForm::ImportPreviousData() {}
+// Takes over the earlier VAT product's data once; the data folder may move with it.
+void TMainForm::ImportPreviousData() {
+  TImport_VornalkVAT import;
+  if (import.ImportRequired())
+    import.ImportVornalkVAT();
+}
 
 void TMainForm::CreateDataStore() { DataIO = new TDataIO(); }
 
@@ -509,61 +520,6 @@ void TMainForm::FreeDataStore() {
   TDataIO *store = DataIO;
   DataIO = nullptr;
   delete store;
-}
-
-// The combo boxes of the current taxpayer and business; the pages' own lists (the grids) are
-// filled by the units of those pages.
-void TMainForm::FillEntityLists() {
-  FPopulating = true;
-  try {
-    if (DataIO) {
-      DataIO->FillEntityCombo(MCIT_TaxPayerCombo, TDataIO_Type::diotTaxPayer);
-      MCIT_TaxPayerCombo->setCurrentIndex(DataIO->TaxPayerIndex());
-      DataIO->FillEntityCombo(MCVAT_BusinessCombo, TDataIO_Type::diotBusiness);
-      MCVAT_BusinessCombo->setCurrentIndex(DataIO->BusinessIndex());
-    }
-  } catch (...) {
-    FPopulating = false;
-    throw;
-  }
-  FPopulating = false;
-  UpdateEnabledStates();
-}
-
-void TMainForm::MCIT_TaxPayerComboChange(QObject *ASender) {
-  Q_UNUSED(ASender);
-  if (!DataIO)
-    return;
-  FPopulating = true;
-  try {
-    DataIO->SetTaxPayerIndex(MCIT_TaxPayerCombo->currentIndex());
-    Find<QLabel>("MCIT_TaxPayerNin")->setText(DataIO->TaxPayer() ? DataIO->TaxPayer()->Nin() : QString());
-    UpdateEnabledStates();
-  } catch (...) {
-    FPopulating = false;
-    throw;
-  }
-  FPopulating = false;
-  if (FRunning && MCIT_TaxPayerCombo->currentIndex() >= 0)
-    RefreshCurrentScreen();
-}
-
-void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) {
-  Q_UNUSED(ASender);
-  if (!DataIO)
-    return;
-  FPopulating = true;
-  try {
-    DataIO->SetBusinessIndex(MCVAT_BusinessCombo->currentIndex());
-    Find<QLabel>("MCVAT_BusinessVrn")->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
-    UpdateEnabledStates();
-  } catch (...) {
-    FPopulating = false;
-    throw;
-  }
-  FPopulating = false;
-  if (FRunning && MCVAT_BusinessCombo->currentIndex() >= 0)
-    RefreshCurrentScreen();
 }
 
 void TMainForm::ApplyPreferences() {
@@ -592,9 +548,12 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     break;
   case miITObligations:
     showIT("MCIT_CardObligations");
+    RefreshITObligations();
+    MCIT_TaxYearComboChange(nullptr);
     break;
   case miITBusinessFigures:
     showIT("MCIT_CardBusinessFigures");
+    RefreshITBusinessFigures();
     break;
   case miITIndividualFigures:
     showIT("MCIT_CardIndividualFigures");
@@ -618,6 +577,7 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     break;
   case miVATObligations:
     showVAT("MCVAT_CardObligations");
+    RefreshVATObligations();
     break;
   case miVATAccountInformation:
     showVAT("MCVAT_Card_AI");
@@ -656,6 +616,7 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
 
   // Pages that need a business offer to add one when there is none (the page is already shown).
   if (!AExpanding && AMenuId >= miVAT && AMenuId <= miVATBusinesses && (!DataIO || DataIO->BusinessList().empty()) &&
+      !FAddingBusiness &&
       Preferences.BusinessNotFound && ShowBusinessNotFound(this))
     Find<QPushButton>("MCVAT_CB_BusinessesAdd")->click();
 }
@@ -667,11 +628,17 @@ void TMainForm::ShowMainCard(QWidget *ACard, const QString &AIconName, const QSt
 }
 
 void TMainForm::RefreshCurrentScreen() {
-  if (MainCardPanel->currentWidget() != Find<QWidget>("MainCardVAT"))
-    return;
-  if (MCVAT_CardPanel->currentWidget() == Find<QWidget>("MCVAT_Card_AILP"))
+  if (FSelectedMenuItem == miITObligations)
+    RefreshITObligations();
+  else if (FSelectedMenuItem == miITBusinessFigures)
+    RefreshITBusinessFigures();
+  else if (FSelectedMenuItem == miVATObligations)
+    RefreshVATObligations();
+  else if (MCVAT_CardPanel->currentWidget() == Find<QWidget>("MCVAT_Card_AILP") &&
+           MainCardPanel->currentWidget() == Find<QWidget>("MainCardVAT"))
     MCVAT_AI_AILPClick(nullptr);
-  else if (MCVAT_CardPanel->currentWidget() == Find<QWidget>("MCVAT_Card_AIP"))
+  else if (MCVAT_CardPanel->currentWidget() == Find<QWidget>("MCVAT_Card_AIP") &&
+           MainCardPanel->currentWidget() == Find<QWidget>("MainCardVAT"))
     MCVAT_AI_AIPClick(nullptr);
 }
 
@@ -719,6 +686,9 @@ void TMainForm::AssignTags() {
 void TMainForm::ConnectLinks() {
   // The combos answer the user's choices only; code that selects calls the handler itself.
   connect(MCIT_TaxPayerCombo, &QComboBox::activated, this, [this] { MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo); });
+  connect(MCVAT_PeriodYearToDate, &QDateEdit::dateChanged, this, [this] { MCVAT_PeriodYearToDateChange(); });
+  connect(Find<TClickImage>("MCVAT_PeriodYearToReset"), &TClickImage::clicked, this,
+          [this] { MCVAT_PeriodYearToResetClick(); });
   connect(MCVAT_BusinessCombo, &QComboBox::activated, this,
           [this] { MCVAT_BusinessComboChange(MCVAT_BusinessCombo); });
   // Every link label reacts to the mouse by its colour.

@@ -7,6 +7,7 @@
 #include "mainwindow/CMainForm_Menu.h"
 #include "records/CShared_Types.h"
 
+#include <QColor>
 #include <QEvent>
 #include <QLabel>
 #include <QWidget>
@@ -18,8 +19,8 @@ class QPlainTextEdit;
 class QScrollArea;
 class QStackedWidget;
 class QTableWidget;
-class TMenuIcon;
 class TGrid;
+class TMenuIcon;
 
 // A label that acts as a link: underlined, hand cursor, coloured while hovered.
 class TLinkLabel : public QLabel {
@@ -102,6 +103,79 @@ public:
   int SelectedMenuItem() const { return FSelectedMenuItem; }
   TDateTime ServerDate() const { return FServerDate; }
 
+  // The VAT obligations page (CMainForm_VATObligations.cpp).
+  void RefreshVATObligations();
+  void ClearVAT();
+  void ClearVATObligations();
+  bool CheckVATRequest(TDateTime &AFrom);
+  TDateTime VATPeriodFromDate();
+  void SetVATOpenColumns();
+  void SetVATFulfilledColumns();
+  bool RequestVATOpen(TDateTime AFrom);
+  void FillVATOpen(const QString &AContent);
+  bool RequestVATFulfilled(TDateTime AFrom);
+  void FillVATFulfilled(const QString &AContent);
+  QColor VATOpenRowColor(TGrid *ASender, int ACol, int ARow);
+  QColor VATFulfilledRowColor(TGrid *ASender, int ACol, int ARow);
+  void SubmitVATReturn(TGrid *ASender, int AAction, int ARow);
+  void ViewVATReturn(TGrid *ASender, int AAction, int ARow);
+  void MCVAT_PeriodYearToDateChange();
+  void MCVAT_PeriodYearToResetClick();
+  // ---- agents, businesses and taxpayers (CMainForm_Entities.cpp) ----
+  void SetUpEntities();
+  void SetAgentsColumns();
+  void SetBusinessesColumns();
+  void SetTaxPayersColumns();
+  void FillAgentsGrid(const QString &AFileName);
+  void FillBusinesses(const QString &AFileName);
+  void FillTaxPayers(const QString &AFileName);
+  void AgentsGridAction(TGrid *ASender, int AAction, int ARow);
+  void BusinessesGridAction(TGrid *ASender, int AAction, int ARow);
+  void TaxPayersGridAction(TGrid *ASender, int AAction, int ARow);
+  void MCO_CA_AgentsAddClick(QObject *ASender);
+  void MCVAT_CB_BusinessesAddClick(QObject *ASender);
+  void MCIT_CTP_TaxPayersAddClick(QObject *ASender);
+  void MCVAT_CB_BusinessesGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
+  void MCIT_CTP_TaxPayersGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
+  bool ConnectWithHMRC(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AName, const QString &AScope,
+                       QString &AAccessToken, QString &ARefreshToken);
+  bool ConfirmDelete(TDataIO_Type ADataType, const QString &AName);
+  bool CheckConnected(TMTD_Type AMTDType, bool AAsk);
+  // WM_MAIN_FORM_ACTION 1: connects the current business (mtdVAT) or taxpayer (mtdIT).
+  void ConnectCurrentEntity(TMTD_Type AMTDType);
+  // ---- the Income Tax section (CMainForm_IncomeTax.cpp) ----
+  // Grid set-ups, handlers and the section's reset, done once while the window is created.
+  void SetUpIT();
+  void SetITOpenColumns();
+  void SetITFulfilledColumns();
+  void SetITCalculationHistoryColumns();
+  void SetITQuarterlyUpdatesColumns();
+  void SetITAccountingAdjsColumns();
+  void ClearIT();
+  void ClearITObligations();
+  void FillTaxYears();
+  void RefreshITTaxDue();
+  void RefreshITObligations();
+  bool RequestITOpen();
+  bool RequestITFulfilled();
+  void FillITOpen(const QString &AJson);
+  void FillITFulfilled(const QString &AJson);
+  void ClearITBusinessFigures();
+  void RefreshITBusinessFigures();
+  bool RequestITBusinesses();
+  bool RequestITQuarterlyUpdates();
+  void FillITBusinesses(const QString &AJson);
+  void FillITQuarterlyUpdates(const QString &AJson);
+  void UpdateITQuarterlyUpdatesComplete();
+  QColor ITQuarterlyUpdatesRowColor(TGrid *Sender, int ACol, int ARow);
+  // Handlers (Sender: the control that raised the change, nullptr when called from code).
+  void MCIT_TaxPayerComboChange(QObject *Sender);
+  void MCIT_TaxPayerComboDropDown(QObject *Sender);
+  void MCIT_TaxYearComboChange(QObject *Sender);
+  void MCIT_CO_OpenGridSelectCell(QObject *Sender, int ACol, int ARow, bool &CanSelect);
+  void MCIT_CBF_BusinessComboChange(QObject *Sender);
+  void ComboBox1Change(QObject *Sender);
+
 protected:
   bool event(QEvent *AEvent) override;
   void showEvent(QShowEvent *AEvent) override;
@@ -125,13 +199,12 @@ private:
   void SetVATPaymentsColumns();
   void SetVATLateSubmissionColumns();
   void SetVATLatePaymentColumns();
-  bool VATAccountConnected();
-  TDateTime VATAccountQueryStart();
   TDateTime VATAccountQueryEnd() const;
+  TGrid *VATOpenGrid() const;
+  TGrid *VATFulfilledGrid() const;
   void CreateDataStore();
   void FreeDataStore();
   void FillEntityLists();
-  void MCIT_TaxPayerComboChange(QObject *ASender);
   void MCVAT_BusinessComboChange(QObject *ASender);
   // Ends the program without the close event: nothing is saved and the lock stays.
   void Terminate();
@@ -148,6 +221,20 @@ private:
   template <class T = QWidget> T *Find(const char *AName) const;
   void SetWidth(const char *AName, int AWidth);
   void SetHeight(const char *AName, int AHeight);
+
+  // Entity pages' helpers.
+  TGrid *EntityGrid(TDataIO_Type AType) const;
+  void StoreEntityTokens(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AAccessToken,
+                         const QString &ARefreshToken, const QString &AFileName);
+  bool FAddingBusiness = false;
+  // Income Tax section helpers.
+  TGrid *ITGrid(const char *AName) const;
+  QComboBox *ITCombo(const char *AName) const;
+  QLabel *ITLabel(const char *AName) const;
+  void SetITImage(const char *AName, const QString &APicture);
+  bool ITConnected(bool AAsk);
+  bool AddITTaxYears(const QString &AStatus);
+  void FillITObligationsGrid(const char *AGridName, const QString &AJson, const QString &AStatus);
 
   bool FApplicationStartup = true;
   bool FInitialised = false;

@@ -1,8 +1,8 @@
 // The main window's design: the frame (top strip, side menu, about panel, card panel) and every
 // page with its panels and controls, in pixels at the designed 96 dots per inch. Panels are placed
 // by their alignment (CMainForm_Support); LayoutPanels then gives the proportional sizes.
-#include "framework/CGrid.h"
 #include "mainwindow/CMainForm.h"
+#include "framework/CGrid.h"
 #include "mainwindow/CMainForm_Support.h"
 
 #include <QCheckBox>
@@ -347,7 +347,7 @@ void TMainForm::BuildITCard() {
 
   // Header strip: taxpayer, tax year, progress, tax due.
   QWidget *top = Panel(card, "MCIT_PanelTop", alTop, 10, 104, false, QMargins(0, 0, 0, 12));
-  QWidget *payer = Panel(top, "MCIT_TaxPayerPanel", alLeft, 250, 10, true);
+  QWidget *payer = Panel(top, "MCIT_TaxPayerPanel", alLeft, 290, 10, true);
   Link(payer, "MCIT_TaxPayer", QStringLiteral("Taxpayer"), alTop, 24, QMargins(), 14, true);
   MCIT_TaxPayerCombo = Combo(payer, "MCIT_TaxPayerCombo", alTop, 10, QMargins(0, 2, 0, 4));
   QWidget *ninRow = Panel(payer, nullptr, alTop, 10, 22);
@@ -432,7 +432,7 @@ void TMainForm::BuildITCard() {
   figures->setObjectName(QStringLiteral("MCIT_CardBusinessFigures"));
   MCIT_CardPanel->addWidget(figures);
   TitleStrip(figures, QStringLiteral("Business Figures"), "MCIT_CBF_BFGuidance", "MCIT_CBF_BFHelp");
-  QWidget *bfLeft = Panel(figures, "MCIT_CBF_PanelLeft", alLeft, 280, 10, true);
+  QWidget *bfLeft = Panel(figures, "MCIT_CBF_PanelLeft", alLeft, 300, 10, true);
   Combo(bfLeft, "MCIT_CBF_BusinessCombo", alTop, 10, QMargins(0, 0, 0, 8));
   Label(bfLeft, nullptr, QStringLiteral("Business..."), alTop, 24, QMargins(), 14, true);
   ValueRow(bfLeft, QStringLiteral("Business type:"), "MCIT_CBF_Business_BusinessTypeValue", QString(), 150);

@@ -93,25 +93,6 @@ void TMainForm::ClearVATLiabilitiesPayments() {
   Find<TGrid>("MCVAT_AILP_PaymentsGrid")->Clear();
 }
 
-bool TMainForm::VATAccountConnected() {
-  if (!DataIO || !DataIO->Business())
-    return false;
-  if (!DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess).isEmpty())
-    return true;
-  if (IUserInterface *ui = UserInterface())
-    ui->ShowNotConnectedWithHMRC(TMTD_Type::mtdVAT, DataIO->Business()->Name());
-  return false;
-}
-
-TDateTime TMainForm::VATAccountQueryStart() {
-  FServerDate = GetServerDate();
-  const QDate today = DateTimeToQDate(FServerDate);
-  if (MCVAT_PeriodYearToDate->date() > today)
-    SetVATYearTo(FServerDate);
-  const QDate from = MCVAT_PeriodYearToDate->date().addMonths(-12).addDays(1);
-  return EncodeDate(from.year(), from.month(), from.day());
-}
-
 TDateTime TMainForm::VATAccountQueryEnd() const {
   const QDate to = MCVAT_PeriodYearToDate->date();
   return EncodeDate(to.year(), to.month(), to.day());
@@ -121,9 +102,9 @@ void TMainForm::MCVAT_AI_AILPClick(QObject *ASender) {
   Q_UNUSED(ASender);
   MCVAT_CardPanel->setCurrentWidget(Find<QWidget>("MCVAT_Card_AILP"));
   ClearVATLiabilitiesPayments();
-  if (!DataIO || !DataIO->Business() || !VATAccountConnected())
+  TDateTime from = 0;
+  if (!DataIO || !DataIO->Business() || !CheckVATRequest(from))
     return;
-  const TDateTime from = VATAccountQueryStart();
   if (!RequestVATLiabilities(from))
     return;
   RequestVATPayments(from);
@@ -195,7 +176,7 @@ void TMainForm::MCVAT_AI_AIPClick(QObject *ASender) {
   Q_UNUSED(ASender);
   MCVAT_CardPanel->setCurrentWidget(Find<QWidget>("MCVAT_Card_AIP"));
   ClearVATPenalties();
-  if (!DataIO || !DataIO->Business() || !VATAccountConnected())
+  if (!DataIO || !DataIO->Business() || !CheckConnected(TMTD_Type::mtdVAT, true))
     return;
   const QString refresh = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh);
   const QString access = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess);

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <memory>
 
 // ---- Shared parts ---------------------------------------------------------------------------------
 
@@ -183,7 +184,12 @@ void AppendDecoded(std::string &AOut, std::string_view AText) {
   for (std::size_t i = 0; i < AText.size(); ++i) {
     char C = AText[i];
     if (C != '&') {
-      AOut += C;
+      // Copy the run up to the next entity at once.
+      std::size_t Next = AText.find('&', i);
+      if (Next == std::string_view::npos)
+        Next = AText.size();
+      AOut.append(AText.data() + i, Next - i);
+      i = Next - 1;
       continue;
     }
     std::size_t End = AText.find(';', i);
@@ -223,7 +229,7 @@ void AppendDecoded(std::string &AOut, std::string_view AText) {
 // Texts in the archive escape characters XML cannot hold as _xHHHH_ (a carriage return is _x000D_).
 QString UnescapeOoxml(const std::string &AUtf8) {
   QString Text = QString::fromUtf8(AUtf8.data(), qsizetype(AUtf8.size()));
-  if (!Text.contains(QLatin1String("_x")))
+  if (AUtf8.find("_x") == std::string::npos)
     return Text;
   QString Out;
   Out.reserve(Text.size());
@@ -263,6 +269,7 @@ public:
         FText.clear();
         AppendDecoded(FText, std::string_view(FBuf).substr(FPos, End - FPos));
         FPos = End;
+        FName = {};
         return TEvent::Text;
       }
       // Markup.
@@ -283,6 +290,7 @@ public:
           FData.Damaged();
         FText.assign(FBuf, FPos + 9, End - FPos - 9);
         FPos = End + 3;
+        FName = {};
         return TEvent::Text;
       }
       if (Second == '!') {
@@ -293,7 +301,7 @@ public:
       std::string_view Tag = std::string_view(FBuf).substr(FPos + 1, End - FPos - 1);
       FPos = End + 1;
       if (!Tag.empty() && Tag[0] == '/') {
-        FName.assign(LocalName(Trim(Tag.substr(1))));
+        FName = LocalName(Trim(Tag.substr(1)));
         return TEvent::End;
       }
       FSelfClosing = !Tag.empty() && Tag.back() == '/';
@@ -304,11 +312,13 @@ public:
     }
   }
 
-  const std::string &Name() const { return FName; }
+  // Valid until the next call of Next: it points into the scanner's buffer.
+  std::string_view Name() const { return FName; }
   const std::string &Text() const { return FText; }
   bool SelfClosing() const { return FSelfClosing; }
   // The decoded value of an attribute of the last start tag (by local name), or null.
-  const std::string *Attribute(std::string_view ALocalName) const {
+  // Valid until the next call of Next.
+  const std::string_view *Attribute(std::string_view ALocalName) const {
     for (std::size_t i = 0; i < FAttributeCount; ++i)
       if (LocalName(FAttributes[i].first) == ALocalName)
         return &FAttributes[i].second;
@@ -368,18 +378,28 @@ private:
     std::size_t Offset = APos - FPos;
     char Quote = 0;
     for (;;) {
-      for (std::size_t i = FPos + Offset; i < FBuf.size(); ++i) {
-        char C = FBuf[i];
+      std::size_t i = FPos + Offset;
+      const std::size_t Size = FBuf.size();
+      while (i < Size) {
         if (Quote) {
-          if (C == Quote)
-            Quote = 0;
-        } else if (C == '"' || C == '\'') {
-          Quote = C;
-        } else if (C == '>') {
-          return i;
+          // Jump over the quoted value at once.
+          const void *End = std::memchr(FBuf.data() + i, Quote, Size - i);
+          if (!End) {
+            i = Size;
+            break;
+          }
+          i = std::size_t(static_cast<const char *>(End) - FBuf.data()) + 1;
+          Quote = 0;
+          continue;
         }
+        char C = FBuf[i];
+        if (C == '>')
+          return i;
+        if (C == '"' || C == '\'')
+          Quote = C;
+        ++i;
       }
-      Offset = FBuf.size() - FPos;
+      Offset = Size - FPos;
       if (!Fill())
         FData.Damaged();
     }
@@ -396,7 +416,7 @@ private:
     std::size_t i = 0;
     while (i < ATag.size() && !IsXmlSpace((ATag[i])))
       ++i;
-    FName.assign(LocalName(ATag.substr(0, i)));
+    FName = LocalName(ATag.substr(0, i));
     while (i < ATag.size()) {
       while (i < ATag.size() && IsXmlSpace((ATag[i])))
         ++i;
@@ -413,13 +433,24 @@ private:
       if (ValueEnd == std::string_view::npos)
         FData.Damaged();
       if (!AttrName.empty()) {
-        // The attribute strings are reused from tag to tag: no allocation per cell.
+        // Names and values are views into the buffer; only a value holding an entity is decoded,
+        // into a string of its own (kept at a fixed address, so the view stays good).
         if (FAttributeCount == FAttributes.size())
           FAttributes.emplace_back();
-        auto &Slot = FAttributes[FAttributeCount++];
-        Slot.first.assign(AttrName);
-        Slot.second.clear();
-        AppendDecoded(Slot.second, ATag.substr(i, ValueEnd - i));
+        auto &Slot = FAttributes[FAttributeCount];
+        Slot.first = AttrName;
+        std::string_view Raw = ATag.substr(i, ValueEnd - i);
+        if (Raw.find('&') == std::string_view::npos) {
+          Slot.second = Raw;
+        } else {
+          while (FDecoded.size() <= FAttributeCount)
+            FDecoded.push_back(std::make_unique<std::string>());
+          std::string &Decoded = *FDecoded[FAttributeCount];
+          Decoded.clear();
+          AppendDecoded(Decoded, Raw);
+          Slot.second = Decoded;
+        }
+        ++FAttributeCount;
       }
       i = ValueEnd + 1;
     }
@@ -430,9 +461,11 @@ private:
   std::string FBuf;
   std::size_t FPos = 0;
   bool FEof = false;
-  std::string FName, FText;
+  std::string_view FName;
+  std::string FText;
   bool FSelfClosing = false;
-  std::vector<std::pair<std::string, std::string>> FAttributes;
+  std::vector<std::pair<std::string_view, std::string_view>> FAttributes;
+  std::vector<std::unique_ptr<std::string>> FDecoded;
   std::size_t FAttributeCount = 0;
 };
 
@@ -629,7 +662,7 @@ void ReadSharedStrings(TWorkbook::TData &AData, const TZip &AZip, const QString 
     TXmlScanner::TEvent E = Xml.Next();
     if (E == TXmlScanner::TEvent::Done)
       break;
-    const std::string &Name = Xml.Name();
+    const std::string_view Name = Xml.Name(); // compares length first, unlike std::string with a literal
     if (E == TXmlScanner::TEvent::Start) {
       if (Name == "si") {
         Text.clear();
@@ -746,6 +779,7 @@ void XlsxOpen(TWorkbook::TData &AData) {
   AData.Active = (Active >= 0 && Active < int(AData.Sheets.size())) ? Active : 0;
   ReadStyles(AData, Zip, FindByType(Rels, QLatin1String("/styles")));
   ReadSharedStrings(AData, Zip, FindByType(Rels, QLatin1String("/sharedStrings")));
+  AData.SharedCount = AData.Strings.size();
 }
 
 void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
@@ -762,7 +796,7 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
   // The stated size can lie; XML packs at most some hundredfold, so the packed size bounds it too.
   ASheet.Cells.reserve(std::size_t(std::min<zip_uint64_t>(
       {Reader.Size() / 32, Reader.PackedSize() * 4, zip_uint64_t(TWorkbook::MaxCells) / 8})));
-  std::size_t SharedCount = AData.Strings.size();
+  const std::size_t SharedCount = AData.SharedCount;
   std::uint32_t Row = 0, Col = 0;
   bool InData = false, InCell = false, InValue = false, InInline = false, InT = false;
   int Phonetic = 0;
@@ -809,7 +843,7 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
     TXmlScanner::TEvent E = Xml.Next();
     if (E == TXmlScanner::TEvent::Done)
       break;
-    const std::string &Name = Xml.Name();
+    const std::string_view Name = Xml.Name(); // compares length first, unlike std::string with a literal
     if (E == TXmlScanner::TEvent::Start) {
       if (Name == "sheetData") {
         InData = !Xml.SelfClosing();
@@ -817,7 +851,7 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
         continue;
       } else if (Name == "row") {
         std::uint32_t R = 0;
-        const std::string *RowAttr = Xml.Attribute("r");
+        const std::string_view *RowAttr = Xml.Attribute("r");
         if (RowAttr && std::from_chars(RowAttr->data(), RowAttr->data() + RowAttr->size(), R).ec == std::errc() &&
             R >= 1 && R <= 1048576)
           Row = R;
@@ -825,7 +859,7 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
           ++Row;
         Col = 0;
       } else if (Name == "c") {
-        const std::string *Ref = Xml.Attribute("r");
+        const std::string_view *Ref = Xml.Attribute("r");
         std::uint32_t R = 0, C = 0;
         if (Ref && ParseCellRef(*Ref, R, C)) {
           Row = R;
@@ -835,9 +869,9 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
         }
         if (Row == 0 || Row > 1048576 || Col == 0 || Col > 16384)
           AData.Damaged();
-        const std::string *Type = Xml.Attribute("t");
-        CellType = Type ? *Type : std::string();
-        const std::string *Style = Xml.Attribute("s");
+        const std::string_view *Type = Xml.Attribute("t");
+        CellType = Type ? std::string(*Type) : std::string();
+        const std::string_view *Style = Xml.Attribute("s");
         std::uint32_t Xf = 0;
         if (Style)
           std::from_chars(Style->data(), Style->data() + Style->size(), Xf);

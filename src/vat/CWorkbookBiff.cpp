@@ -356,6 +356,7 @@ void XlsOpen(TWorkbook::TData &AData, const QByteArray &AFile) {
       // The count comes from the file: trust it only as far as the strings really go.
       for (std::uint32_t i = 0; i < Unique && !Pieces.AtEnd(); ++i)
         AData.AddString(Pieces.String());
+      AData.SharedCount = AData.Strings.size();
       break;
     }
     default:
@@ -428,7 +429,7 @@ void XlsLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
     case recLabelSst: {
       Need(AData, R, 10);
       std::uint32_t Index = U32(R.Data + 6);
-      if (Index < AData.Strings.size())
+      if (Index < AData.SharedCount)
         Add(U16(R.Data), U16(R.Data + 2), U16(R.Data + 4), TCellKind::ckText, 0, Index);
       break;
     }

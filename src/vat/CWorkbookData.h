@@ -41,6 +41,7 @@ struct TWorkbook::TData {
   int Active = 0;        // index into Sheets
   bool Date1904 = false;
   std::vector<QString> Strings; // shared strings first, then the other texts of loaded sheets
+  std::size_t SharedCount = 0;  // how many of Strings are the file's shared strings
   std::vector<TStyle> Styles;
   QHash<int, QString> Formats;  // the file's own format codes by id
 

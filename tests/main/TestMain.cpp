@@ -86,6 +86,8 @@ private slots:
     StartProgram(program, VORNALK_PROGRAM, ProgramEnvironment(first.DataHome()));
     QVERIFY(program.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(first.Lock()), 20000);
+    // The first start takes over the earlier product's data just after the lock; wait for it.
+    QTRY_VERIFY_WITH_TIMEOUT(readFileBytes(first.Ini()).contains("ImportedVornalkVAT=1"), 20000);
     const QByteArray lock = readFileBytes(first.Lock());
     const QByteArray ini = readFileBytes(first.Ini());
 

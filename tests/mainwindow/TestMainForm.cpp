@@ -196,6 +196,11 @@ private slots:
     QFETCH(QString, card);
     QFETCH(QString, subCard);
     QFETCH(int, remembered);
+    // The add-business quick actions open the Add dialog as well: it is cancelled.
+    ModalDriver driver;
+    const bool adds = path.last().contains(QLatin1String("AddBusiness"));
+    if (adds)
+      driver.Click(QStringLiteral("EntityDialog"), QStringLiteral("Dialog1ButtonCancel"));
     for (const QString &name : path) {
       auto *link = FForm->findChild<TLinkLabel *>(name);
       QVERIFY2(link && link->isVisible() && link->isEnabled(), qPrintable(name));
@@ -206,6 +211,8 @@ private slots:
     if (!subCard.isEmpty())
       QCOMPARE(vatCard(), subCard);
     QCOMPARE(FForm->SelectedMenuItem(), remembered);
+    if (adds)
+      QTRY_VERIFY2(driver.Done(), qPrintable(driver.Failure()));
   }
 
   void webLinksOpenTheirAddresses_data() {
@@ -372,7 +379,7 @@ private slots:
     // A page id that no entry has keeps the Welcome page; a malformed placement is no placement;
     // the preferences are applied at creation.
     QVERIFY(writeFileBytes(iniPath(), "[Application]\nSelectedMenuItem=99\nDisableValueAddedTax=1\n"
-                                      "Data=/no/such/folder\n[MainForm]\nLeftTop=abc\nWidthHeight=5\n"));
+                                      "Data=/no/such/folder\nImportedVornalkVAT=1\n[MainForm]\nLeftTop=abc\nWidthHeight=5\n"));
     start();
     QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome"));
     QCOMPARE(FForm->size(), QSize(1084, 711));
@@ -420,6 +427,7 @@ private slots:
         AWindow->findChild<QCheckBox *>()->setChecked(true);
         FindButton(AWindow, QStringLiteral("Yes"))->click();
       });
+      driver.Click(QStringLiteral("EntityDialog"), QStringLiteral("Dialog1ButtonCancel"));
       MainForm_Menu->Click(miVATBusinesses);
       flush();
       QVERIFY2(driver.Done(), qPrintable(driver.Failure()));

@@ -1,9 +1,14 @@
 // The stored proxy setting in a real settings file: obscured, on one line, read back unchanged,
-// and put on the request client as it stands.
+// put on the request client as it stands, and carrying HMRC's requests through a proxy stand-in.
+#include "online/CMTD.h"
 #include "online/CProxySettings.h"
 #include "online/CRESTClient.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
+#include "standins/HmrcStandin.h"
+#include "standins/ProxyStandin.h"
+#include "support/RestErrorRecorder.h"
+#include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 
 #include <QTest>
@@ -91,6 +96,44 @@ private slots:
     } catch (const EVornalkError &e) {
       QCOMPARE(e.message(), QStringLiteral("CSV variable not found."));
     }
+  }
+
+  void hmrcRequestsGoThroughTheStoredProxy_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("right credentials") << "pa55" << true;
+    QTest::newRow("wrong credentials") << "nope" << false;
+  }
+
+  void hmrcRequestsGoThroughTheStoredProxy() {
+    QFETCH(QString, password);
+    QFETCH(bool, answered);
+    TestEnv env;
+    QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
+    RestErrorRecorder ui;
+    TestCertificates certificates;
+    HmrcStandin hmrc(certificates);
+    hmrc.start();
+    ProxyStandin proxy("bob", "pa55");
+    proxy.start();
+    IniWriteString(AppIniFile, "Connection", "ApiBaseURL", hmrc.baseUrl(), true);
+    IniWriteString(AppIniFile, "Connection", "CACertificates", certificates.caFile(), true);
+    WriteProxySettings("bob", password, "127.0.0.1", QString::number(proxy.port()));
+
+    QString access = hmrc.accessToken(), refresh = hmrc.refreshToken(), response, headers;
+    int status = 0;
+    bool raised = false;
+    try {
+      MTD_Execute(TMTD_Type::mtdVAT, TMTD_RequestKind::mtdrkVATPenalties,
+                  {"/organisations/vat/%s/penalties", "200", "VAT Penalties", "123456789"}, access, refresh, response,
+                  headers, status, false, true, false);
+    } catch (const EVornalkError &) {
+      raised = true;
+    }
+    QCOMPARE(raised, !answered);
+    QCOMPARE(status, answered ? 200 : 0);
+    QCOMPARE(proxy.tunnels(), answered ? 1 : 0);
+    QCOMPARE(hmrc.requestCount(), answered ? 1 : 0);
   }
 };
 

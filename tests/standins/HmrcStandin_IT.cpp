@@ -72,13 +72,13 @@ bool Matches(const json &AItem, const char *AMember, const QString &AWanted) {
 HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>()) {
   HmrcStandin *server = &AServer;
   // Bearer, Accept and NINO, in the order HMRC's platform and the API check them.
-  const auto income = [server](const QString &AAccept, auto AAnswer) {
-    return [server, AAccept, AAnswer](const StandinRequest &r) -> StandinResponse {
+  const auto income = [server](const QString &AAccept, int ANinoSegment, auto AAnswer) {
+    return [server, AAccept, ANinoSegment, AAnswer](const StandinRequest &r) -> StandinResponse {
       if (r.header(QStringLiteral("Authorization")) != QLatin1String("Bearer ") + server->accessToken())
         return Error(401, "INVALID_CREDENTIALS", "Invalid Authentication information provided");
       if (r.header(QStringLiteral("Accept")) != AAccept)
         return Error(406, "ACCEPT_HEADER_INVALID", "The accept header is missing or invalid");
-      if (!ValidNino(Segment(r, 2)))
+      if (!ValidNino(Segment(r, ANinoSegment)))
         return Error(400, "FORMAT_NINO", "The provided NINO is invalid");
       return AAnswer(r);
     };
@@ -86,7 +86,7 @@ HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>())
 
   std::shared_ptr<Data> data = d;
   AServer.on(QStringLiteral("GET"), QStringLiteral("/individuals/business/details/[^/]+/list"),
-             income(businessDetailsAccept(), [data](const StandinRequest &) {
+             income(businessDetailsAccept(), 3, [data](const StandinRequest &) {
                const json all = json::parse(data->get(&Data::businesses).toStdString());
                if (all["listOfBusinesses"].empty())
                  return NotFound();
@@ -94,15 +94,16 @@ HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>())
              }));
 
   AServer.on(QStringLiteral("GET"), QStringLiteral("/obligations/details/[^/]+/crystallisation"),
-             income(obligationsAccept(), [data](const StandinRequest &r) {
+             income(obligationsAccept(), 2, [data](const StandinRequest &r) {
                const QString status = r.queryValue(QStringLiteral("status"));
                const QString taxYear = r.queryValue(QStringLiteral("taxYear"));
                if (!status.isEmpty() && status != QLatin1String("open") && status != QLatin1String("fulfilled"))
                  return Error(400, "FORMAT_STATUS", "The provided status is invalid");
                if (!taxYear.isEmpty() && !ValidTaxYear(taxYear))
                  return Error(400, "FORMAT_TAX_YEAR", "The provided tax year is invalid");
+               const json all = json::parse(data->get(&Data::finalDeclarations).toStdString());
                json kept = json::array();
-               for (const json &o : json::parse(data->get(&Data::finalDeclarations).toStdString())["obligations"])
+               for (const json &o : all["obligations"])
                  if (Matches(o, "status", status) &&
                      (taxYear.isEmpty() || TaxYearOf(o["periodStartDate"]) == taxYear.toStdString()))
                    kept.push_back(o);
@@ -112,7 +113,7 @@ HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>())
              }));
 
   AServer.on(QStringLiteral("GET"), QStringLiteral("/obligations/details/[^/]+/income-and-expenditure"),
-             income(obligationsAccept(), [data](const StandinRequest &r) {
+             income(obligationsAccept(), 2, [data](const StandinRequest &r) {
                const QString type = r.queryValue(QStringLiteral("typeOfBusiness"));
                const QString id = r.queryValue(QStringLiteral("businessId"));
                const QString status = r.queryValue(QStringLiteral("status"));
@@ -122,8 +123,9 @@ HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>())
                  if (!value.isEmpty() && !date.match(value).hasMatch())
                    return Error(400, name[0] == 'f' ? "FORMAT_FROM_DATE" : "FORMAT_TO_DATE", "The date is invalid");
                }
+               const json all = json::parse(data->get(&Data::quarters).toStdString());
                json kept = json::array();
-               for (json business : json::parse(data->get(&Data::quarters).toStdString())["obligations"]) {
+               for (json business : all["obligations"]) {
                  if (!Matches(business, "typeOfBusiness", type) || !Matches(business, "businessId", id))
                    continue;
                  json details = json::array();
@@ -141,7 +143,7 @@ HmrcIncomeTax::HmrcIncomeTax(HmrcStandin &AServer) : d(std::make_shared<Data>())
              }));
 
   AServer.on(QStringLiteral("GET"), QStringLiteral("/individuals/calculations/[^/]+/self-assessment/[^/]+"),
-             income(calculationsAccept(), [data](const StandinRequest &r) {
+             income(calculationsAccept(), 2, [data](const StandinRequest &r) {
                if (!ValidTaxYear(Segment(r, 4)))
                  return Error(400, "FORMAT_TAX_YEAR", "The provided tax year is invalid");
                const QString type = r.queryValue(QStringLiteral("calculationType"));

@@ -1,0 +1,75 @@
+#pragma once
+// The one-off take-over of the data kept by the earlier VAT product: its agents and clients (one
+// JSON object per line in "Agents.dat" and "Clients.dat") become agent and business files, the
+// folder the user had moved that data to becomes the data folder, and its selected client becomes
+// the selected business.
+//
+// Nothing is written until both files have been read and checked: lines that hold no record are
+// skipped and named in one warning, a file that cannot be read stops the import before anything
+// changes. "ImportedVornalkVAT" is written only after every file and setting has been written; a
+// failed write removes the files this run wrote, so the next start imports everything again.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TImport_VornalkVAT_Agent {
+public:
+  // As the record classes read themselves: empty text or null gives no record, any other text
+  // that is not a JSON object raises EConvertError.
+  static std::unique_ptr<TImport_VornalkVAT_Agent> FromJsonString(const QString &AJsonString);
+
+  QString FAccessToken, FAdditionalInfo, FAddress, FGUID, FReference, FRefreshToken, FVrn;
+};
+
+class TImport_VornalkVAT_ClientSubmissionReceipt {
+public:
+  QString FChargeRefNumber, FFormBundleNumber, FPaymentIndicator, FPeriodKey, FProcessingDate, FReceiptID,
+      FReceiptTimeStamp;
+};
+
+class TImport_VornalkVAT_Client {
+public:
+  static std::unique_ptr<TImport_VornalkVAT_Client> FromJsonString(const QString &AJsonString);
+
+  QString FAccessToken, FAdditionalInfo, FAddress, FAgentRef, FConsultationNumber;
+  bool FDeleted = false;
+  QString FExcel1, FExcel2, FExcel3, FExcel4, FExcel5, FExcel6, FExcel7, FExcel8, FExcel9;
+  // Read so that old files parse in full; this program works the boxes out for itself.
+  bool FExcel2NotUsed = false, FExcel3Calculated = false, FExcel5Calculated = false, FExcel8NotUsed = false,
+       FExcel9NotUsed = false;
+  bool FExcelDuplicateNames = false;
+  QString FRefreshToken, FSearchRef;
+  std::vector<TImport_VornalkVAT_ClientSubmissionReceipt> FSubmissionReceipts;
+  QString FVrn;
+};
+
+class TImport_VornalkVAT {
+public:
+  // Finds the folders: the earlier product's data folder (its own setting, else its default
+  // folder) is read; it is also written to when the user had moved it, otherwise the current
+  // DataFolder is. Needs the program's paths (InitAppPaths).
+  TImport_VornalkVAT();
+
+  // True until "ImportedVornalkVAT" has been written.
+  bool ImportRequired() const;
+  // Runs the import. True when it completed (the done-marker is written); false after a message
+  // when it stopped, with the data folder, the lock and the files as they were before.
+  bool ImportVornalkVAT();
+
+  // The earlier product's default folder, with a trailing "/".
+  static QString OldDefaultFolder();
+  const QString &ReadFolder() const { return FReadFolder; }
+  const QString &WriteFolder() const { return FWriteFolder; }
+
+private:
+  bool TargetHasData() const;
+  bool SwitchDataFolder(const QString &AFolder);
+
+  // reference=GUID of each imported agent, in import order.
+  std::vector<std::pair<QString, QString>> FAgentsReferenceGUID;
+  QString FReadFolder;
+  QString FWriteFolder;
+};

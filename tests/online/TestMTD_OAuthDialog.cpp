@@ -1,0 +1,276 @@
+// "Connect with HMRC" as a real window against the HMRC stand-in: the sign-in address handed to
+// the browser, the code that can only be pasted, the exchange of the code and the silent test of
+// the new pair with the record's own VAT or National Insurance number.
+#include "framework/CGuiUserInterface.h"
+#include "online/CMTD.h"
+#include "online/CMTD_OAuthDialog.h"
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
+#include "standins/HmrcStandin.h"
+#include "support/ModalDriver.h"
+#include "support/RestErrorRecorder.h"
+#include "support/TestCertificates.h"
+#include "support/TestEnv.h"
+#include "support/UrlRecorder.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+namespace {
+const QString KVatScope = QStringLiteral("read:vat write:vat");
+const QString KVrn = QStringLiteral("123456789");
+const QString KNino = QStringLiteral("AA123456A");
+
+void SetConnection(const QString &AKey, const QString &AValue) {
+  IniWriteString(AppIniFile, QStringLiteral("Connection"), AKey, AValue, true);
+}
+
+QStringList Paths(const HmrcStandin &AServer) {
+  QStringList paths;
+  for (const StandinRequest &r : AServer.requests())
+    paths << r.method + " " + r.path;
+  return paths;
+}
+} // namespace
+
+class TestMTD_OAuthDialog : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestEnv> FEnv;
+  std::unique_ptr<TestCertificates> FCertificates;
+  std::unique_ptr<HmrcStandin> FHmrc;
+
+  // Opens the dialog, pastes ACode and clicks Connect; gives the dialog's result.
+  int Connect(TMTD_OAuthDialog &ADialog, const QString &ACode) {
+    ADialog.show();
+    QApplication::clipboard()->setText(ACode);
+    QTest::mouseClick(ADialog.CodePaste, Qt::LeftButton);
+    QTest::mouseClick(ADialog.Dialog1ButtonOk, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return ADialog.isVisible() ? -1 : ADialog.result();
+  }
+
+private slots:
+  void init() {
+    FEnv = std::make_unique<TestEnv>();
+    QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
+    FCertificates = std::make_unique<TestCertificates>();
+    FHmrc = std::make_unique<HmrcStandin>(*FCertificates);
+    FHmrc->start();
+    SetConnection("ApiBaseURL", FHmrc->baseUrl());
+    SetConnection("SandboxApiBaseURL", FHmrc->baseUrl());
+    SetConnection("ClientId", HmrcStandin::clientId());
+    SetConnection("ClientSecret", HmrcStandin::clientSecret());
+    SetConnection("SandboxClientId", "sandbox-client-id");
+    SetConnection("CACertificates", FCertificates->caFile());
+    SandboxMode = false;
+    RelayMode = false;
+  }
+
+  void cleanup() {
+    SandboxMode = false;
+    RelayMode = false;
+    FHmrc.reset();
+    FCertificates.reset();
+    FEnv.reset();
+  }
+
+  void signInPageOpensAtHmrc_data() {
+    QTest::addColumn<bool>("sandbox");
+    QTest::addColumn<bool>("relay");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("clientId");
+    QTest::newRow("production") << false << false << "www.tax.service.gov.uk" << HmrcStandin::clientId();
+    QTest::newRow("sandbox") << true << false << "test-www.tax.service.gov.uk" << "sandbox-client-id";
+    QTest::newRow("relay") << false << true << "www.tax.service.gov.uk" << HmrcStandin::clientId();
+  }
+
+  void signInPageOpensAtHmrc() {
+    QFETCH(bool, sandbox);
+    QFETCH(bool, relay);
+    QFETCH(QString, host);
+    QFETCH(QString, clientId);
+    SandboxMode = sandbox;
+    RelayMode = relay;
+    UrlRecorder browser;
+    TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotBusiness, KVatScope);
+    dialog.show();
+    QTRY_COMPARE(browser.Opened.size(), 1);
+    const QUrl url = browser.Opened[0];
+    QCOMPARE(url.scheme(), QStringLiteral("https"));
+    QCOMPARE(url.host(), host);
+    QCOMPARE(url.path(), QStringLiteral("/oauth/authorize"));
+    const QUrlQuery query(url);
+    QCOMPARE(query.queryItemValue("response_type"), QStringLiteral("code"));
+    QCOMPARE(query.queryItemValue("client_id"), clientId);
+    QCOMPARE(query.queryItemValue("scope", QUrl::FullyDecoded), KVatScope);
+    QCOMPARE(query.queryItemValue("redirect_uri", QUrl::FullyDecoded), QStringLiteral("urn:ietf:wg:oauth:2.0:oob"));
+    QVERIFY(url.toString(QUrl::FullyEncoded).contains("scope=read%3Avat%20write%3Avat"));
+    QCOMPARE(FHmrc->requestCount(), 0);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Connect with HMRC"));
+    QCOMPARE(dialog.Dialog1ButtonOk->text(), QStringLiteral("Connect"));
+  }
+
+  void noClientIdSaysSoAndSendsNothing() {
+    SetConnection("ClientId", QString());
+    UrlRecorder browser;
+    ModalDriver driver;
+    QString told;
+    driver.Then("GenericInformationDialog", [&](QWidget *box) {
+      told = box->findChild<QLabel *>("InformationLabel")->text();
+    });
+    driver.Click("GenericInformationDialog", "OK");
+    QString access = "a", refresh = "r";
+    QVERIFY(!ShowOAuthDialog(TDataIO_Type::diotBusiness, KVatScope, access, refresh, "Acme Ltd", KVrn));
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QVERIFY2(told.contains("ClientId"), qPrintable(told));
+    QVERIFY(browser.Opened.isEmpty());
+    QCOMPARE(FHmrc->requestCount(), 0);
+    QCOMPARE(QStringList({access, refresh}), QStringList({"a", "r"}));
+  }
+
+  void theCodeIsOnlyPasted_data() {
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("connectEnabled");
+    QTest::newRow("empty clipboard") << "" << false;
+    QTest::newRow("blanks only") << "   " << false;
+    QTest::newRow("code with blanks") << " abc123 " << true;
+  }
+
+  void theCodeIsOnlyPasted() {
+    QFETCH(QString, clipboard);
+    QFETCH(bool, connectEnabled);
+    UrlRecorder browser;
+    TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotBusiness, KVatScope);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(!dialog.Dialog1ButtonOk->isEnabled());
+    QCOMPARE(QApplication::focusWidget(), dialog.CodeEdit);
+    dialog.CodeEdit->setText("previous");
+    QApplication::clipboard()->setText(clipboard);
+    QTest::mouseClick(dialog.CodePaste, Qt::LeftButton);
+    QCOMPARE(dialog.CodeEdit->text(), clipboard);
+    QCOMPARE(dialog.Dialog1ButtonOk->isEnabled(), connectEnabled);
+    QTest::keyClicks(dialog.CodeEdit, "typed");
+    QTest::keyClick(dialog.CodeEdit, Qt::Key_Backspace);
+    QTest::keyClick(dialog.CodeEdit, Qt::Key_Delete);
+    QTest::keyClick(dialog.CodeEdit, Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(dialog.CodeEdit->text(), clipboard);
+  }
+
+  void connectExchangesTheCodeAndTestsWithTheRecordsNumber_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("testPath");
+    QTest::newRow("business") << int(TDataIO_Type::diotBusiness) << KVrn
+                              << "GET /organisations/vat/" + KVrn + "/obligations";
+    QTest::newRow("taxpayer") << int(TDataIO_Type::diotTaxPayer) << KNino
+                              << "GET /obligations/details/" + KNino + "/crystallisation";
+    QTest::newRow("agent") << int(TDataIO_Type::diotAgent) << "" << "";
+  }
+
+  void connectExchangesTheCodeAndTestsWithTheRecordsNumber() {
+    QFETCH(int, type);
+    QFETCH(QString, number);
+    QFETCH(QString, testPath);
+    FHmrc->on("GET", "/obligations/details/[^/]+/crystallisation",
+              [](const StandinRequest &) { return StandinResponse::json(200, R"({"obligations":[]})"); });
+    RestErrorRecorder ui;
+    UrlRecorder browser;
+    TMTD_OAuthDialog dialog(nullptr, TDataIO_Type(type), KVatScope, "Acme Ltd", number);
+    QCOMPARE(Connect(dialog, HmrcStandin::authorisationCode()), 1);
+    QCOMPARE(dialog.FAccessToken, FHmrc->accessToken());
+    QCOMPARE(dialog.FRefreshToken, FHmrc->refreshToken());
+    const QList<StandinRequest> requests = FHmrc->requests();
+    const StandinRequest grant = requests.first();
+    QCOMPARE(grant.path, QStringLiteral("/oauth/token"));
+    QCOMPARE(grant.formNames(), QStringList({"client_id", "client_secret", "code", "grant_type", "redirect_uri"}));
+    QCOMPARE(grant.formValue("code"), HmrcStandin::authorisationCode());
+    if (testPath.isEmpty()) {
+      QCOMPARE(requests.size(), 1);
+    } else {
+      QCOMPARE(requests.size(), 2);
+      QCOMPARE(requests[1].method + " " + requests[1].path, testPath);
+      QCOMPARE(requests[1].header("Authorization"), "Bearer " + FHmrc->accessToken());
+      if (type == int(TDataIO_Type::diotBusiness)) {
+        const QDate today = QDate::currentDate();
+        QCOMPARE(requests[1].queryValue("from"), today.addMonths(-6).toString(Qt::ISODate));
+        QCOMPARE(requests[1].queryValue("to"), today.addDays(-7).toString(Qt::ISODate));
+        QCOMPARE(requests[1].queryValue("status"), QStringLiteral("O"));
+      }
+    }
+    QVERIFY(ui.errors.isEmpty());
+  }
+
+  void refusedCodeNamesTheRecordAndKeepsTheDialogOpen() {
+    RestErrorRecorder ui;
+    UrlRecorder browser;
+    ModalDriver driver;
+    QString told;
+    driver.Then("GenericInformationDialog", [&](QWidget *box) {
+      told = box->windowTitle().trimmed() + "|" + box->findChild<QLabel *>("InformationLabel")->text();
+    });
+    driver.Click("GenericInformationDialog", "OK");
+    TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotTaxPayer, "read:self-assessment write:self-assessment",
+                            "Jane Doe", KNino);
+    // The code is sent as pasted, blanks and all; HMRC knows no such code.
+    const QString pasted = " " + HmrcStandin::authorisationCode() + " ";
+    QCOMPARE(Connect(dialog, pasted), -1);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(FHmrc->lastRequest().formValue("code"), pasted);
+    QVERIFY2(told.startsWith("Not Connected with HMRC|"), qPrintable(told));
+    QVERIFY2(told.contains("taxpayer, Jane Doe"), qPrintable(told));
+    QVERIFY(ui.errors.isEmpty());
+    QCOMPARE(Paths(*FHmrc), QStringList({"POST /oauth/token"}));
+    QVERIFY(dialog.FAccessToken.isEmpty());
+  }
+
+  void failedTestThrowsThePairAway() {
+    FHmrc->answerOnce("GET", "/organisations/vat/[^/]+/obligations",
+                      StandinResponse::json(403, R"({"code":"CLIENT_OR_AGENT_NOT_AUTHORISED","message":"no"})"));
+    RestErrorRecorder ui;
+    UrlRecorder browser;
+    ModalDriver driver;
+    QString title;
+    QApplication::clipboard()->setText(HmrcStandin::authorisationCode());
+    driver.Then("MTD_OAuthDialog", [](QWidget *shown) {
+      auto *dialog = static_cast<TMTD_OAuthDialog *>(shown);
+      QTest::mouseClick(dialog->CodePaste, Qt::LeftButton);
+      QTest::mouseClick(dialog->Dialog1ButtonOk, Qt::LeftButton);
+    });
+    driver.Then("GenericInformationDialog", [&](QWidget *box) { title = box->windowTitle().trimmed(); });
+    driver.Click("GenericInformationDialog", "Ok");
+    QString access = "a", refresh = "r";
+    QVERIFY(!ShowOAuthDialog(TDataIO_Type::diotBusiness, KVatScope, access, refresh, "Acme Ltd", KVrn));
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(title, QStringLiteral("Connection With HMRC Failed"));
+    QCOMPARE(QStringList({access, refresh}), QStringList({"a", "r"}));
+    QVERIFY(ui.errors.isEmpty());
+  }
+
+  void screenshot() {
+    const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+      QSKIP("VORNALK_SCREENSHOT_DIR not set");
+    QDir().mkpath(dir);
+    UrlRecorder browser;
+    TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotBusiness, KVatScope, "Acme Ltd", KVrn);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::clipboard()->setText("c0d3-from-hmrc");
+    QTest::mouseClick(dialog.CodePaste, Qt::LeftButton);
+    QVERIFY(dialog.grab().save(dir + QStringLiteral("/connect-with-hmrc-dialog.png")));
+  }
+};
+
+QTEST_MAIN(TestMTD_OAuthDialog)
+#include "TestMTD_OAuthDialog.moc"

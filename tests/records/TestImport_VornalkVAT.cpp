@@ -1,0 +1,219 @@
+// The take-over of the earlier VAT product's data, from folders shaped as that product left them:
+// its settings file, "Agents.dat" and "Clients.dat" with one JSON object per line.
+#include "records/CDataIO.h"
+#include "records/CGlobal.h"
+#include "records/CImport_VornalkVAT.h"
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
+#include "records/CUserInterface.h"
+#include "support/TestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+class RecordingUI : public IUserInterface {
+public:
+  QStringList messages;
+  QStringList lockedBy;
+  void ShowMessageDialog(TGenericInformationDialog_Type, const QString &AText) override { messages << AText; }
+  void ShowLockedData(const QString &AUserName) override { lockedBy << AUserName; }
+  void BeginBusy() override {}
+  void EndBusy() override {}
+};
+
+// Two agents sharing a reference (clients link to the first), one without a GUID; three clients:
+// one linked with receipts and cells, one deleted, one whose agent does not exist. A line that is
+// no JSON object and an empty line sit among them, as a damaged file would have them.
+const QByteArray AgentsDat =
+    "{\"reference\":\"Smith & Co\",\"gUID\":\"{A1}\",\"address\":\"1 High St\",\"additionalInfo\":\"main\","
+    "\"vrn\":\"123456789\",\"accessToken\":\"old-a\",\"refreshToken\":\"old-r\"}\r\n"
+    "{\"reference\":\"SMITH & CO\",\"gUID\":\"{A2}\"}\r\n"
+    "\r\n"
+    "{\"reference\":\"No Guid Ltd\"}\r\n";
+const QByteArray ClientsDat =
+    "{\"searchRef\":\"Bakery\",\"agentRef\":\"smith & co\",\"vrn\":\"999999973\",\"address\":\"2 Mill Lane\","
+    "\"additionalInfo\":\"bread\",\"consultationNumber\":\"C7\",\"deleted\":false,\"excel1\":\"VAT|B2\","
+    "\"excel9\":\"Sheet 2|C10\",\"excelDuplicateNames\":true,\"excel2NotUsed\":true,\"accessToken\":\"old\","
+    "\"submissionReceipts\":[{\"periodKey\":\"18A1\",\"receiptID\":\"R1\",\"chargeRefNumber\":\"X1\"},"
+    "{\"periodKey\":\"18A2\",\"formBundleNumber\":\"F2\",\"processingDate\":\"2018-07-01T10:00:00Z\","
+    "\"paymentIndicator\":\"DD\",\"receiptTimeStamp\":\"2018-07-01T10:00:01Z\"}]}\n"
+    "not json at all\n"
+    "{\"searchRef\":\"Gone\",\"deleted\":true}\n"
+    "{\"searchRef\":\"Orphan\",\"agentRef\":\"Nobody\"}\n";
+
+QStringList Files(const QString &AFolder, const QString &APattern) {
+  return QDir(AFolder).entryList({APattern}, QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestImport_VornalkVAT : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestEnv> FEnv;
+  RecordingUI FUI;
+  IUserInterface *FOldUI = nullptr;
+
+  QString oldDefault() const { return FEnv->dataHome() + QStringLiteral("/Vornalk VAT/"); }
+
+  bool done() {
+    return IniReadBool(AppIniFile, QStringLiteral("Application"), QStringLiteral("ImportedVornalkVAT"), false, false);
+  }
+
+private slots:
+  void init() {
+    FEnv = std::make_unique<TestEnv>();
+    FUI = RecordingUI();
+    FOldUI = SetUserInterface(&FUI);
+    QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
+    DataFolder = AppDataPath;
+    QVERIFY(QDir().mkpath(DataFolder));
+    QVERIFY(CreateDataLock());
+  }
+
+  void cleanup() {
+    DeleteDataLock();
+    SetUserInterface(FOldUI);
+    DataFolder.clear();
+    FEnv.reset();
+  }
+
+  // The earlier product kept its default folder: records land in the current data folder, mapped
+  // field by field, and the import never runs twice.
+  void importsIntoCurrentFolder() {
+    QVERIFY(writeFileBytes(oldDefault() + "Agents.dat", AgentsDat));
+    QVERIFY(writeFileBytes(oldDefault() + "Clients.dat", ClientsDat));
+    QVERIFY(writeFileBytes(oldDefault() + "App.ini", "[Application]\r\nClient=Bakery\r\n"));
+
+    TImport_VornalkVAT import;
+    QVERIFY(import.ImportRequired());
+    QVERIFY(import.ImportVornalkVAT());
+    QVERIFY(done());
+    QCOMPARE(DataFolder, AppDataPath);
+    QCOMPARE(IniReadString(AppIniFile, "Application", "Data", "", false), AppDataPath + "/");
+    QCOMPARE(IniReadString(AppIniFile, "Application", "SelectedBusiness", "", false), QStringLiteral("Bakery"));
+    // The damaged line is named; the empty line holds nothing and is passed over.
+    QCOMPARE(FUI.messages.size(), 1);
+    QVERIFY(FUI.messages[0].contains("Clients.dat, line 2"));
+    QVERIFY(!FUI.messages[0].contains("Agents.dat"));
+
+    TDataIO store;
+    QCOMPARE(store.AgentList().size(), size_t(3));
+    QCOMPARE(store.BusinessList().size(), size_t(2)); // the deleted client yields no file
+    for (const TDataIO_Entry &e : store.AgentList()) {
+      QVERIFY(QFileInfo(e.FileName).fileName().contains(QRegularExpression("^[0-9A-F]{32}\\.agent$")));
+      auto agent = store.AgentLoad(e.FileName);
+      QVERIFY(agent->Active());
+      QVERIFY(agent->EnrolledVAT());
+      QVERIFY(!agent->EnrolledIT());
+      QVERIFY(agent->AccessToken().isEmpty() && agent->RefreshToken().isEmpty());
+      if (agent->Name() == "Smith & Co") {
+        QCOMPARE(agent->GUID(), QStringLiteral("{A1}"));
+        QCOMPARE(agent->Address(), QStringLiteral("1 High St"));
+        QCOMPARE(agent->Notes(), QStringLiteral("main"));
+        QCOMPARE(agent->Vrn(), QStringLiteral("123456789"));
+      } else if (agent->Name() == "No Guid Ltd") {
+        QCOMPARE(agent->GUID(), QString());
+      }
+    }
+    for (const TDataIO_Entry &e : store.BusinessList()) {
+      auto b = store.BusinessLoad(e.FileName);
+      QVERIFY(b->AccessToken().isEmpty());
+      if (b->Name() == "Orphan") {
+        QCOMPARE(b->AgentGUID(), QString());
+        continue;
+      }
+      QCOMPARE(b->Name(), QStringLiteral("Bakery"));
+      QCOMPARE(b->AgentGUID(), QStringLiteral("{A1}"));
+      QCOMPARE(b->Vrn(), QStringLiteral("999999973"));
+      QCOMPARE(b->Address(), QStringLiteral("2 Mill Lane"));
+      QCOMPARE(b->Notes(), QStringLiteral("bread"));
+      QCOMPARE(b->ConsultationNumber(), QStringLiteral("C7"));
+      QCOMPARE(b->Excel().Excel1(), QStringLiteral("VAT|B2"));
+      QCOMPARE(b->Excel().Excel9(), QStringLiteral("Sheet 2|C10"));
+      QVERIFY(b->Excel().DuplicateSheetNames());
+      QCOMPARE(b->SubmissionReceipts().size(), size_t(2));
+      QCOMPARE(b->SubmissionReceipts()[0].PeriodKey(), QStringLiteral("18A1"));
+      QCOMPARE(b->SubmissionReceipts()[0].ChargeRefNumber(), QStringLiteral("X1"));
+      QCOMPARE(b->SubmissionReceipts()[1].PaymentIndicator(), QStringLiteral("DD"));
+      QCOMPARE(b->SubmissionReceipts()[1].ReceiptTimeStamp(), QStringLiteral("2018-07-01T10:00:01Z"));
+    }
+
+    TImport_VornalkVAT again;
+    QVERIFY(!again.ImportRequired());
+  }
+
+  // The user had moved the earlier data: that folder becomes the data folder, receives the files
+  // and the lock, and the old folder's lock is released.
+  void followsMovedFolder() {
+    const QString moved = FEnv->path("moved");
+    QVERIFY(writeFileBytes(moved + "/Agents.dat", AgentsDat));
+    QVERIFY(writeFileBytes(oldDefault() + "App.ini", ("[Application]\r\nData=" + moved + "\r\n").toUtf8()));
+
+    TImport_VornalkVAT import;
+    QCOMPARE(import.WriteFolder(), moved + "/");
+    QVERIFY(import.ImportVornalkVAT());
+    QCOMPARE(DataFolder, moved);
+    QCOMPARE(Files(moved, "*.agent").size(), 3);
+    QVERIFY(Files(AppDataPath, "*.agent").isEmpty());
+    QVERIFY(QFile::exists(moved + "/Lock.dat"));
+    QVERIFY(!QFile::exists(AppDataPath + "/Lock.dat"));
+    QCOMPARE(IniReadString(AppIniFile, "Application", "Data", "", false), moved + "/");
+    // "SelectedBusiness" is written even with no client chosen.
+    QCOMPARE(IniReadString(AppIniFile, "Application", "SelectedBusiness", "x", false), QString());
+    QVERIFY(done());
+  }
+
+  // Failures before or during the switch change nothing: no record file, no setting, no marker,
+  // the current folder and its lock kept; the next start tries again.
+  void failureChangesNothing_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::newRow("unreadable clients file") << "unreadable";
+    QTest::newRow("moved folder held by another user") << "locked";
+  }
+  void failureChangesNothing() {
+    QFETCH(QString, failure);
+    const QString moved = FEnv->path("moved");
+    QVERIFY(writeFileBytes(moved + "/Agents.dat", AgentsDat));
+    QVERIFY(writeFileBytes(oldDefault() + "App.ini",
+                           ("[Application]\r\nData=" + moved + "\r\nClient=Bakery\r\n").toUtf8()));
+    if (failure == "unreadable")
+      QVERIFY(QDir().mkpath(moved + "/Clients.dat")); // exists, cannot be read as a file
+    else
+      QVERIFY(writeFileBytes(moved + "/Lock.dat", "someone-else"));
+
+    TImport_VornalkVAT import;
+    QVERIFY(!import.ImportVornalkVAT());
+    QVERIFY(!done());
+    QVERIFY(import.ImportRequired());
+    QCOMPARE(DataFolder, AppDataPath);
+    QVERIFY(Files(moved, "*.agent").isEmpty());
+    QVERIFY(QFile::exists(AppDataPath + "/Lock.dat"));
+    QCOMPARE(IniReadString(AppIniFile, "Application", "Data", "none", false), QStringLiteral("none"));
+    if (failure == "locked") {
+      QCOMPARE(FUI.lockedBy, QStringList{"someone-else"});
+      QCOMPARE(readFileBytes(moved + "/Lock.dat"), QByteArray("someone-else"));
+    } else {
+      QCOMPARE(FUI.messages.size(), 1);
+      QVERIFY(FUI.messages[0].contains("Clients.dat"));
+    }
+  }
+
+  // Records already in the data folder: the settings are taken over, no record is imported.
+  void targetWithDataImportsNoRecords() {
+    QVERIFY(writeFileBytes(oldDefault() + "Agents.dat", AgentsDat));
+    QVERIFY(writeFileBytes(oldDefault() + "App.ini", "[Application]\r\nClient=Bakery\r\n"));
+    QVERIFY(writeFileBytes(AppDataPath + "/0123.taxpayer", "\xEF\xBB\xBF{\"name\":\"T\"}"));
+    TImport_VornalkVAT import;
+    QVERIFY(import.ImportVornalkVAT());
+    QVERIFY(Files(AppDataPath, "*.agent").isEmpty());
+    QCOMPARE(IniReadString(AppIniFile, "Application", "SelectedBusiness", "", false), QStringLiteral("Bakery"));
+    QVERIFY(done());
+  }
+};
+
+QTEST_GUILESS_MAIN(TestImport_VornalkVAT)
+#include "TestImport_VornalkVAT.moc"
