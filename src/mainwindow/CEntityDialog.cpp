@@ -7,7 +7,10 @@
 #include "framework/CPanel.h"
 #include "framework/CShared_Window.h"
 #include "framework/CWebLinks.h"
-#include "mainwindow/CEntityDialog_Pending.h"
+#include "online/CMTD.h"
+#include "online/CMTD_Edits.h"
+#include "online/CMTD_IT.h"
+#include "online/CMTD_VAT.h"
 #include "records/CDataIO.h"
 #include "records/CObscuredStrings.h"
 
@@ -237,7 +240,7 @@ void TEntityDialog::FormCreate() {
     AgentCombo->insertItem(0, QString());
     AgentCombo->setCurrentIndex(0);
   }
-  ButtonCreate->setVisible(EntitySandboxMode() && FIO == TEntityDialog_IO::edioAdd && FEntity != TDataIO_Type::diotAgent);
+  ButtonCreate->setVisible(SandboxMode && FIO == TEntityDialog_IO::edioAdd && FEntity != TDataIO_Type::diotAgent);
   (FEntity == TDataIO_Type::diotTaxPayer ? NinEdit : VrnEdit)->setFocus();
 }
 

@@ -7,9 +7,12 @@
 #include "framework/CGenericInformationDialog.h"
 #include "framework/CGrid.h"
 #include "mainwindow/CEntityDialog.h"
-#include "mainwindow/CEntityDialog_Pending.h"
+#include "online/CMTD.h"
+#include "online/CMTD_Edits.h"
+#include "online/CMTD_IT.h"
+#include "online/CMTD_VAT.h"
 #include "mainwindow/CMainForm.h"
-#include "mainwindow/CMainForm_Entities_Pending.h"
+#include "online/CMTD_OAuthDialog.h"
 #include "mainwindow/CMainForm_Support.h"
 #include "records/CCommaText.h"
 #include "records/CDataIO.h"
@@ -174,7 +177,7 @@ void TMainForm::SetTaxPayersColumns() {
 void TMainForm::FillEntityLists() {
   FillTaxPayers(QString());
   if (QWidget *scenarios = findChild<QWidget *>(QStringLiteral("ComboBox1")))
-    scenarios->setVisible(EntitySandboxMode());
+    scenarios->setVisible(SandboxMode);
   FillBusinesses(QString());
   FillAgentsGrid(QString());
   UpdateEnabledStates();
