@@ -10,6 +10,7 @@
 #include "records/CUserInterface.h"
 #include "standins/HmrcStandin.h"
 #include "standins/VendorStandin.h"
+#include "support/ModalDriver.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 
@@ -179,10 +180,18 @@ private slots:
 
   void notConnectedAsksAndRequestsNothing() {
     connectBusiness(false);
+    // Both cards ask the "Not Connected" question (answered No here) and send nothing.
+    ModalDriver driver;
+    driver.Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("No"))
+        .Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("No"));
     click("MCVAT_AI_AILP");
     click("MCVAT_AI_AIP");
-    QCOMPARE(FUI.Reports, (QStringList{QStringLiteral("not connected Acme Ltd"), QStringLiteral("not connected Acme Ltd")}));
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), 2);
+    for (const QString &title : driver.Seen())
+      QCOMPARE(title.trimmed(), QStringLiteral("Not Connected with HMRC"));
     QVERIFY(hmrcPaths().isEmpty());
+    QCOMPARE(vatCard(), QStringLiteral("MCVAT_Card_AIP"));
     QVERIFY(find<TGrid>("MCVAT_AIP_AIP_LSPGrid")->Empty());
   }
 
