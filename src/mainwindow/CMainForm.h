@@ -78,6 +78,11 @@ public:
   void LinkLabelMouseEnter(QWidget *ASender);
   void LinkLabelMouseLeave(QWidget *ASender);
   void MCS_SAndG_MTDITInfoClick(QWidget *ASender);
+  // The Options entries and links.
+  void MCW_OptionsBackupClick(QObject *ASender);
+  void MCW_OptionsProxyClick(QObject *ASender);
+  void MCW_OptionsUpdateClick(QObject *ASender);
+  void MCW_OptionsPreferencesClick(QObject *ASender);
 
   // State the start-up and navigation keep.
   bool ApplicationStartup() const { return FApplicationStartup; }

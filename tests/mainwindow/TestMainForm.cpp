@@ -354,6 +354,60 @@ private slots:
     QVERIFY(find("MCVAT_PeriodPanel")->isEnabled());
   }
 
+  // The Update option reports every answer (the start-up check stays quiet when up to date); a
+  // critical update ends the program whatever is chosen.
+  void startUpUpdateOption_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("up to date") << QByteArray(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})")
+                                << "Update Unavailable" << "Ok" << false;
+    QTest::newRow("newer") << QByteArray(R"({"version":"99.0","minimumversion":"0.1","forceupdate":"0","notification":""})")
+                           << "Update Available" << "Ok" << false;
+    QTest::newRow("forced") << QByteArray(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"1","notification":""})")
+                            << "Critical Update Required" << "Exit" << true;
+  }
+  void startUpUpdateOption() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, title);
+    QFETCH(QString, button);
+    QFETCH(bool, ends);
+    TestCertificates certificates;
+    VendorStandin vendor(certificates);
+    vendor.start();
+    vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
+    QVERIFY(writeFileBytes(iniPath(), QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n")
+                                          .arg(vendor.baseUrl(), certificates.caFile())
+                                          .toUtf8()));
+    start();
+    vendor.setNotifications(answer);
+    ModalDriver driver;
+    driver.Then(QStringLiteral("GenericInformationDialog"), [&](QWidget *AWindow) {
+      QCOMPARE(AWindow->findChild<QCheckBox *>(), nullptr); // no "Do not show again" from the option
+      FindButton(AWindow, button)->click();
+    });
+    MainForm_Menu->Click(miOptionsUpdate);
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().first().trimmed(), title);
+    QCOMPARE(FForm->Terminated(), ends);
+  }
+
+  // The preferences take effect as soon as the dialog is confirmed.
+  void preferencesOptionAppliesAtOnce() {
+    QVERIFY(MainForm_Menu->ItemPanel(miVAT)->isEnabled());
+    ModalDriver driver;
+    driver.Then(QStringLiteral("PreferencesDialog"), [](QWidget *AWindow) {
+      AWindow->findChild<QCheckBox *>(QStringLiteral("DisableValueAddedTax"))->setChecked(true);
+      AWindow->findChild<QPushButton *>(QStringLiteral("Dialog1ButtonOk"))->click();
+    });
+    MainForm_Menu->Click(miOptionsPreferences);
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QVERIFY(!MainForm_Menu->ItemPanel(miVAT)->isEnabled());
+  }
+
   void startUpPastAVersionNoticeItCannotRead() {
     TestCertificates certificates;
     VendorStandin vendor(certificates);
