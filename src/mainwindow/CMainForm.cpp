@@ -348,7 +348,11 @@ void TMainForm::FormCreate() {
   UpdateEnabledStates();
   AssignTags();
   ConnectLinks();
+  SetUpEntities();
   SetUpIT();
+  SetVATOpenColumns();
+  SetVATFulfilledColumns();
+  ClearVAT();
   SetControlsEnabled(Find<QWidget>("MCW_OptionsBackupPanel"), false, true, {});
   SetControlsEnabled(Find<QWidget>("MCO_BackupPanel"), false, true, {});
   AlignChildren(this);
@@ -498,8 +502,9 @@ void TMainForm::RestoreSelections() {
 }
 
 void TMainForm::WMMainFormAction(qintptr AWParam, qintptr ALParam) {
-  Q_UNUSED(ALParam);
-  if (AWParam == 3)
+  if (AWParam == 1)
+    ConnectCurrentEntity(ALParam == qintptr(TMTD_Type::mtdIT) ? TMTD_Type::mtdIT : TMTD_Type::mtdVAT);
+  else if (AWParam == 3)
     RefreshCurrentScreen();
 }
 
@@ -537,43 +542,6 @@ void TMainForm::FreeDataStore() {
   TDataIO *store = DataIO;
   DataIO = nullptr;
   delete store;
-}
-
-// The combo boxes of the current taxpayer and business; the pages' own lists (the grids) are
-// filled by the units of those pages.
-void TMainForm::FillEntityLists() {
-  FPopulating = true;
-  try {
-    if (DataIO) {
-      DataIO->FillEntityCombo(MCIT_TaxPayerCombo, TDataIO_Type::diotTaxPayer);
-      MCIT_TaxPayerCombo->setCurrentIndex(DataIO->TaxPayerIndex());
-      DataIO->FillEntityCombo(MCVAT_BusinessCombo, TDataIO_Type::diotBusiness);
-      MCVAT_BusinessCombo->setCurrentIndex(DataIO->BusinessIndex());
-    }
-  } catch (...) {
-    FPopulating = false;
-    throw;
-  }
-  FPopulating = false;
-  UpdateEnabledStates();
-}
-
-void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) {
-  Q_UNUSED(ASender);
-  if (!DataIO)
-    return;
-  FPopulating = true;
-  try {
-    DataIO->SetBusinessIndex(MCVAT_BusinessCombo->currentIndex());
-    Find<QLabel>("MCVAT_BusinessVrn")->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
-    UpdateEnabledStates();
-  } catch (...) {
-    FPopulating = false;
-    throw;
-  }
-  FPopulating = false;
-  if (FRunning && MCVAT_BusinessCombo->currentIndex() >= 0)
-    RefreshCurrentScreen();
 }
 
 void TMainForm::ApplyPreferences() {
@@ -631,6 +599,7 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     break;
   case miVATObligations:
     showVAT("MCVAT_CardObligations");
+    RefreshVATObligations();
     break;
   case miVATAccountInformation:
     showVAT("MCVAT_Card_AI");
@@ -677,6 +646,7 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
 
   // Pages that need a business offer to add one when there is none (the page is already shown).
   if (!AExpanding && AMenuId >= miVAT && AMenuId <= miVATBusinesses && (!DataIO || DataIO->BusinessList().empty()) &&
+      !FAddingBusiness &&
       Preferences.BusinessNotFound && ShowBusinessNotFound(this))
     Find<QPushButton>("MCVAT_CB_BusinessesAdd")->click();
 }
@@ -692,6 +662,8 @@ void TMainForm::RefreshCurrentScreen() {
     RefreshITObligations();
   else if (FSelectedMenuItem == miITBusinessFigures)
     RefreshITBusinessFigures();
+  else if (FSelectedMenuItem == miVATObligations)
+    RefreshVATObligations();
 }
 
 void TMainForm::LinkLabelClick(QWidget *ASender) {
@@ -738,6 +710,9 @@ void TMainForm::AssignTags() {
 void TMainForm::ConnectLinks() {
   // The combos answer the user's choices only; code that selects calls the handler itself.
   connect(MCIT_TaxPayerCombo, &QComboBox::activated, this, [this] { MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo); });
+  connect(MCVAT_PeriodYearToDate, &QDateEdit::dateChanged, this, [this] { MCVAT_PeriodYearToDateChange(); });
+  connect(Find<TClickImage>("MCVAT_PeriodYearToReset"), &TClickImage::clicked, this,
+          [this] { MCVAT_PeriodYearToResetClick(); });
   connect(MCVAT_BusinessCombo, &QComboBox::activated, this,
           [this] { MCVAT_BusinessComboChange(MCVAT_BusinessCombo); });
   // Every link label reacts to the mouse by its colour.

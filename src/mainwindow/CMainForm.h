@@ -92,6 +92,46 @@ public:
   int SelectedMenuItem() const { return FSelectedMenuItem; }
   TDateTime ServerDate() const { return FServerDate; }
 
+  // The VAT obligations page (CMainForm_VATObligations.cpp).
+  void RefreshVATObligations();
+  void ClearVAT();
+  void ClearVATObligations();
+  bool CheckVATRequest(TDateTime &AFrom);
+  TDateTime VATPeriodFromDate();
+  void SetVATOpenColumns();
+  void SetVATFulfilledColumns();
+  bool RequestVATOpen(TDateTime AFrom);
+  void FillVATOpen(const QString &AContent);
+  bool RequestVATFulfilled(TDateTime AFrom);
+  void FillVATFulfilled(const QString &AContent);
+  QColor VATOpenRowColor(TGrid *ASender, int ACol, int ARow);
+  QColor VATFulfilledRowColor(TGrid *ASender, int ACol, int ARow);
+  void SubmitVATReturn(TGrid *ASender, int AAction, int ARow);
+  void ViewVATReturn(TGrid *ASender, int AAction, int ARow);
+  void MCVAT_PeriodYearToDateChange();
+  void MCVAT_PeriodYearToResetClick();
+  // ---- agents, businesses and taxpayers (CMainForm_Entities.cpp) ----
+  void SetUpEntities();
+  void SetAgentsColumns();
+  void SetBusinessesColumns();
+  void SetTaxPayersColumns();
+  void FillAgentsGrid(const QString &AFileName);
+  void FillBusinesses(const QString &AFileName);
+  void FillTaxPayers(const QString &AFileName);
+  void AgentsGridAction(TGrid *ASender, int AAction, int ARow);
+  void BusinessesGridAction(TGrid *ASender, int AAction, int ARow);
+  void TaxPayersGridAction(TGrid *ASender, int AAction, int ARow);
+  void MCO_CA_AgentsAddClick(QObject *ASender);
+  void MCVAT_CB_BusinessesAddClick(QObject *ASender);
+  void MCIT_CTP_TaxPayersAddClick(QObject *ASender);
+  void MCVAT_CB_BusinessesGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
+  void MCIT_CTP_TaxPayersGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
+  bool ConnectWithHMRC(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AName, const QString &AScope,
+                       QString &AAccessToken, QString &ARefreshToken);
+  bool ConfirmDelete(TDataIO_Type ADataType, const QString &AName);
+  bool CheckConnected(TMTD_Type AMTDType, bool AAsk);
+  // WM_MAIN_FORM_ACTION 1: connects the current business (mtdVAT) or taxpayer (mtdIT).
+  void ConnectCurrentEntity(TMTD_Type AMTDType);
   // ---- the Income Tax section (CMainForm_IncomeTax.cpp) ----
   // Grid set-ups, handlers and the section's reset, done once while the window is created.
   void SetUpIT();
@@ -143,6 +183,8 @@ private:
   void RestoreSelections();
   bool CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AReportNone);
   void SetVATYearTo(TDateTime ADate);
+  TGrid *VATOpenGrid() const;
+  TGrid *VATFulfilledGrid() const;
   void CreateDataStore();
   void FreeDataStore();
   void FillEntityLists();
@@ -163,6 +205,11 @@ private:
   void SetWidth(const char *AName, int AWidth);
   void SetHeight(const char *AName, int AHeight);
 
+  // Entity pages' helpers.
+  TGrid *EntityGrid(TDataIO_Type AType) const;
+  void StoreEntityTokens(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AAccessToken,
+                         const QString &ARefreshToken, const QString &AFileName);
+  bool FAddingBusiness = false;
   // Income Tax section helpers.
   TGrid *ITGrid(const char *AName) const;
   QComboBox *ITCombo(const char *AName) const;

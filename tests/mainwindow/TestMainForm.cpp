@@ -196,6 +196,11 @@ private slots:
     QFETCH(QString, card);
     QFETCH(QString, subCard);
     QFETCH(int, remembered);
+    // The add-business quick actions open the Add dialog as well: it is cancelled.
+    ModalDriver driver;
+    const bool adds = path.last().contains(QLatin1String("AddBusiness"));
+    if (adds)
+      driver.Click(QStringLiteral("EntityDialog"), QStringLiteral("Dialog1ButtonCancel"));
     for (const QString &name : path) {
       auto *link = FForm->findChild<TLinkLabel *>(name);
       QVERIFY2(link && link->isVisible() && link->isEnabled(), qPrintable(name));
@@ -206,6 +211,8 @@ private slots:
     if (!subCard.isEmpty())
       QCOMPARE(vatCard(), subCard);
     QCOMPARE(FForm->SelectedMenuItem(), remembered);
+    if (adds)
+      QTRY_VERIFY2(driver.Done(), qPrintable(driver.Failure()));
   }
 
   void webLinksOpenTheirAddresses_data() {
@@ -474,6 +481,7 @@ private slots:
         AWindow->findChild<QCheckBox *>()->setChecked(true);
         FindButton(AWindow, QStringLiteral("Yes"))->click();
       });
+      driver.Click(QStringLiteral("EntityDialog"), QStringLiteral("Dialog1ButtonCancel"));
       MainForm_Menu->Click(miVATBusinesses);
       flush();
       QVERIFY2(driver.Done(), qPrintable(driver.Failure()));

@@ -1,0 +1,252 @@
+// The VAT obligations page in a real main window on the offscreen platform, fed over real HTTPS by
+// the vendor's reference-date service and HMRC's obligations endpoint (stand-ins on 127.0.0.1).
+// With VORNALK_SCREENSHOT_DIR set, the filled page is saved there as PNG.
+#include "framework/CGrid.h"
+#include "mainwindow/CMainForm.h"
+#include "records/CDataIO.h"
+#include "records/CGlobal.h"
+#include "records/CShared_Global.h"
+#include "standins/HmrcStandin.h"
+#include "standins/VendorStandin.h"
+#include "support/ModalDriver.h"
+#include "support/TestCertificates.h"
+#include "support/TestEnv.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QTest>
+
+namespace {
+// The open and the fulfilled obligations HMRC answers with, already in start order.
+const QByteArray KOpen = R"({"obligations":[)"
+                         R"({"start":"2017-04-01","end":"2017-06-30","due":"2017-08-07","status":"O","periodKey":"A1"},)"
+                         R"({"start":"2017-05-01","end":"2017-06-30","due":"2017-08-08","status":"O","periodKey":"A2"},)"
+                         R"({"start":"2017-06-01","end":"2017-07-31","due":"soon","status":"O","periodKey":"A3"},)"
+                         R"({"start":"2017-07-01","end":"2017-08-08","due":"2017-09-07","status":"O","periodKey":"A4"}]})";
+const QByteArray KFulfilled =
+    R"({"obligations":[)"
+    R"({"start":"2016-10-01","end":"2016-12-31","due":"2017-02-07","status":"F","periodKey":"F1","received":"2017-02-07"},)"
+    R"({"start":"2017-01-01","end":"2017-03-31","due":"2017-05-07","status":"F","periodKey":"F2","received":"2017-05-08"},)"
+    R"({"start":"2017-02-01","end":"2017-03-31","due":"2017-05-07","status":"F","periodKey":"F3"}]})";
+} // namespace
+
+class TestMainForm_VATObligations : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TestEnv> FEnv;
+  TestCertificates FCerts;
+  std::unique_ptr<VendorStandin> FVendor;
+  std::unique_ptr<HmrcStandin> FHmrc;
+  std::unique_ptr<TMainForm> FForm;
+
+  template <class T = QWidget> T *find(const char *AName) {
+    T *w = FForm->findChild<T *>(QString::fromLatin1(AName));
+    if (!w)
+      qFatal("no control %s", AName);
+    return w;
+  }
+  void flush() {
+    for (int i = 0; i < 5; ++i)
+      QCoreApplication::sendPostedEvents();
+  }
+  QList<StandinRequest> obligationRequests() const {
+    QList<StandinRequest> found;
+    for (const StandinRequest &r : FHmrc->requests())
+      if (r.path.endsWith(QLatin1String("/obligations")))
+        found << r;
+    return found;
+  }
+  QStringList row(TGrid *AGrid, int ARow) {
+    QStringList cells;
+    for (int c = 0; c < 6; ++c)
+      cells << AGrid->Cells(c, ARow);
+    return cells;
+  }
+
+private slots:
+  void init() {
+    FEnv = std::make_unique<TestEnv>();
+    FVendor = std::make_unique<VendorStandin>(FCerts);
+    FVendor->setServerDate(QStringLiteral("08/08/2017"));
+    FVendor->setNotifications(R"({"version":"1.0","minimumversion":"1.0","forceupdate":"0","notification":""})");
+    FVendor->start();
+    FHmrc = std::make_unique<HmrcStandin>(FCerts);
+    FHmrc->on(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/obligations"),
+              [](const StandinRequest &ARequest) {
+                return StandinResponse::json(200, ARequest.queryValue(QStringLiteral("status")) == QLatin1String("O")
+                                                      ? KOpen
+                                                      : KFulfilled);
+              });
+    FHmrc->start();
+    QVERIFY(writeFileBytes(FEnv->appDataPath() + QStringLiteral("/App.ini"),
+                           QStringLiteral("[Application]\nBusinessNotFound=0\nSelectedBusiness=Acme Trading Ltd\n"
+                                          "[Connection]\nVendorBaseURL=%1\nCACertificates=%2\nApiBaseURL=%3\n"
+                                          "ClientId=%4\nClientSecret=%5\n")
+                               .arg(FVendor->baseUrl(), FCerts.caFile(), FHmrc->baseUrl(), HmrcStandin::clientId(),
+                                    HmrcStandin::clientSecret())
+                               .toUtf8()));
+    QDir().mkpath(FEnv->appDataPath());
+    DataFolder = FEnv->appDataPath();
+    {
+      TDataIO store;
+      QString file;
+      store.BusinessAdd(true, QString(), QString(), QString(), QStringLiteral("Acme Trading Ltd"), QString(),
+                        QStringLiteral("123456789"), file);
+      store.SetBusinessIndex(store.EntityIndex(TDataIO_Type::diotBusiness, file));
+      store.OAuthTokensUpdate(TMTD_Type::mtdVAT, FHmrc->accessToken(), FHmrc->refreshToken());
+    }
+    DataFolder.clear();
+    FForm = std::make_unique<TMainForm>();
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QTRY_VERIFY(FForm->Running());
+    flush();
+    QVERIFY(DataIO);
+    auto *business = find<QComboBox>("MCVAT_BusinessCombo");
+    QCOMPARE(business->count(), 1);
+    business->setCurrentIndex(0);
+    emit business->activated(0);
+    flush();
+    QVERIFY(DataIO->Business());
+  }
+  void cleanup() {
+    FForm.reset();
+    FHmrc.reset();
+    FVendor.reset();
+    FEnv.reset();
+  }
+
+  void listsColoursAndNextDueAgainstTheReferenceDate() {
+    MainForm_Menu->Click(miVATObligations);
+    flush();
+    // A year-to date past the reference date is pulled back to it before the requests, and that
+    // pull-back asks for no second refresh.
+    FHmrc->clearRequests();
+    FVendor->clearRequests();
+    find<QDateEdit>("MCVAT_PeriodYearToDate")->setDate(QDate(2018, 1, 31));
+    flush();
+    QCOMPARE(find<QDateEdit>("MCVAT_PeriodYearToDate")->date(), QDate(2017, 8, 8));
+    QCOMPARE(FVendor->requestCount(), 1);
+    const QList<StandinRequest> asked = obligationRequests();
+    QCOMPARE(asked.size(), 2);
+    QStringList sent;
+    for (const StandinRequest &r : asked)
+      sent << r.queryValue(QStringLiteral("status")) + QLatin1Char(' ') + r.queryValue(QStringLiteral("from")) +
+                  QLatin1Char(' ') + r.queryValue(QStringLiteral("to"));
+    QCOMPARE(sent, (QStringList{QStringLiteral("O 2016-08-09 2017-08-08"), QStringLiteral("F 2016-08-09 2017-08-08")}));
+
+    auto *open = find<TGrid>("MCVAT_CO_OpenGrid");
+    auto *fulfilled = find<TGrid>("MCVAT_CO_FulfilledGrid");
+    const QColor white(255, 255, 255), orange(255, 225, 210), red(255, 230, 230), greyBlue(200, 230, 230);
+    struct {
+      QStringList cells;
+      QColor colour;
+    } const openRows[] = {
+        // ended, due the day before the reference date
+        {{"01/04/2017", "30/06/2017", "07/08/2017", "Overdue", "", "A1"}, red},
+        // ended, due on the reference date
+        {{"01/05/2017", "30/06/2017", "08/08/2017", "0", "", "A2"}, white},
+        // ended, due date that does not parse
+        {{"01/06/2017", "31/07/2017", "", "Overdue", "", "A3"}, white},
+        // ends on the reference date: not ended yet
+        {{"01/07/2017", "08/08/2017", "07/09/2017", "30", "", "A4"}, orange},
+    };
+    QCOMPARE(open->RowCount(), 5);
+    for (int i = 0; i < 4; ++i) {
+      QCOMPARE(row(open, i + 1), openRows[i].cells);
+      QCOMPARE(FForm->VATOpenRowColor(open, 2, i + 1), openRows[i].colour);
+    }
+    // The line speaks of the obligation that starts first.
+    QCOMPARE(find<QLabel>("MCVAT_PeriodNextDue")->text(), QStringLiteral("Next VAT return is overdue"));
+
+    struct {
+      QStringList cells;
+      QColor colour;
+    } const fulfilledRows[] = {
+        {{"01/10/2016", "31/12/2016", "07/02/2017", "07/02/2017", "", "F1"}, greyBlue},
+        {{"01/01/2017", "31/03/2017", "07/05/2017", "08/05/2017", "", "F2"}, red},
+        {{"01/02/2017", "31/03/2017", "07/05/2017", "", "", "F3"}, greyBlue},
+    };
+    QCOMPARE(fulfilled->RowCount(), 4);
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(row(fulfilled, i + 1), fulfilledRows[i].cells);
+      QCOMPARE(FForm->VATFulfilledRowColor(fulfilled, 0, i + 1), fulfilledRows[i].colour);
+    }
+
+    if (const QByteArray dir = qgetenv("VORNALK_SCREENSHOT_DIR"); !dir.isEmpty())
+      FForm->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/VATObligations.png"));
+
+    // "Submit" on the period that ends on the reference date says so and opens nothing.
+    ModalDriver driver;
+    driver.Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("Ok"));
+    FForm->SubmitVATReturn(open, 0, 4);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), 1);
+    QCOMPARE(driver.Seen().first().trimmed(), QStringLiteral("Period Not Ended"));
+
+    // A return due on the reference date counts 0 days; an answer without obligations gives an
+    // empty list.
+    FForm->ClearVATObligations();
+    FForm->FillVATOpen(QStringLiteral(
+        R"({"obligations":[{"start":"2017-05-01","end":"2017-06-30","due":"2017-08-08","status":"O","periodKey":"A2"}]})"));
+    QCOMPARE(find<QLabel>("MCVAT_PeriodNextDue")->text(), QStringLiteral("Next VAT return due in 0 days"));
+    for (const char *empty : {"", "null", "{}", "not json"}) {
+      FForm->FillVATOpen(QString::fromLatin1(empty));
+      QVERIFY2(open->Empty(), empty);
+    }
+  }
+
+  void yearWindowFromTheYearToDate() {
+    FVendor->setServerDate(QStringLiteral("01/01/2030"));
+    const struct {
+      QDate yearTo;
+      TDateTime from;
+    } cases[] = {
+        {QDate(2024, 2, 29), EncodeDate(2023, 3, 1)},
+        {QDate(2025, 3, 31), EncodeDate(2024, 4, 1)},
+        {QDate(2025, 2, 28), EncodeDate(2024, 2, 29)},
+    };
+    for (const auto &c : cases) {
+      find<QDateEdit>("MCVAT_PeriodYearToDate")->setDate(c.yearTo);
+      QCOMPARE(FForm->VATPeriodFromDate(), c.from);
+      QCOMPARE(find<QDateEdit>("MCVAT_PeriodYearToDate")->date(), c.yearTo);
+    }
+  }
+
+  void noFulfilledRequestAfterAFailedOpenOne() {
+    MainForm_Menu->Click(miWelcome);
+    flush();
+    FHmrc->clearRequests();
+    FHmrc->answerOnce(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/obligations"),
+                      StandinResponse::json(500, R"({"code":"SERVER_ERROR","message":"down"})"));
+    ModalDriver driver(3000);
+    MainForm_Menu->Click(miVATObligations);
+    flush();
+    QCOMPARE(obligationRequests().size(), 1);
+    QVERIFY(find<TGrid>("MCVAT_CO_OpenGrid")->Empty());
+    QVERIFY(find<TGrid>("MCVAT_CO_FulfilledGrid")->Empty());
+  }
+
+  void aBusinessNotConnectedAsksNothing() {
+    DataIO->OAuthTokensUpdate(TMTD_Type::mtdVAT, QString(), QString());
+    FHmrc->clearRequests();
+    FVendor->clearRequests();
+    ModalDriver driver;
+    driver.CloseBox(QStringLiteral("GenericInformationDialog"));
+    MainForm_Menu->Click(miVATObligations);
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), 1);
+    QCOMPARE(driver.Seen().first().trimmed(), QStringLiteral("Not Connected with HMRC"));
+    // Neither the reference date nor HMRC is asked, and the year-to date stays.
+    QCOMPARE(FVendor->requestCount(), 0);
+    QCOMPARE(FHmrc->requestCount(), 0);
+    QCOMPARE(find<QDateEdit>("MCVAT_PeriodYearToDate")->date(), QDate(2017, 8, 8));
+    QVERIFY(find<TGrid>("MCVAT_CO_OpenGrid")->Empty());
+  }
+};
+
+QTEST_MAIN(TestMainForm_VATObligations)
+#include "TestMainForm_VATObligations.moc"
