@@ -4,12 +4,14 @@
 #include "framework/CGenericInformationDialog.h"
 #include "framework/CWebLinks.h"
 #include "online/CMTD.h"
+#include "online/CProxyDialog.h"
 #include "online/CWWW_Vornalk.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CImport_VornalkVAT.h"
 #include "records/CObscuredStrings.h"
 #include "records/CPreferences.h"
+#include "records/CPreferencesDialog.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "mainwindow/CMainForm_Support.h"
@@ -451,6 +453,27 @@ bool TMainForm::CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AR
   return false;
 }
 
+// Backup has no behaviour yet: its entry and links stay disabled.
+void TMainForm::MCW_OptionsBackupClick(QObject *ASender) { Q_UNUSED(ASender); }
+
+// The dialog tests and stores the setting itself.
+void TMainForm::MCW_OptionsProxyClick(QObject *ASender) {
+  Q_UNUSED(ASender);
+  ShowProxyDialog(this);
+}
+
+void TMainForm::MCW_OptionsUpdateClick(QObject *ASender) {
+  Q_UNUSED(ASender);
+  if (CheckForUpdate(false, false, true))
+    Terminate();
+}
+
+void TMainForm::MCW_OptionsPreferencesClick(QObject *ASender) {
+  Q_UNUSED(ASender);
+  if (ShowPreferencesDialog(this))
+    ApplyPreferences();
+}
+
 void TMainForm::SetVATYearTo(TDateTime ADate) {
   FPopulating = true;
   try {
@@ -595,10 +618,18 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     ShowMainCard(Find<QWidget>("MainCardOptionsAgents"), QStringLiteral("Options_Green"), QStringLiteral("Options"));
     break;
   case miOptionsDataFolder:
+    break;
   case miOptionsBackup:
+    MCW_OptionsBackupClick(this);
+    break;
   case miOptionsProxy:
+    MCW_OptionsProxyClick(this);
+    break;
   case miOptionsUpdate:
+    MCW_OptionsUpdateClick(this);
+    break;
   case miOptionsPreferences:
+    MCW_OptionsPreferencesClick(this);
     break;
   case miSupport:
     ShowMainCard(Find<QWidget>("MainCardSupport"), QStringLiteral("Support_Green"), QStringLiteral("Support"));

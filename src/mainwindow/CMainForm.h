@@ -78,6 +78,11 @@ public:
   void LinkLabelMouseEnter(QWidget *ASender);
   void LinkLabelMouseLeave(QWidget *ASender);
   void MCS_SAndG_MTDITInfoClick(QWidget *ASender);
+  // The Options entries and links.
+  void MCW_OptionsBackupClick(QObject *ASender);
+  void MCW_OptionsProxyClick(QObject *ASender);
+  void MCW_OptionsUpdateClick(QObject *ASender);
+  void MCW_OptionsPreferencesClick(QObject *ASender);
 
   // The VAT account pages (liabilities and payments, penalties).
   void MCVAT_AI_AILPClick(QObject *ASender);
