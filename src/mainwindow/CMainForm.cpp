@@ -354,6 +354,7 @@ void TMainForm::FormCreate() {
   SetVATOpenColumns();
   SetVATFulfilledColumns();
   ClearVAT();
+  SetupVATAccount();
   SetControlsEnabled(Find<QWidget>("MCW_OptionsBackupPanel"), false, true, {});
   SetControlsEnabled(Find<QWidget>("MCO_BackupPanel"), false, true, {});
   AlignChildren(this);
@@ -700,6 +701,12 @@ void TMainForm::RefreshCurrentScreen() {
     RefreshITBusinessFigures();
   else if (FSelectedMenuItem == miVATObligations)
     RefreshVATObligations();
+  else if (MCVAT_CardPanel->currentWidget() == Find<QWidget>("MCVAT_Card_AILP") &&
+           MainCardPanel->currentWidget() == Find<QWidget>("MainCardVAT"))
+    MCVAT_AI_AILPClick(nullptr);
+  else if (MCVAT_CardPanel->currentWidget() == Find<QWidget>("MCVAT_Card_AIP") &&
+           MainCardPanel->currentWidget() == Find<QWidget>("MainCardVAT"))
+    MCVAT_AI_AIPClick(nullptr);
 }
 
 void TMainForm::LinkLabelClick(QWidget *ASender) {

@@ -85,6 +85,22 @@ public:
   void MCW_OptionsUpdateClick(QObject *ASender);
   void MCW_OptionsPreferencesClick(QObject *ASender);
 
+  // The VAT account pages (liabilities and payments, penalties).
+  void MCVAT_AI_AILPClick(QObject *ASender);
+  void MCVAT_AI_AIPClick(QObject *ASender);
+  void ClearVATLiabilitiesPayments();
+  void ClearVATPenalties();
+  bool RequestVATLiabilities(TDateTime AFrom);
+  bool RequestVATPayments(TDateTime AFrom);
+  void FillVATLiabilities(const QString &AContent);
+  void FillVATPayments(const QString &AContent);
+  void FillVATPenaltyTotals(const QString &AContent);
+  void FillVATLateSubmissionPenalties(const QString &AContent);
+  void FillVATLatePaymentPenalties(const QString &AContent);
+  void SetVATPenaltySummary(int AActive, int AInactive, const QString &AExpires, int AThreshold, TMoney AAmount);
+  void ViewLateSubmissionPenalty(TGrid *ASender, int AAction, int ARow);
+  void ViewLatePaymentPenalty(TGrid *ASender, int AAction, int ARow);
+
   // State the start-up and navigation keep.
   bool ApplicationStartup() const { return FApplicationStartup; }
   bool Initialised() const { return FInitialised; }
@@ -127,8 +143,10 @@ public:
   void MCIT_CTP_TaxPayersAddClick(QObject *ASender);
   void MCVAT_CB_BusinessesGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
   void MCIT_CTP_TaxPayersGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
+  // ATaxNumber: the VAT registration number or National Insurance number of the record being
+  // connected, with which the connection is tested (none for an agent).
   bool ConnectWithHMRC(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AName, const QString &AScope,
-                       QString &AAccessToken, QString &ARefreshToken);
+                       QString &AAccessToken, QString &ARefreshToken, const QString &ATaxNumber = {});
   bool ConfirmDelete(TDataIO_Type ADataType, const QString &AName);
   bool CheckConnected(TMTD_Type AMTDType, bool AAsk);
   // WM_MAIN_FORM_ACTION 1: connects the current business (mtdVAT) or taxpayer (mtdIT).
@@ -184,6 +202,12 @@ private:
   void RestoreSelections();
   bool CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AReportNone);
   void SetVATYearTo(TDateTime ADate);
+  void SetupVATAccount();
+  void SetVATLiabilitiesColumns();
+  void SetVATPaymentsColumns();
+  void SetVATLateSubmissionColumns();
+  void SetVATLatePaymentColumns();
+  TDateTime VATAccountQueryEnd() const;
   TGrid *VATOpenGrid() const;
   TGrid *VATFulfilledGrid() const;
   void CreateDataStore();
