@@ -4,12 +4,14 @@
 #include "framework/CGenericInformationDialog.h"
 #include "framework/CWebLinks.h"
 #include "online/CMTD.h"
+#include "online/CProxyDialog.h"
 #include "online/CWWW_Vornalk.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CImport_VornalkVAT.h"
 #include "records/CObscuredStrings.h"
 #include "records/CPreferences.h"
+#include "records/CPreferencesDialog.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "mainwindow/CMainForm_Support.h"
@@ -351,6 +353,7 @@ void TMainForm::FormCreate() {
   SetVATOpenColumns();
   SetVATFulfilledColumns();
   ClearVAT();
+  SetupVATAccount();
   SetControlsEnabled(Find<QWidget>("MCW_OptionsBackupPanel"), false, true, {});
   SetControlsEnabled(Find<QWidget>("MCO_BackupPanel"), false, true, {});
   AlignChildren(this);
@@ -448,6 +451,27 @@ bool TMainForm::CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AR
   else if (AReportNone)
     ShowUpdateUnavailable(this, latest);
   return false;
+}
+
+// Backup has no behaviour yet: its entry and links stay disabled.
+void TMainForm::MCW_OptionsBackupClick(QObject *ASender) { Q_UNUSED(ASender); }
+
+// The dialog tests and stores the setting itself.
+void TMainForm::MCW_OptionsProxyClick(QObject *ASender) {
+  Q_UNUSED(ASender);
+  ShowProxyDialog(this);
+}
+
+void TMainForm::MCW_OptionsUpdateClick(QObject *ASender) {
+  Q_UNUSED(ASender);
+  if (CheckForUpdate(false, false, true))
+    Terminate();
+}
+
+void TMainForm::MCW_OptionsPreferencesClick(QObject *ASender) {
+  Q_UNUSED(ASender);
+  if (ShowPreferencesDialog(this))
+    ApplyPreferences();
 }
 
 void TMainForm::SetVATYearTo(TDateTime ADate) {
@@ -594,10 +618,18 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     ShowMainCard(Find<QWidget>("MainCardOptionsAgents"), QStringLiteral("Options_Green"), QStringLiteral("Options"));
     break;
   case miOptionsDataFolder:
+    break;
   case miOptionsBackup:
+    MCW_OptionsBackupClick(this);
+    break;
   case miOptionsProxy:
+    MCW_OptionsProxyClick(this);
+    break;
   case miOptionsUpdate:
+    MCW_OptionsUpdateClick(this);
+    break;
   case miOptionsPreferences:
+    MCW_OptionsPreferencesClick(this);
     break;
   case miSupport:
     ShowMainCard(Find<QWidget>("MainCardSupport"), QStringLiteral("Support_Green"), QStringLiteral("Support"));
@@ -633,6 +665,12 @@ void TMainForm::RefreshCurrentScreen() {
     RefreshITBusinessFigures();
   else if (FSelectedMenuItem == miVATObligations)
     RefreshVATObligations();
+  else if (MCVAT_CardPanel->currentWidget() == Find<QWidget>("MCVAT_Card_AILP") &&
+           MainCardPanel->currentWidget() == Find<QWidget>("MainCardVAT"))
+    MCVAT_AI_AILPClick(nullptr);
+  else if (MCVAT_CardPanel->currentWidget() == Find<QWidget>("MCVAT_Card_AIP") &&
+           MainCardPanel->currentWidget() == Find<QWidget>("MainCardVAT"))
+    MCVAT_AI_AIPClick(nullptr);
 }
 
 void TMainForm::LinkLabelClick(QWidget *ASender) {

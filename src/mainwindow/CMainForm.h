@@ -78,6 +78,27 @@ public:
   void LinkLabelMouseEnter(QWidget *ASender);
   void LinkLabelMouseLeave(QWidget *ASender);
   void MCS_SAndG_MTDITInfoClick(QWidget *ASender);
+  // The Options entries and links.
+  void MCW_OptionsBackupClick(QObject *ASender);
+  void MCW_OptionsProxyClick(QObject *ASender);
+  void MCW_OptionsUpdateClick(QObject *ASender);
+  void MCW_OptionsPreferencesClick(QObject *ASender);
+
+  // The VAT account pages (liabilities and payments, penalties).
+  void MCVAT_AI_AILPClick(QObject *ASender);
+  void MCVAT_AI_AIPClick(QObject *ASender);
+  void ClearVATLiabilitiesPayments();
+  void ClearVATPenalties();
+  bool RequestVATLiabilities(TDateTime AFrom);
+  bool RequestVATPayments(TDateTime AFrom);
+  void FillVATLiabilities(const QString &AContent);
+  void FillVATPayments(const QString &AContent);
+  void FillVATPenaltyTotals(const QString &AContent);
+  void FillVATLateSubmissionPenalties(const QString &AContent);
+  void FillVATLatePaymentPenalties(const QString &AContent);
+  void SetVATPenaltySummary(int AActive, int AInactive, const QString &AExpires, int AThreshold, TMoney AAmount);
+  void ViewLateSubmissionPenalty(TGrid *ASender, int AAction, int ARow);
+  void ViewLatePaymentPenalty(TGrid *ASender, int AAction, int ARow);
 
   // State the start-up and navigation keep.
   bool ApplicationStartup() const { return FApplicationStartup; }
@@ -178,6 +199,12 @@ private:
   void RestoreSelections();
   bool CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AReportNone);
   void SetVATYearTo(TDateTime ADate);
+  void SetupVATAccount();
+  void SetVATLiabilitiesColumns();
+  void SetVATPaymentsColumns();
+  void SetVATLateSubmissionColumns();
+  void SetVATLatePaymentColumns();
+  TDateTime VATAccountQueryEnd() const;
   TGrid *VATOpenGrid() const;
   TGrid *VATFulfilledGrid() const;
   void CreateDataStore();

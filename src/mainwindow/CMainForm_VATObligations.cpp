@@ -53,7 +53,11 @@ void TMainForm::SetVATFulfilledColumns() {
       [this](TGrid *ASender, int ACol, int ARow) { return VATFulfilledRowColor(ASender, ACol, ARow); });
 }
 
-void TMainForm::ClearVAT() { ClearVATObligations(); }
+void TMainForm::ClearVAT() {
+  ClearVATObligations();
+  ClearVATLiabilitiesPayments();
+  ClearVATPenalties();
+}
 
 void TMainForm::ClearVATObligations() {
   findChild<QLabel *>(QStringLiteral("MCVAT_PeriodNextDue"))->setText(QString());

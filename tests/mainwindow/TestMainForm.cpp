@@ -111,29 +111,42 @@ private slots:
     QTest::addColumn<QString>("subCard");
     QTest::addColumn<QString>("title");
     QTest::addColumn<int>("remembered");
+    // The modal dialog the entry opens, which the test cancels.
+    QTest::addColumn<QString>("dialog");
     const QString none;
-    QTest::newRow("VAT") << 9 << "MainCardVAT" << "MCVAT_CardVAT" << "Value Added Tax" << 9;
-    QTest::newRow("VAT obligations") << 10 << "MainCardVAT" << "MCVAT_CardObligations" << "Value Added Tax" << 10;
-    QTest::newRow("VAT account") << 11 << "MainCardVAT" << "MCVAT_Card_AI" << "Value Added Tax" << 11;
-    QTest::newRow("businesses") << 12 << "MainCardVAT" << "MCVAT_CardBusinesses" << "Value Added Tax" << 12;
+    QTest::newRow("VAT") << 9 << "MainCardVAT"
+                         << "MCVAT_CardVAT"
+                         << "Value Added Tax" << 9 << none;
+    QTest::newRow("VAT obligations") << 10 << "MainCardVAT"
+                                     << "MCVAT_CardObligations"
+                                     << "Value Added Tax" << 10 << none;
+    QTest::newRow("VAT account") << 11 << "MainCardVAT"
+                                 << "MCVAT_Card_AI"
+                                 << "Value Added Tax" << 11 << none;
+    QTest::newRow("businesses") << 12 << "MainCardVAT"
+                                << "MCVAT_CardBusinesses"
+                                << "Value Added Tax" << 12 << none;
     // Entries of a closed group bring their header's page first; dialog and web entries are not
     // remembered, so the header's page is.
-    QTest::newRow("VAT availability") << 13 << "MainCardVAT" << "MCVAT_CardVAT" << "Value Added Tax" << 9;
-    QTest::newRow("options") << 14 << "MainCardOptions" << none << "Options" << 14;
-    QTest::newRow("agents") << 15 << "MainCardOptionsAgents" << none << "Options" << 15;
-    QTest::newRow("data folder") << 17 << "MainCardOptions" << none << "Options" << 14;
-    QTest::newRow("proxy") << 19 << "MainCardOptions" << none << "Options" << 14;
-    QTest::newRow("update") << 20 << "MainCardOptions" << none << "Options" << 14;
-    QTest::newRow("preferences") << 22 << "MainCardOptions" << none << "Options" << 14;
-    QTest::newRow("support") << 23 << "MainCardSupport" << none << "Support" << 23;
-    QTest::newRow("help") << 24 << "MainCardSupport" << none << "Support" << 23;
-    QTest::newRow("guides") << 25 << "MainCardSupport" << none << "Support" << 23;
-    QTest::newRow("knowledge base") << 26 << "MainCardSupport" << none << "Support" << 23;
+    QTest::newRow("VAT availability") << 13 << "MainCardVAT"
+                                      << "MCVAT_CardVAT"
+                                      << "Value Added Tax" << 9 << none;
+    QTest::newRow("options") << 14 << "MainCardOptions" << none << "Options" << 14 << none;
+    QTest::newRow("agents") << 15 << "MainCardOptionsAgents" << none << "Options" << 15 << none;
+    QTest::newRow("data folder") << 17 << "MainCardOptions" << none << "Options" << 14 << none;
+    QTest::newRow("proxy") << 19 << "MainCardOptions" << none << "Options" << 14 << QStringLiteral("ProxyDialog");
+    QTest::newRow("update") << 20 << "MainCardOptions" << none << "Options" << 14 << none;
+    QTest::newRow("preferences") << 22 << "MainCardOptions" << none << "Options" << 14
+                                 << QStringLiteral("PreferencesDialog");
+    QTest::newRow("support") << 23 << "MainCardSupport" << none << "Support" << 23 << none;
+    QTest::newRow("help") << 24 << "MainCardSupport" << none << "Support" << 23 << none;
+    QTest::newRow("guides") << 25 << "MainCardSupport" << none << "Support" << 23 << none;
+    QTest::newRow("knowledge base") << 26 << "MainCardSupport" << none << "Support" << 23 << none;
     // Backup is disabled: its header's page opens, the entry itself does nothing.
-    QTest::newRow("backup") << 18 << "MainCardOptions" << none << "Options" << 14;
+    QTest::newRow("backup") << 18 << "MainCardOptions" << none << "Options" << 14 << none;
     // The Income Tax section stays closed: its header ignores the click that would show it.
-    QTest::newRow("income tax") << 1 << "MainCardWelcome" << none << "Welcome to Vornalk" << 0;
-    QTest::newRow("IT obligations") << 2 << "MainCardWelcome" << none << "Welcome to Vornalk" << 2;
+    QTest::newRow("income tax") << 1 << "MainCardWelcome" << none << "Welcome to Vornalk" << 0 << none;
+    QTest::newRow("IT obligations") << 2 << "MainCardWelcome" << none << "Welcome to Vornalk" << 2 << none;
   }
 
   void everyMenuEntryReachesItsPage() {
@@ -142,9 +155,14 @@ private slots:
     QFETCH(QString, subCard);
     QFETCH(QString, title);
     QFETCH(int, remembered);
+    QFETCH(QString, dialog);
+    ModalDriver driver;
+    if (!dialog.isEmpty())
+      driver.Click(dialog, QStringLiteral("Dialog1ButtonCancel"));
     MainForm_Menu->Click(id);
     QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome")); // posted: nothing yet
     flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(mainCard(), card);
     if (!subCard.isEmpty())
       QCOMPARE(vatCard(), subCard);
@@ -170,25 +188,31 @@ private slots:
     QTest::addColumn<QString>("card");
     QTest::addColumn<QString>("subCard");
     QTest::addColumn<int>("remembered");
-    QTest::newRow("VAT heading") << QStringList{"MCW_VAT"} << "MainCardVAT" << "MCVAT_CardVAT" << 9;
+    // The modal dialog the last link opens, which the test cancels.
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("VAT heading") << QStringList{"MCW_VAT"} << "MainCardVAT"
+                                 << "MCVAT_CardVAT" << 9 << QString();
     QTest::newRow("VAT obligations") << QStringList{"MCW_VATObligations"} << "MainCardVAT"
-                                     << "MCVAT_CardObligations" << 10;
-    QTest::newRow("businesses") << QStringList{"MCW_VATBusiness"} << "MainCardVAT" << "MCVAT_CardBusinesses" << 12;
-    QTest::newRow("account") << QStringList{"MCW_VATAccountInformation"} << "MainCardVAT" << "MCVAT_Card_AI" << 11;
-    QTest::newRow("options") << QStringList{"MCW_Options"} << "MainCardOptions" << QString() << 14;
-    QTest::newRow("agents") << QStringList{"MCW_OptionsAgents"} << "MainCardOptionsAgents" << QString() << 15;
-    QTest::newRow("support") << QStringList{"MCW_Support"} << "MainCardSupport" << QString() << 23;
-    QTest::newRow("services") << QStringList{"MCW_SupportSAndG"} << "MainCardSupport" << QString() << 23;
+                                     << "MCVAT_CardObligations" << 10 << QString();
+    QTest::newRow("businesses") << QStringList{"MCW_VATBusiness"} << "MainCardVAT"
+                                << "MCVAT_CardBusinesses" << 12 << QString();
+    QTest::newRow("account") << QStringList{"MCW_VATAccountInformation"} << "MainCardVAT"
+                             << "MCVAT_Card_AI" << 11 << QString();
+    QTest::newRow("options") << QStringList{"MCW_Options"} << "MainCardOptions" << QString() << 14 << QString();
+    QTest::newRow("agents") << QStringList{"MCW_OptionsAgents"} << "MainCardOptionsAgents" << QString() << 15
+                            << QString();
+    QTest::newRow("support") << QStringList{"MCW_Support"} << "MainCardSupport" << QString() << 23 << QString();
+    QTest::newRow("services") << QStringList{"MCW_SupportSAndG"} << "MainCardSupport" << QString() << 23 << QString();
     QTest::newRow("add business") << QStringList{"MCW_QuickActionsAddBusiness"} << "MainCardVAT"
-                                  << "MCVAT_CardBusinesses" << 12;
+                                  << "MCVAT_CardBusinesses" << 12 << QStringLiteral("EntityDialog");
     QTest::newRow("VAT overview links") << QStringList{"MCW_VAT", "MCVAT_Obligations"} << "MainCardVAT"
-                                        << "MCVAT_CardObligations" << 10;
+                                        << "MCVAT_CardObligations" << 10 << QString();
     QTest::newRow("VAT business link") << QStringList{"MCW_VAT", "MCVAT_Business"} << "MainCardVAT"
-                                       << "MCVAT_CardBusinesses" << 12;
+                                       << "MCVAT_CardBusinesses" << 12 << QString();
     QTest::newRow("options page agents") << QStringList{"MCW_Options", "MCO_Agents"} << "MainCardOptionsAgents"
-                                         << QString() << 15;
+                                         << QString() << 15 << QString();
     QTest::newRow("options page proxy") << QStringList{"MCW_Options", "MCO_Proxy"} << "MainCardOptions" << QString()
-                                        << 14;
+                                        << 14 << QStringLiteral("ProxyDialog");
   }
 
   void linkLabelsNavigate() {
@@ -196,11 +220,10 @@ private slots:
     QFETCH(QString, card);
     QFETCH(QString, subCard);
     QFETCH(int, remembered);
-    // The add-business quick actions open the Add dialog as well: it is cancelled.
+    QFETCH(QString, dialog);
     ModalDriver driver;
-    const bool adds = path.last().contains(QLatin1String("AddBusiness"));
-    if (adds)
-      driver.Click(QStringLiteral("EntityDialog"), QStringLiteral("Dialog1ButtonCancel"));
+    if (!dialog.isEmpty())
+      driver.Click(dialog, QStringLiteral("Dialog1ButtonCancel"));
     for (const QString &name : path) {
       auto *link = FForm->findChild<TLinkLabel *>(name);
       QVERIFY2(link && link->isVisible() && link->isEnabled(), qPrintable(name));
@@ -211,8 +234,7 @@ private slots:
     if (!subCard.isEmpty())
       QCOMPARE(vatCard(), subCard);
     QCOMPARE(FForm->SelectedMenuItem(), remembered);
-    if (adds)
-      QTRY_VERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QTRY_VERIFY2(driver.Done(), qPrintable(driver.Failure()));
   }
 
   void webLinksOpenTheirAddresses_data() {
@@ -359,6 +381,60 @@ private slots:
     QCOMPARE(DataIO->BusinessIndex(), 0);
     QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QStringLiteral("123456789"));
     QVERIFY(find("MCVAT_PeriodPanel")->isEnabled());
+  }
+
+  // The Update option reports every answer (the start-up check stays quiet when up to date). A
+  // critical update ends the program: that is tried on the program as a process (tests/main).
+  void startUpUpdateOption_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("ends");
+    QTest::newRow("up to date") << QByteArray(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})")
+                                << "Update Unavailable" << "Ok" << false;
+    QTest::newRow("newer") << QByteArray(
+                                  R"({"version":"99.0","minimumversion":"0.1","forceupdate":"0","notification":""})")
+                           << "Update Available"
+                           << "Ok" << false;
+  }
+  void startUpUpdateOption() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, title);
+    QFETCH(QString, button);
+    QFETCH(bool, ends);
+    TestCertificates certificates;
+    VendorStandin vendor(certificates);
+    vendor.start();
+    vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
+    QVERIFY(writeFileBytes(iniPath(), QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n")
+                                          .arg(vendor.baseUrl(), certificates.caFile())
+                                          .toUtf8()));
+    start();
+    vendor.setNotifications(answer);
+    ModalDriver driver;
+    driver.Then(QStringLiteral("GenericInformationDialog"), [&](QWidget *AWindow) {
+      QCOMPARE(AWindow->findChild<QCheckBox *>(), nullptr); // no "Do not show again" from the option
+      FindButton(AWindow, button)->click();
+    });
+    MainForm_Menu->Click(miOptionsUpdate);
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().first().trimmed(), title);
+    QCOMPARE(FForm->Terminated(), ends);
+  }
+
+  // The preferences take effect as soon as the dialog is confirmed.
+  void preferencesOptionAppliesAtOnce() {
+    QVERIFY(MainForm_Menu->ItemPanel(miVAT)->isEnabled());
+    ModalDriver driver;
+    driver.Then(QStringLiteral("PreferencesDialog"), [](QWidget *AWindow) {
+      AWindow->findChild<QCheckBox *>(QStringLiteral("DisableVAT"))->setChecked(true);
+      AWindow->findChild<QPushButton *>(QStringLiteral("Dialog1ButtonOk"))->click();
+    });
+    MainForm_Menu->Click(miOptionsPreferences);
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QVERIFY(!MainForm_Menu->ItemPanel(miVAT)->isEnabled());
   }
 
   void startUpPastAVersionNoticeItCannotRead() {
