@@ -180,16 +180,16 @@ private slots:
 
   void notConnectedAsksAndRequestsNothing() {
     connectBusiness(false);
-    // Both cards ask the "Not Connected" question (answered No here) and send nothing.
-    ModalDriver driver;
-    driver.Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("No"))
-        .Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("No"));
-    click("MCVAT_AI_AILP");
-    click("MCVAT_AI_AIP");
-    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
-    QCOMPARE(driver.Seen().size(), 2);
-    for (const QString &title : driver.Seen())
-      QCOMPARE(title.trimmed(), QStringLiteral("Not Connected with HMRC"));
+    // Both cards ask the "Not Connected" question (answered No here) and send nothing. One driver
+    // per question: each is answered before the next card is opened.
+    for (const char *link : {"MCVAT_AI_AILP", "MCVAT_AI_AIP"}) {
+      ModalDriver driver;
+      driver.Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("No"));
+      click(link);
+      QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+      QCOMPARE(driver.Seen().size(), 1);
+      QCOMPARE(driver.Seen().first().trimmed(), QStringLiteral("Not Connected with HMRC"));
+    }
     QVERIFY(hmrcPaths().isEmpty());
     QCOMPARE(vatCard(), QStringLiteral("MCVAT_Card_AIP"));
     QVERIFY(find<TGrid>("MCVAT_AIP_AIP_LSPGrid")->Empty());
