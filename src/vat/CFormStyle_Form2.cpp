@@ -9,6 +9,7 @@
 #include "records/CShared_INI.h"
 #include "vat/CFiguresIO.h"
 #include "vat/CFrame_FiguresIO_Information.h"
+#include "vat/CXLS_PreviewForm.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -180,7 +181,10 @@ void TFormStyle_Form2::FiguresFileFindClick() {
 }
 
 void TFormStyle_Form2::FiguresFileSelectValuesClick() {
-  // The workbook preview opens here once it exists.
+  XLS_PreviewShow(this, XLSPreviewPopupMenu, FiguresFile->text(),
+                  [this](QObject *ASender, int AMenuId, const QString &ASheetName, const QString &ACellAddress) {
+                    RunGuarded([&] { XLSPreviewMenuClick(ASender, AMenuId, ASheetName, ACellAddress); });
+                  });
 }
 
 void TFormStyle_Form2::UpdateInformation(TFrame_FiguresIO_Information *AInformation) {

@@ -11,6 +11,7 @@
 #include "framework/CPanel.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
+#include "records/CPreferences.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "records/CUserInterface.h"
@@ -23,6 +24,7 @@
 #include "vat/CFrame_FiguresIO_Information.h"
 #include "vat/CFrame_VAT100.h"
 #include "vat/CVAT_ReturnSubmitDeclarationDialog.h"
+#include "vat/CXLS_PreviewForm.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -31,6 +33,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QUrl>
 
@@ -192,6 +195,7 @@ private slots:
     FOwner->setGeometry(0, 0, 1100, 800);
     FOwner->show();
     FUI.Errors.clear();
+    Preferences.ShowSFInstruction = false;
   }
   void cleanup() {
     FForm.reset();
@@ -289,9 +293,20 @@ private slots:
              QStringLiteral("orange The box 5 figure has been calculated. Confirm this is correct."));
     Screenshot(FForm.get(), QStringLiteral("VAT_ReturnSubmitForm_clean"));
 
-    // A cell picked in the preview fills that box's controls and reads the figures again: the
-    // workbook's own box 5 is rounded from unrounded boxes and no longer agrees.
-    FForm->XLSPreviewMenuClick(FForm->MenuBox[4], 5, QStringLiteral("VAT Return"), QStringLiteral("B6"));
+    // "Box 5" picked in the preview on cell B6 of the sheet fills that box's controls and reads the
+    // figures again: the workbook's own box 5 is rounded from unrounded boxes and no longer agrees.
+    ModalDriver driver;
+    driver.Then(QStringLiteral("XLS_PreviewForm"), [this](QWidget *w) {
+      auto *preview = static_cast<TXLS_PreviewForm *>(w);
+      QCOMPARE(preview->Sheets->tabText(2), QStringLiteral(" VAT Return "));
+      preview->Sheets->setCurrentIndex(2);
+      TXLS_PreviewGrid *grid = preview->Grid(2);
+      grid->setCurrentIndex(grid->model()->index(5, 1));
+      preview->PopupMenuClick(FForm->MenuBox[4]);
+      preview->Form1ButtonClose->click();
+    });
+    FForm->FiguresFileSelectValues->click();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(FForm->Frame_VAT100->Box(5).Sheet->currentText(), QStringLiteral("VAT Return"));
     QCOMPARE(FForm->Frame_VAT100->Box(5).Cell->text(), QStringLiteral("B6"));
     QVERIFY(!FForm->Form1ButtonOk->isEnabled());
