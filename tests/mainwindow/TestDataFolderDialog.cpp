@@ -2,12 +2,15 @@
 // with, the check of a typed folder on Save, the folder picker, and what saving a folder changes:
 // the data folder, its lock and the "Data" setting.
 #include "framework/CGuiUserInterface.h"
+#include "framework/CImage.h"
+#include "framework/CShared_Window.h"
 #include "mainwindow/CDataFolderDialog.h"
 #include "records/CGlobal.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "support/ModalDriver.h"
 #include "support/TestEnv.h"
+#include "support/UrlRecorder.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 class TestDataFolderDialog : public QObject {
@@ -150,6 +154,10 @@ private slots:
     QTest::newRow("other letter case") << "<root>/other"
                                        << "<root>/Other"
                                        << "<root>/Other";
+    // Kept as a full path, so that it names the same folder whatever the working folder is.
+    QTest::newRow("relative to the working folder") << "<app>"
+                                                    << "other"
+                                                    << "<root>/other";
   }
   void saveSwitchesToAnotherFolder() {
     QFETCH(QString, current);
@@ -161,6 +169,9 @@ private slots:
     QVERIFY(QDir().mkpath(FEnv->path(QStringLiteral("other"))));
     QVERIFY(QDir().mkpath(FEnv->path(QStringLiteral("Other"))));
     const QString from = place(current);
+    const QString workingFolder = QDir::currentPath();
+    QDir::setCurrent(FEnv->root());
+    const auto restore = qScopeGuard([workingFolder] { QDir::setCurrent(workingFolder); });
     if (from != AppDataPath) {
       DeleteDataLock();
       DataFolder = from;
@@ -226,6 +237,18 @@ private slots:
     QVERIFY(!ShowDataFolderDialog(nullptr));
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(DataFolder, AppDataPath);
+  }
+
+  void helpOpensTheDataFolderPage() {
+    UrlRecorder browser;
+    ServerUrls = QStringLiteral("{\"data_files\": \"https://help.example.com/data\"}");
+    TDataFolderDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.Dialog1LabelTitleHelp, Qt::LeftButton);
+    QCOMPARE(browser.Opened, QList<QUrl>{QUrl(QStringLiteral("https://help.example.com/data"))});
+    dialog.done(mrCancel);
+    ServerUrls.clear();
   }
 
   void screenshot() {

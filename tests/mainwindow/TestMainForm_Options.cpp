@@ -2,6 +2,7 @@
 // the Update option, the change of the data folder with its store, lock and selections, and the
 // option links reaching their dialogs. A critical update ends the program, which is tried on the
 // program as a process (tests/main).
+#include "framework/CGenericInformationDialog.h"
 #include "framework/CGuiUserInterface.h"
 #include "mainwindow/CMainForm.h"
 #include "records/CDataIO.h"
@@ -317,6 +318,44 @@ private slots:
     QCOMPARE(lockOf(home), GetWindowsUserName());
     QCOMPARE(lockOf(other), QStringLiteral("someone-else"));
     QVERIFY(!ini().contains("Data="));
+  }
+
+  // The update messages as the window shows them: at start-up with the box, from the option
+  // without it, and the critical one.
+  void screenshots() {
+    const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+      QSKIP("VORNALK_SCREENSHOT_DIR not set");
+    QDir().mkpath(dir);
+    const auto grabAndClose = [dir](const QString &AName, const QString &AButton) {
+      return [dir, AName, AButton](QWidget *AWindow) {
+        QVERIFY(AWindow->grab().save(dir + QStringLiteral("/%1.png").arg(AName)));
+        FindButton(AWindow, AButton)->click();
+      };
+    };
+    FVendor->setNotifications(Notice("99.0", "1.0", "0", "Version 99.0 brings the new VAT pages."));
+    ModalDriver atStart;
+    atStart.Then(QStringLiteral("GenericInformationDialog"),
+                 grabAndClose(QStringLiteral("update-available-start"), QStringLiteral("Ok")));
+    start();
+    QVERIFY2(atStart.Done(), qPrintable(atStart.Failure()));
+    QVERIFY(FForm->grab().save(dir + QStringLiteral("/update-notice.png")));
+    const std::pair<QByteArray, QString> options[] = {{Notice("99.0"), QStringLiteral("update-available-option")},
+                                                      {Notice(OwnVersion), QStringLiteral("update-unavailable")}};
+    for (const auto &[notice, name] : options) {
+      FVendor->setNotifications(notice);
+      ModalDriver driver;
+      driver.Then(QStringLiteral("GenericInformationDialog"), grabAndClose(name, QStringLiteral("Ok")));
+      MainForm_Menu->Click(miOptionsUpdate);
+      flush();
+      QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    }
+    // The critical message would end this test program: it is shown here as the check shows it.
+    ModalDriver critical;
+    critical.Then(QStringLiteral("GenericInformationDialog"),
+                  grabAndClose(QStringLiteral("update-critical"), QStringLiteral("Exit")));
+    ShowCriticalUpdateRequired(FForm.get(), QStringLiteral("99.1"));
+    QVERIFY2(critical.Done(), qPrintable(critical.Failure()));
   }
 };
 

@@ -110,6 +110,8 @@ private slots:
     QCOMPARE(tags(), QList<int>({1, 0, 0}));
     QCOMPARE(form.Grid(1)->model()->rowCount(), 0);
     QCOMPARE(form.Grid(0)->model()->index(0, 1).data().toString(), QStringLiteral("1234.5"));
+    // The row of wrapped texts is made tall enough for two lines.
+    QVERIFY(form.Grid(0)->rowHeight(2) >= 2 * form.Grid(0)->fontMetrics().height());
 
     form.Sheets->setCurrentIndex(1);
     QCOMPARE(tags(), QList<int>({1, 1, 0}));
