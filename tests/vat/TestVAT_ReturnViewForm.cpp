@@ -1,3 +1,4 @@
+// test-option: locale
 // The return view window on the offscreen platform, fed over real HTTPS by the HMRC stand-in: the
 // return fetched by its period key, the stored receipt or the missing-receipt card, the copy text,
 // and the page printed to a real PDF through the print dialog (checked with pdfinfo and pdftotext).
@@ -266,6 +267,30 @@ private slots:
     for (int box = 1; box <= 9; ++box)
       QCOMPARE(form->Frame_VAT100->Box(box).Amount->text(), QString());
     QVERIFY(!form->ButtonPrint->isEnabled() && !form->ButtonCopy->isEnabled());
+  }
+
+  // An answer whose box is no number cannot be shown: the error is reported and nothing can be
+  // printed or copied.
+  void answerWithABoxThatIsNoNumber() {
+    FHmrc->answerOnce(
+        QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/returns/.*"),
+        StandinResponse::json(
+            200, QByteArray(HmrcStandin::viewReturnAnswer()).replace(R"("netVatDue":100.1)", R"("netVatDue":"n/a")")));
+    QString reported;
+    ModalDriver driver;
+    driver.Then(QStringLiteral("MessageDialog"), [&reported](QWidget *w) {
+      for (const QLabel *label : w->findChildren<QLabel *>())
+        reported += label->text();
+      FindButton(w, QStringLiteral("OK"))->click();
+    });
+    TVAT_ReturnViewForm form(&FOwner, QStringLiteral("01/04/2019"), QStringLiteral("30/06/2019"),
+                             QStringLiteral("#001"));
+    form.show();
+    QTRY_VERIFY(driver.Done());
+    QVERIFY2(reported.contains(QStringLiteral("n/a")), qPrintable(reported));
+    QVERIFY(!form.ButtonPrint->isEnabled() && !form.ButtonCopy->isEnabled());
+    for (int box = 1; box <= 9; ++box)
+      QCOMPARE(form.Frame_VAT100->Box(box).Amount->text(), QString());
   }
 
   void printsOneA4Page_data() {
