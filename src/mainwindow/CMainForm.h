@@ -79,6 +79,7 @@ public:
   void LinkLabelMouseLeave(QWidget *ASender);
   void MCS_SAndG_MTDITInfoClick(QWidget *ASender);
   // The Options entries and links.
+  void MCW_OptionsDataFolderClick(QObject *ASender);
   void MCW_OptionsBackupClick(QObject *ASender);
   void MCW_OptionsProxyClick(QObject *ASender);
   void MCW_OptionsUpdateClick(QObject *ASender);

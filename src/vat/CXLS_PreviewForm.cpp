@@ -36,6 +36,7 @@ constexpr int KCellIndent = 3;
 void TXLS_PreviewModel::Import(const TWorkbook &AXLS) {
   beginResetModel();
   FCells.clear();
+  FTallCells.clear();
   AXLS.ForEachCell([&](int ARow, int ACol) {
     TXLS_PreviewCell cell;
     cell.Text = AXLS.CellText(ARow, ACol);
@@ -43,6 +44,8 @@ void TXLS_PreviewModel::Import(const TWorkbook &AXLS) {
       return;
     cell.Kind = AXLS.CellKind(ARow, ACol);
     cell.Alignment = AXLS.CellAlignment(ARow, ACol);
+    if (cell.Alignment.Wrap || cell.Text.contains(QLatin1Char('\n')))
+      FTallCells << QPoint(ACol - 1, ARow - 1);
     FCells.insert(Key(ARow - 1, ACol - 1), cell);
   });
   // An empty sheet still shows its cell A1, so the grid always has a current cell.
@@ -176,6 +179,23 @@ TXLS_PreviewGrid::TXLS_PreviewGrid(QWidget *AParent) : QTableView(AParent) {
                     .arg(KFixedEnd.name()));
 }
 
+void TXLS_PreviewGrid::Import(const TWorkbook &AXLS) {
+  FModel->Import(AXLS);
+  const int standard = verticalHeader()->defaultSectionSize();
+  for (const QPoint &at : FModel->TallCells()) {
+    const TXLS_PreviewCell *cell = FModel->Cell(at.y(), at.x());
+    const int width = columnWidth(at.x()) - 2 * KCellIndent;
+    const QRect needed = fontMetrics().boundingRect(QRect(0, 0, std::max(width, 1), 0),
+                                                    XLS_PreviewTextFlags(cell->Kind, cell->Alignment), cell->Text);
+    // A text drawn on one line (not wrapped, not top-aligned) needs no more than one line.
+    const int height = std::max(standard, needed.height() + 4);
+    if (height > rowHeight(at.y()))
+      setRowHeight(at.y(), height);
+  }
+  if (FModel->rowCount() > 0)
+    setCurrentIndex(FModel->index(0, 0));
+}
+
 void TXLS_PreviewGrid::mousePressEvent(QMouseEvent *AEvent) {
   // A right click picks the cell under the mouse, so the menu is about the cell clicked.
   if (AEvent->button() == Qt::RightButton) {
@@ -214,7 +234,6 @@ TXLS_PreviewForm::TXLS_PreviewForm(QWidget *AOwner, bool ASavePosition, bool ASa
   Form1ButtonClose->setDefault(true);
 
   // The tabs fill the content panel in place of the scroll box, which has nothing to scroll here.
-  Form1ContentScrollBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   Form1ContentScrollBox->hide();
   Sheets = new QTabWidget(Form1ContentPanel);
   Sheets->setObjectName(QStringLiteral("Sheets"));
@@ -269,8 +288,7 @@ void TXLS_PreviewForm::SheetsChange() {
   if (tab->property("Tag").toInt() != 0)
     return;
   TXLS_PreviewGrid *grid = Grid(index);
-  grid->Model()->Import(*FXLS);
-  grid->setCurrentIndex(grid->Model()->index(0, 0));
+  grid->Import(*FXLS);
   tab->setProperty("Tag", 1);
 }
 

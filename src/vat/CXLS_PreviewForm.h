@@ -9,6 +9,8 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QList>
+#include <QPoint>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
@@ -48,6 +50,9 @@ public:
   void Import(const TWorkbook &AXLS);
   // The cell at grid row and column; nullptr for an empty one.
   const TXLS_PreviewCell *Cell(int ARow, int ACol) const;
+  // Grid rows and columns of the cells whose text may need more than one line (wrapped, or
+  // holding line breaks), in the order of the sheet.
+  const QList<QPoint> &TallCells() const { return FTallCells; }
 
   int rowCount(const QModelIndex &AParent = {}) const override;
   int columnCount(const QModelIndex &AParent = {}) const override;
@@ -58,6 +63,7 @@ private:
   static quint64 Key(int ARow, int ACol) { return (quint64(quint32(ARow)) << 32) | quint32(ACol); }
   // Sparse: a sheet whose only cell lies far away holds one entry.
   QHash<quint64, TXLS_PreviewCell> FCells;
+  QList<QPoint> FTallCells; // x = column, y = row
   int FRows = 0;
   int FCols = 0;
 };
@@ -80,6 +86,9 @@ class TXLS_PreviewGrid : public QTableView {
 public:
   explicit TXLS_PreviewGrid(QWidget *AParent = nullptr);
   TXLS_PreviewModel *Model() const { return FModel; }
+  // Copies the active sheet of AXLS and makes the rows of wrapped or multi-line texts tall enough
+  // to show them, as the spreadsheet does for rows without a height of their own.
+  void Import(const TWorkbook &AXLS);
   void SetPopupMenu(QMenu *AMenu) { FPopupMenu = AMenu; }
 
 protected:

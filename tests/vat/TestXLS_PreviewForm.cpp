@@ -5,12 +5,15 @@
 #define QTEST_QPA_MOUSE_HANDLING // mouse events through the window, so a right click opens a context menu
 #include "vat/CXLS_PreviewForm.h"
 
+#include "framework/CImage.h"
 #include "framework/CShared_Window.h"
+#include "records/CGlobal.h"
 #include "records/CPreferences.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_Types.h"
 #include "support/ModalDriver.h"
 #include "support/TestEnv.h"
+#include "support/UrlRecorder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,6 +113,8 @@ private slots:
     QCOMPARE(tags(), QList<int>({1, 0, 0}));
     QCOMPARE(form.Grid(1)->model()->rowCount(), 0);
     QCOMPARE(form.Grid(0)->model()->index(0, 1).data().toString(), QStringLiteral("1234.5"));
+    // The row of wrapped texts is made tall enough for two lines.
+    QVERIFY(form.Grid(0)->rowHeight(2) >= 2 * form.Grid(0)->fontMetrics().height());
 
     form.Sheets->setCurrentIndex(1);
     QCOMPARE(tags(), QList<int>({1, 1, 0}));
@@ -281,6 +286,23 @@ private slots:
     if (show)
       QCOMPARE(instructionsOwner, QStringLiteral("XLS_PreviewForm"));
     QCOMPARE(driver.Seen().size(), show ? 2 : 1);
+  }
+
+  void guidanceAndHelpOpenTheirPages() {
+    ServerUrls = QStringLiteral("{\"submit_vat_return_hmrc\": \"https://help.example.com/submit\", "
+                                "\"figures\": \"https://help.example.com/figures\"}");
+    Preferences.WebPageConfirm = false;
+    UrlRecorder browser;
+    TXLS_PreviewForm form(FOwner.get(), false, false);
+    form.Preview(Fixture("preview.xlsx"));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.Form1LabelTitleGuidance, Qt::LeftButton);
+    QTest::mouseClick(form.Form1LabelTitleHelp, Qt::LeftButton);
+    QCOMPARE(browser.Opened, QList<QUrl>({QUrl(QStringLiteral("https://help.example.com/submit")),
+                                          QUrl(QStringLiteral("https://help.example.com/figures"))}));
+    form.done(mrCancel);
+    ServerUrls.clear();
   }
 
   void screenshot() {
