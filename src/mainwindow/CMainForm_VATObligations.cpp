@@ -12,6 +12,7 @@
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CShared_Json.h"
+#include "vat/CVAT_ReturnViewForm.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -188,10 +189,9 @@ void TMainForm::SubmitVATReturn(TGrid *ASender, int AAction, int ARow) {
 }
 
 void TMainForm::ViewVATReturn(TGrid *ASender, int AAction, int ARow) {
-  Q_UNUSED(ASender);
   Q_UNUSED(AAction);
-  Q_UNUSED(ARow);
-  // The submitted return's view window opens here once it exists.
+  TVAT_ReturnViewForm form(this, ASender->Cells(0, ARow), ASender->Cells(1, ARow), ASender->Cells(5, ARow));
+  form.exec();
 }
 
 void TMainForm::MCVAT_PeriodYearToDateChange() {

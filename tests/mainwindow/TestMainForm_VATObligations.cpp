@@ -11,11 +11,14 @@
 #include "support/ModalDriver.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
+#include "vat/CFrame_VAT100.h"
+#include "vat/CVAT_ReturnViewForm.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -196,6 +199,38 @@ private slots:
       FForm->FillVATOpen(QString::fromLatin1(empty));
       QVERIFY2(open->Empty(), empty);
     }
+  }
+
+  // "View" opens the row's submitted return: its dates as the list shows them, its period key asked
+  // of HMRC; nothing is refreshed afterwards.
+  void viewOpensTheReturnOfTheRow() {
+    MainForm_Menu->Click(miVATObligations);
+    flush();
+    auto *fulfilled = find<TGrid>("MCVAT_CO_FulfilledGrid");
+    QCOMPARE(fulfilled->Cells(5, 2), QStringLiteral("F2"));
+    FHmrc->clearRequests();
+    FVendor->clearRequests();
+    QString title, period, box1;
+    ModalDriver driver;
+    driver.Then(QStringLiteral("VAT_ReturnViewForm"), [&](QWidget *w) {
+      auto *form = static_cast<TVAT_ReturnViewForm *>(w);
+      QTRY_VERIFY(form->ButtonCopy->isEnabled());
+      title = form->windowTitle();
+      period = form->Form1LabelInformationRight->text();
+      box1 = form->Frame_VAT100->Box(1).Amount->text();
+      if (const QByteArray dir = qgetenv("VORNALK_SCREENSHOT_DIR"); !dir.isEmpty())
+        form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/VATReturnViewFromObligations.png"));
+      form->Form1ButtonClose->click();
+    });
+    FForm->ViewVATReturn(fulfilled, 0, 2);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(title, QStringLiteral("View VAT Return for Acme Trading Ltd"));
+    QCOMPARE(period, QStringLiteral("Period: 01/01/2017 to 31/03/2017"));
+    QCOMPARE(box1, QStringLiteral("£105.50"));
+    QCOMPARE(FHmrc->requestCount(), 1);
+    QCOMPARE(FHmrc->lastRequest().path, QStringLiteral("/organisations/vat/123456789/returns/F2"));
+    QCOMPARE(FVendor->requestCount(), 0);
+    QCOMPARE(fulfilled->RowCount(), 4);
   }
 
   void yearWindowFromTheYearToDate() {
