@@ -12,6 +12,7 @@
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CShared_Json.h"
+#include "vat/CVAT_ReturnSubmitForm.h"
 #include "vat/CVAT_ReturnViewForm.h"
 
 #include <QDateEdit>
@@ -185,7 +186,17 @@ void TMainForm::SubmitVATReturn(TGrid *ASender, int AAction, int ARow) {
     ShowPeriodNotEnded(this);
     return;
   }
-  // The return's submit window opens here once it exists.
+  int result = mrCancel;
+  {
+    TVAT_ReturnSubmitForm form(this, ASender->Cells(0, ARow), endText, ASender->Cells(5, ARow));
+    result = form.exec();
+  }
+  if (result != mrOk)
+    return;
+  ShowMessageBox(this, QStringLiteral("The VAT return was successfully submitted to HMRC."),
+                 TGenericInformationDialog_Type::gidtInformation, {mbOK}, {}, mbOK, mbOK,
+                 QStringLiteral("VAT Return Submitted"));
+  RefreshCurrentScreen();
 }
 
 void TMainForm::ViewVATReturn(TGrid *ASender, int AAction, int ARow) {
