@@ -53,11 +53,13 @@ QLabel *AddPair(TPanel *AColumn, const QString &ACaption, const QString &AValueN
   QLabel *caption = NewLabel(block, AValueName + QStringLiteral("Caption"), 13, KCaptionGrey, ACaption);
   caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
   caption->setFixedHeight(32);
+  // A caption wider than its column takes a second line rather than running into the next one.
+  caption->setWordWrap(true);
   QLabel *value = NewLabel(block, AValueName, APixelSize);
   value->setFixedHeight(18);
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  block->Dock()->Add(caption, TAlign::alTop);
-  block->Dock()->Add(value, TAlign::alTop);
+  block->Dock()->Add(caption, TAlign::alTop, QMargins(0, 0, 8, 0));
+  block->Dock()->Add(value, TAlign::alTop, QMargins(0, 0, 8, 0));
   AColumn->Dock()->Add(block, TAlign::alTop);
   return value;
 }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -71,14 +72,17 @@ class TestMainForm_VATAccount : public QObject {
         paths << r.path.section(QLatin1Char('/'), 4);
     return paths;
   }
-  // Clicks a row's View action as the user does: over it, then press.
+  // Over a row's View action, then a press, as the grid receives them (sent to the grid itself, so
+  // no other window can be in the way).
   void clickAction(TGrid *AGrid, int ARow) {
     const QPoint at = AGrid->ActionRect(0, ARow).center();
     QVERIFY(!at.isNull());
-    // From elsewhere first: a move to where the mouse already is reaches no one.
-    QTest::mouseMove(AGrid->viewport(), QPoint(1, 1));
-    QTest::mouseMove(AGrid->viewport(), at);
-    QTest::mouseClick(AGrid->viewport(), Qt::LeftButton, {}, at);
+    const QPointF global = AGrid->viewport()->mapToGlobal(QPointF(at));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(AGrid->viewport(), &move);
+    QCOMPARE(AGrid->HoveredActionRow(), ARow);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(AGrid->viewport(), &press);
   }
   void click(const char *ALink) { QTest::mouseClick(find(ALink), Qt::LeftButton); }
   void screenshot(const QString &AName) {
@@ -95,6 +99,7 @@ class TestMainForm_VATAccount : public QObject {
     if (AWithTokens)
       DataIO->OAuthTokensUpdate(TMTD_Type::mtdVAT, FHmrc->accessToken(), FHmrc->refreshToken());
     // The pages' panels follow the current business, as after a selection in the window.
+    FForm->FillBusinesses(file);
     FForm->UpdateEnabledStates();
     MainForm_Menu->Click(miVATAccountInformation);
     for (int i = 0; i < 5; ++i) // the menu posts its click
@@ -234,7 +239,8 @@ private slots:
 
     // With the card showing, a new year-to date reloads it with the same result.
     find<QDateEdit>("MCVAT_PeriodYearToDate")->setDate(QDate(2018, 1, 1));
-    FForm->RefreshCurrentScreen();
+    for (int i = 0; i < 5; ++i) // the picker posts its change
+      QCoreApplication::sendPostedEvents();
     QCOMPARE(hmrcPaths(), (QStringList{QStringLiteral("penalties"), QStringLiteral("penalties")}));
     QCOMPARE(lpp->RowCount(), 2);
     QCOMPARE(find<QLabel>("MCVAT_AIP_AIP_PS_LSTValue")->text(), CurrencyText(400));

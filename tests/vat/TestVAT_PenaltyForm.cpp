@@ -181,6 +181,12 @@ private slots:
                  .join(QLatin1Char(',')));
     QVERIFY(FUI.Reports.isEmpty());
     screenshot(&form, QStringLiteral("vat-penalty-payment"));
+    if (!ScreenshotDir().isEmpty()) {
+      // Every section at once, for review.
+      form.resize(form.width(), 1150);
+      QCoreApplication::processEvents();
+      screenshot(&form, QStringLiteral("vat-penalty-payment-full"));
+    }
 
     // Shown again, the window asks nothing more.
     form.hide();
@@ -214,6 +220,11 @@ private slots:
              QStringList{QStringLiteral("/organisations/vat/123456789/financial-details/XM002610011594")});
     QCOMPARE(form.FinancialDetailsGrid->RowCount(), 2);
     screenshot(&form, QStringLiteral("vat-penalty-submission"));
+    if (!ScreenshotDir().isEmpty()) {
+      form.resize(form.width(), 1000);
+      QCoreApplication::processEvents();
+      screenshot(&form, QStringLiteral("vat-penalty-submission-full"));
+    }
 
     // Resizing keeps the three grids at one height.
     form.resize(900, 900);
