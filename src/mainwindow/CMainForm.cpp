@@ -14,6 +14,7 @@
 #include "records/CPreferencesDialog.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
+#include "mainwindow/CDataFolderDialog.h"
 #include "mainwindow/CMainForm_Support.h"
 
 #include <QApplication>
@@ -453,6 +454,40 @@ bool TMainForm::CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AR
   return false;
 }
 
+void TMainForm::MCW_OptionsDataFolderClick(QObject *ASender) {
+  Q_UNUSED(ASender);
+  // Without a store the start-up has not locked a folder of ours: there is nothing to switch from.
+  if (!DataIO)
+    return;
+  const QString oldFolder = DataFolder;
+  if (!ShowDataFolderDialog(this))
+    return;
+  const QString newFolder = DataFolder;
+  // The new store stands before anything of the old one goes: a failure keeps the old folder, its
+  // lock and its store.
+  std::unique_ptr<TDataIO> store;
+  try {
+    store = std::make_unique<TDataIO>();
+  } catch (...) {
+    DeleteDataLock();
+    DataFolder = oldFolder;
+    IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("Data"), oldFolder, false);
+    throw;
+  }
+  // The old folder is free for others again.
+  DataFolder = oldFolder;
+  DeleteDataLock();
+  DataFolder = newFolder;
+  // No page keeps a record of the old folder.
+  MCIT_TaxPayerCombo->setCurrentIndex(-1);
+  MCIT_TaxPayerComboChange(this);
+  MCVAT_BusinessCombo->setCurrentIndex(-1);
+  MCVAT_BusinessComboChange(this);
+  FreeDataStore();
+  DataIO = store.release();
+  FillEntityLists();
+}
+
 // Backup has no behaviour yet: its entry and links stay disabled.
 void TMainForm::MCW_OptionsBackupClick(QObject *ASender) { Q_UNUSED(ASender); }
 
@@ -618,6 +653,7 @@ void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bo
     ShowMainCard(Find<QWidget>("MainCardOptionsAgents"), QStringLiteral("Options_Green"), QStringLiteral("Options"));
     break;
   case miOptionsDataFolder:
+    MCW_OptionsDataFolderClick(this);
     break;
   case miOptionsBackup:
     MCW_OptionsBackupClick(this);
@@ -732,6 +768,17 @@ void TMainForm::ConnectLinks() {
     Q_UNUSED(id);
     auto *link = Find<TLinkLabel>(name);
     connect(link, &TLinkLabel::clicked, this, [this, link] { LinkLabelClick(link); });
+  }
+  // The welcome page's option links run their actions themselves.
+  const std::pair<const char *, void (TMainForm::*)(QObject *)> optionLinks[] = {
+      {"MCW_OptionsDataFolder", &TMainForm::MCW_OptionsDataFolderClick},
+      {"MCW_OptionsBackup", &TMainForm::MCW_OptionsBackupClick},
+      {"MCW_OptionsProxy", &TMainForm::MCW_OptionsProxyClick},
+      {"MCW_OptionsUpdate", &TMainForm::MCW_OptionsUpdateClick},
+      {"MCW_OptionsPreferences", &TMainForm::MCW_OptionsPreferencesClick}};
+  for (const auto &[name, handler] : optionLinks) {
+    auto *link = Find<TLinkLabel>(name);
+    connect(link, &TLinkLabel::clicked, this, [this, link, handler = handler] { (this->*handler)(link); });
   }
   for (const auto &[name, id] : WebLinks) {
     Q_UNUSED(id);

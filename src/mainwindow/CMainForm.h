@@ -79,6 +79,7 @@ public:
   void LinkLabelMouseLeave(QWidget *ASender);
   void MCS_SAndG_MTDITInfoClick(QWidget *ASender);
   // The Options entries and links.
+  void MCW_OptionsDataFolderClick(QObject *ASender);
   void MCW_OptionsBackupClick(QObject *ASender);
   void MCW_OptionsProxyClick(QObject *ASender);
   void MCW_OptionsUpdateClick(QObject *ASender);
@@ -142,8 +143,10 @@ public:
   void MCIT_CTP_TaxPayersAddClick(QObject *ASender);
   void MCVAT_CB_BusinessesGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
   void MCIT_CTP_TaxPayersGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
+  // ATaxNumber: the VAT registration number or National Insurance number of the record being
+  // connected, with which the connection is tested (none for an agent).
   bool ConnectWithHMRC(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AName, const QString &AScope,
-                       QString &AAccessToken, QString &ARefreshToken);
+                       QString &AAccessToken, QString &ARefreshToken, const QString &ATaxNumber = {});
   bool ConfirmDelete(TDataIO_Type ADataType, const QString &AName);
   bool CheckConnected(TMTD_Type AMTDType, bool AAsk);
   // WM_MAIN_FORM_ACTION 1: connects the current business (mtdVAT) or taxpayer (mtdIT).

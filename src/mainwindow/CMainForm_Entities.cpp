@@ -7,13 +7,13 @@
 #include "framework/CGenericInformationDialog.h"
 #include "framework/CGrid.h"
 #include "mainwindow/CEntityDialog.h"
+#include "mainwindow/CMainForm.h"
+#include "mainwindow/CMainForm_Support.h"
 #include "online/CMTD.h"
 #include "online/CMTD_Edits.h"
 #include "online/CMTD_IT.h"
-#include "online/CMTD_VAT.h"
-#include "mainwindow/CMainForm.h"
 #include "online/CMTD_OAuthDialog.h"
-#include "mainwindow/CMainForm_Support.h"
+#include "online/CMTD_VAT.h"
 #include "records/CCommaText.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
@@ -99,10 +99,12 @@ void TMainForm::SetUpEntities() {
 
   connect(findChild<QPushButton *>(QStringLiteral("MCO_CA_AgentsAdd")), &QPushButton::clicked, this,
           Guarded([this] { MCO_CA_AgentsAddClick(findChild<QObject *>(QStringLiteral("MCO_CA_AgentsAdd"))); }));
-  connect(findChild<QPushButton *>(QStringLiteral("MCVAT_CB_BusinessesAdd")), &QPushButton::clicked, this,
-          Guarded([this] { MCVAT_CB_BusinessesAddClick(findChild<QObject *>(QStringLiteral("MCVAT_CB_BusinessesAdd"))); }));
-  connect(findChild<QPushButton *>(QStringLiteral("MCIT_CTP_TaxPayersAdd")), &QPushButton::clicked, this,
-          Guarded([this] { MCIT_CTP_TaxPayersAddClick(findChild<QObject *>(QStringLiteral("MCIT_CTP_TaxPayersAdd"))); }));
+  connect(
+      findChild<QPushButton *>(QStringLiteral("MCVAT_CB_BusinessesAdd")), &QPushButton::clicked, this,
+      Guarded([this] { MCVAT_CB_BusinessesAddClick(findChild<QObject *>(QStringLiteral("MCVAT_CB_BusinessesAdd"))); }));
+  connect(
+      findChild<QPushButton *>(QStringLiteral("MCIT_CTP_TaxPayersAdd")), &QPushButton::clicked, this,
+      Guarded([this] { MCIT_CTP_TaxPayersAddClick(findChild<QObject *>(QStringLiteral("MCIT_CTP_TaxPayersAdd"))); }));
   // A row chosen by the user (mouse or keys) becomes the current record.
   for (TDataIO_Type type : {TDataIO_Type::diotBusiness, TDataIO_Type::diotTaxPayer}) {
     TGrid *grid = EntityGrid(type);
@@ -123,20 +125,19 @@ void TMainForm::SetUpEntities() {
 
 void TMainForm::SetAgentsColumns() {
   EntityGrid(TDataIO_Type::diotAgent)
-      ->SetColumns({QStringLiteral(" Name"), QStringLiteral(" VRN"), QStringLiteral("Income Tax"),
-                    QStringLiteral("VAT"), QStringLiteral("Active"), QStringLiteral("Action")},
-                   {KGridAlignLeft, KGridAlignLeft, KGridAlignCentre, KGridAlignCentre, KGridAlignCentre,
-                    KGridAlignCentre},
-                   {32, 14, 12, 8, 8, 20},
-                   {QStringLiteral("Connect"), QStringLiteral("Amend"), KDelete},
-                   {MainFormHint(QStringLiteral("AgentsPage_TextLink_Connect")),
-                    MainFormHint(QStringLiteral("AgentsPage_TextLink_Amend")),
-                    MainFormHint(QStringLiteral("AgentsPage_TextLink_Delete"))},
-                   5, {0, 1, 2, 3, 4},
-                   [this](TGrid *ASender, int AAction, int ARow) {
-                     RunGuarded([&] { AgentsGridAction(ASender, AAction, ARow); });
-                   },
-                   {});
+      ->SetColumns(
+          {QStringLiteral(" Name"), QStringLiteral(" VRN"), QStringLiteral("Income Tax"), QStringLiteral("VAT"),
+           QStringLiteral("Active"), QStringLiteral("Action")},
+          {KGridAlignLeft, KGridAlignLeft, KGridAlignCentre, KGridAlignCentre, KGridAlignCentre, KGridAlignCentre},
+          {32, 14, 12, 8, 8, 20}, {QStringLiteral("Connect"), QStringLiteral("Amend"), KDelete},
+          {MainFormHint(QStringLiteral("AgentsPage_TextLink_Connect")),
+           MainFormHint(QStringLiteral("AgentsPage_TextLink_Amend")),
+           MainFormHint(QStringLiteral("AgentsPage_TextLink_Delete"))},
+          5, {0, 1, 2, 3, 4},
+          [this](TGrid *ASender, int AAction, int ARow) {
+            RunGuarded([&] { AgentsGridAction(ASender, AAction, ARow); });
+          },
+          {});
 }
 
 void TMainForm::SetBusinessesColumns() {
@@ -254,7 +255,8 @@ void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) {
     if (ASender && DataIO->Business())
       grid->SetRow(DataIO->BusinessIndex() + 1);
     grid->SetHighlightSelectedRow(DataIO->Business() != nullptr);
-    findChild<QLabel *>(QStringLiteral("MCVAT_BusinessVrn"))->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
+    findChild<QLabel *>(QStringLiteral("MCVAT_BusinessVrn"))
+        ->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
     UpdateEnabledStates();
   }
   if (FRunning && MCVAT_BusinessCombo->currentIndex() >= 0)
@@ -421,8 +423,11 @@ void TMainForm::BusinessesGridAction(TGrid *ASender, int AAction, int ARow) {
   case 0: {
     const QString scope = DataIO->OAuthScope(TDataIO_Type::diotBusiness, fileName);
     const QString link = DataIO->GetAgentGUID(TMTD_Type::mtdVAT, fileName);
+    const std::unique_ptr<TJson_Business> business = DataIO->BusinessLoad(fileName);
+    if (!business)
+      throw EVornalkError(QStringLiteral("%1 holds no business.").arg(fileName));
     QString access, refresh;
-    if (!ConnectWithHMRC(TDataIO_Type::diotBusiness, link, name, scope, access, refresh))
+    if (!ConnectWithHMRC(TDataIO_Type::diotBusiness, link, name, scope, access, refresh, business->Vrn()))
       return;
     StoreEntityTokens(TDataIO_Type::diotBusiness, link, access, refresh, fileName);
     RefreshCurrentScreen();
@@ -450,7 +455,8 @@ void TMainForm::BusinessesGridAction(TGrid *ASender, int AAction, int ARow) {
     DataIO->BusinessSave(*business, fileName);
     FillBusinesses(fileName);
     // The store has read the current business again: its number may have changed.
-    findChild<QLabel *>(QStringLiteral("MCVAT_BusinessVrn"))->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
+    findChild<QLabel *>(QStringLiteral("MCVAT_BusinessVrn"))
+        ->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
     break;
   }
   case 2:
@@ -476,8 +482,11 @@ void TMainForm::TaxPayersGridAction(TGrid *ASender, int AAction, int ARow) {
   case 0: {
     const QString scope = DataIO->OAuthScope(TDataIO_Type::diotTaxPayer, fileName);
     const QString link = DataIO->GetAgentGUID(TMTD_Type::mtdIT, fileName);
+    const std::unique_ptr<TJson_TaxPayer> taxPayer = DataIO->TaxPayerLoad(fileName);
+    if (!taxPayer)
+      throw EVornalkError(QStringLiteral("%1 holds no taxpayer.").arg(fileName));
     QString access, refresh;
-    if (!ConnectWithHMRC(TDataIO_Type::diotTaxPayer, link, name, scope, access, refresh))
+    if (!ConnectWithHMRC(TDataIO_Type::diotTaxPayer, link, name, scope, access, refresh, taxPayer->Nin()))
       return;
     StoreEntityTokens(TDataIO_Type::diotTaxPayer, link, access, refresh, fileName);
     RefreshCurrentScreen();
@@ -504,7 +513,8 @@ void TMainForm::TaxPayersGridAction(TGrid *ASender, int AAction, int ARow) {
     taxPayer->SetActive(dialog.ActiveCombo->currentIndex() == 1);
     DataIO->TaxPayerSave(*taxPayer, fileName);
     FillTaxPayers(fileName);
-    findChild<QLabel *>(QStringLiteral("MCIT_TaxPayerNin"))->setText(DataIO->TaxPayer() ? DataIO->TaxPayer()->Nin() : QString());
+    findChild<QLabel *>(QStringLiteral("MCIT_TaxPayerNin"))
+        ->setText(DataIO->TaxPayer() ? DataIO->TaxPayer()->Nin() : QString());
     break;
   }
   case 2:
@@ -533,18 +543,22 @@ void TMainForm::StoreEntityTokens(TDataIO_Type ADataType, const QString &AAgentG
 }
 
 bool TMainForm::ConnectWithHMRC(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AName,
-                                const QString &AScope, QString &AAccessToken, QString &ARefreshToken) {
-  if (!ShowOAuthDialog(ADataType, AScope, AAccessToken, ARefreshToken))
+                                const QString &AScope, QString &AAccessToken, QString &ARefreshToken,
+                                const QString &ATaxNumber) {
+  // The dialog tests the new pair with this record's own number, not the selected record's: a row
+  // connected from a page need not be the current business or taxpayer.
+  if (!ShowOAuthDialog(ADataType, AScope, AAccessToken, ARefreshToken, AName, ATaxNumber))
     return false;
-  const QString agentText =
-      QStringLiteral("Vornalk has connected with HMRC for all taxpayers and businesses \rassociated with the agent, %1.");
+  const QString agentText = QStringLiteral(
+      "Vornalk has connected with HMRC for all taxpayers and businesses \rassociated with the agent, %1.");
   QString text;
   if (ADataType == TDataIO_Type::diotAgent)
     text = agentText.arg(AName);
   else if (!AAgentGUID.isEmpty())
     text = agentText.arg(DataIO ? DataIO->AgentScreenName(AAgentGUID) : QStringLiteral("None"));
   else
-    text = QStringLiteral("Vornalk has connected with HMRC for the %1, %2.").arg(DataIOTypeName(ADataType).toLower(), AName);
+    text = QStringLiteral("Vornalk has connected with HMRC for the %1, %2.")
+               .arg(DataIOTypeName(ADataType).toLower(), AName);
   ShowMessageBox(this, text, TGenericInformationDialog_Type::gidtInformation, {mbOK}, {}, mbOK, mbOK,
                  QStringLiteral("Connected with HMRC"));
   return true;
@@ -585,23 +599,25 @@ bool TMainForm::CheckConnected(TMTD_Type AMTDType, bool AAsk) {
 void TMainForm::ConnectCurrentEntity(TMTD_Type AMTDType) {
   if (!DataIO)
     return;
-  QString agentGUID, name;
+  QString agentGUID, name, taxNumber;
   TDataIO_Type type;
   if (AMTDType == TMTD_Type::mtdVAT) {
     if (!DataIO->Business())
       return;
     agentGUID = DataIO->Business()->AgentGUID();
     name = DataIO->Business()->Name();
+    taxNumber = DataIO->Business()->Vrn();
     type = TDataIO_Type::diotBusiness;
   } else {
     if (!DataIO->TaxPayer())
       return;
     agentGUID = DataIO->TaxPayer()->AgentGUID();
     name = DataIO->TaxPayer()->Name();
+    taxNumber = DataIO->TaxPayer()->Nin();
     type = TDataIO_Type::diotTaxPayer;
   }
   QString access, refresh;
-  if (!ConnectWithHMRC(type, agentGUID, name, DataIO->OAuthScope(AMTDType), access, refresh))
+  if (!ConnectWithHMRC(type, agentGUID, name, DataIO->OAuthScope(AMTDType), access, refresh, taxNumber))
     return;
   DataIO->OAuthTokensUpdate(AMTDType, access, refresh);
   RefreshCurrentScreen();

@@ -1098,3 +1098,10 @@ int TWorkbook::RowCount() const {
 int TWorkbook::ColCount() const {
   return FData->Sheets.empty() ? 0 : FData->Sheets[std::size_t(FData->Active)].MaxCol;
 }
+
+void TWorkbook::ForEachCell(const std::function<void(int ARow, int ACol)> &AVisit) const {
+  if (FData->Sheets.empty())
+    return;
+  for (const TCell &C : FData->Sheets[std::size_t(FData->Active)].Cells)
+    AVisit(int(C.Row), int(C.Col));
+}

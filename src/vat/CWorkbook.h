@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // What a cell holds.
@@ -68,6 +69,9 @@ public:
   // The last row and column of the active sheet that hold a cell (0 for an empty sheet).
   int RowCount() const;
   int ColCount() const;
+  // Visits each cell the active sheet holds, by row, then column; the empty ones between are
+  // skipped, so a sheet with one far-away cell costs one visit, not a whole rectangle.
+  void ForEachCell(const std::function<void(int ARow, int ACol)> &AVisit) const;
 
   // Limits for outside input.
   static constexpr qint64 MaxFileSize = 256LL * 1024 * 1024;

@@ -118,6 +118,8 @@ private slots:
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("expected");
     QTest::newRow("critical update") << "critical" << "Critical Update Required";
+    QTest::newRow("version below the minimum") << "minimum"
+                                               << "Critical Update Required";
     QTest::newRow("another user's lock") << "locked" << "locked and in use by \"someone-else\"";
     QTest::newRow("lock cannot be written") << "unwritable" << "Unable to create the data lock file.";
     QTest::newRow("no usable application-data folder") << "nodata" << "Unable to create the data lock file.";
@@ -134,6 +136,8 @@ private slots:
     QByteArray lock;
     if (situation == QLatin1String("critical"))
       vendor.setNotifications(R"({"version":"1.3","minimumversion":"1.0","forceupdate":"1","notification":""})");
+    else if (situation == QLatin1String("minimum"))
+      vendor.setNotifications(R"({"version":"99.1","minimumversion":"99.0","forceupdate":"0","notification":""})");
     else
       vendor.setNotifications(R"({"version":"1.3","minimumversion":"1.0","forceupdate":"0","notification":""})");
     if (situation == QLatin1String("locked")) {
@@ -164,6 +168,35 @@ private slots:
     QCOMPARE(QDir(home.AppData()).entryList(QDir::Files), before);
     QCOMPARE(readFileBytes(home.Lock()), lock);
     QVERIFY(!QFile::exists(QStringLiteral("/proc/Lock.dat")));
+  }
+
+  // A critical update found by the Update option ends the running program the same way: nothing
+  // is written, and the lock stays.
+  void updateOptionEndsTheProgramOnACriticalUpdate() {
+    TProgramHome home;
+    VendorStandin vendor(FCertificates);
+    vendor.start();
+    vendor.setNotifications(R"({"version":"1.3","minimumversion":"1.0","forceupdate":"0","notification":""})");
+    home.WriteIni(ConnectionSection(vendor.baseUrl(), FCertificates.caFile()) +
+                  "[Application]\nImportedVornalkVAT=1\n");
+    QProcess program;
+    StartProgram(program, VORNALK_HOST_PROGRAM, ProgramEnvironment(home.DataHome(), QStringLiteral("Exit")));
+    QStringList lines;
+    QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
+    const QByteArray ini = readFileBytes(home.Ini());
+    const QByteArray lock = readFileBytes(home.Lock());
+    QVERIFY(!lock.isEmpty());
+
+    vendor.setNotifications(R"({"version":"99.1","minimumversion":"99.0","forceupdate":"0","notification":""})");
+    program.write("menu 20\n");
+    QVERIFY(program.waitForFinished(30000));
+    while (program.canReadLine())
+      lines << QString::fromUtf8(program.readLine()).trimmed();
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(!lines.filter(QStringLiteral("MODAL")).filter(QStringLiteral("Critical Update Required")).isEmpty(),
+             qPrintable(lines.join('\n')));
+    QCOMPARE(readFileBytes(home.Ini()), ini);
+    QCOMPARE(readFileBytes(home.Lock()), lock);
   }
 
   void sandboxSwitchMarksTheCaption_data() {

@@ -133,7 +133,8 @@ private slots:
                                       << "Value Added Tax" << 9 << none;
     QTest::newRow("options") << 14 << "MainCardOptions" << none << "Options" << 14 << none;
     QTest::newRow("agents") << 15 << "MainCardOptionsAgents" << none << "Options" << 15 << none;
-    QTest::newRow("data folder") << 17 << "MainCardOptions" << none << "Options" << 14 << none;
+    QTest::newRow("data folder") << 17 << "MainCardOptions" << none << "Options" << 14
+                                 << QStringLiteral("DataFolderDialog");
     QTest::newRow("proxy") << 19 << "MainCardOptions" << none << "Options" << 14 << QStringLiteral("ProxyDialog");
     QTest::newRow("update") << 20 << "MainCardOptions" << none << "Options" << 14 << none;
     QTest::newRow("preferences") << 22 << "MainCardOptions" << none << "Options" << 14
@@ -173,8 +174,11 @@ private slots:
   void dialogAndWebEntriesAreNotRemembered() {
     MainForm_Menu->Click(miOptions);
     flush();
+    ModalDriver driver;
+    driver.Click(QStringLiteral("DataFolderDialog"), QStringLiteral("Dialog1ButtonCancel"));
     MainForm_Menu->Click(miOptionsDataFolder);
     flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(FForm->SelectedMenuItem(), int(miOptions));
     MainForm_Menu->Click(miSupport);
     MainForm_Menu->Click(miSupportHelp);
@@ -381,60 +385,6 @@ private slots:
     QCOMPARE(DataIO->BusinessIndex(), 0);
     QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QStringLiteral("123456789"));
     QVERIFY(find("MCVAT_PeriodPanel")->isEnabled());
-  }
-
-  // The Update option reports every answer (the start-up check stays quiet when up to date). A
-  // critical update ends the program: that is tried on the program as a process (tests/main).
-  void startUpUpdateOption_data() {
-    QTest::addColumn<QByteArray>("answer");
-    QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<bool>("ends");
-    QTest::newRow("up to date") << QByteArray(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})")
-                                << "Update Unavailable" << "Ok" << false;
-    QTest::newRow("newer") << QByteArray(
-                                  R"({"version":"99.0","minimumversion":"0.1","forceupdate":"0","notification":""})")
-                           << "Update Available"
-                           << "Ok" << false;
-  }
-  void startUpUpdateOption() {
-    QFETCH(QByteArray, answer);
-    QFETCH(QString, title);
-    QFETCH(QString, button);
-    QFETCH(bool, ends);
-    TestCertificates certificates;
-    VendorStandin vendor(certificates);
-    vendor.start();
-    vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
-    QVERIFY(writeFileBytes(iniPath(), QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n")
-                                          .arg(vendor.baseUrl(), certificates.caFile())
-                                          .toUtf8()));
-    start();
-    vendor.setNotifications(answer);
-    ModalDriver driver;
-    driver.Then(QStringLiteral("GenericInformationDialog"), [&](QWidget *AWindow) {
-      QCOMPARE(AWindow->findChild<QCheckBox *>(), nullptr); // no "Do not show again" from the option
-      FindButton(AWindow, button)->click();
-    });
-    MainForm_Menu->Click(miOptionsUpdate);
-    flush();
-    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
-    QCOMPARE(driver.Seen().first().trimmed(), title);
-    QCOMPARE(FForm->Terminated(), ends);
-  }
-
-  // The preferences take effect as soon as the dialog is confirmed.
-  void preferencesOptionAppliesAtOnce() {
-    QVERIFY(MainForm_Menu->ItemPanel(miVAT)->isEnabled());
-    ModalDriver driver;
-    driver.Then(QStringLiteral("PreferencesDialog"), [](QWidget *AWindow) {
-      AWindow->findChild<QCheckBox *>(QStringLiteral("DisableVAT"))->setChecked(true);
-      AWindow->findChild<QPushButton *>(QStringLiteral("Dialog1ButtonOk"))->click();
-    });
-    MainForm_Menu->Click(miOptionsPreferences);
-    flush();
-    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
-    QVERIFY(!MainForm_Menu->ItemPanel(miVAT)->isEnabled());
   }
 
   void startUpPastAVersionNoticeItCannotRead() {

@@ -1,23 +1,33 @@
 // The agents, businesses and taxpayers pages on a real main window: records added, amended and
 // deleted through the entity dialog (answered by the modal driver), the record files in the data
 // folder and the Trash, the grids and combo boxes in the store's order, and the current business.
+// Connecting a record runs the real "Connect with HMRC" dialog against the HMRC stand-in.
 // With VORNALK_SCREENSHOT_DIR set, the three pages and the dialog in its modes are saved as PNG.
+#include "framework/CApplication.h"
 #include "framework/CCombo.h"
 #include "framework/CGrid.h"
 #include "framework/CGuiUserInterface.h"
 #include "framework/CPanel.h"
 #include "mainwindow/CEntityDialog.h"
 #include "mainwindow/CMainForm.h"
+#include "online/CMTD_OAuthDialog.h"
 #include "records/CCommaText.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
+#include "standins/HmrcStandin.h"
+#include "standins/HmrcStandin_IT.h"
 #include "support/ModalDriver.h"
+#include "support/TestCertificates.h"
 #include "support/TestEnv.h"
+#include "support/UrlRecorder.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
+#include <QHash>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -28,6 +38,9 @@ class TestMainForm_Entities : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TestEnv> FEnv;
+  std::unique_ptr<TestCertificates> FCertificates;
+  std::unique_ptr<HmrcStandin> FHmrc;
+  std::unique_ptr<HmrcIncomeTax> FIncomeTax;
   std::unique_ptr<TMainForm> FForm;
   TGuiUserInterface FUserInterface;
 
@@ -62,8 +75,56 @@ class TestMainForm_Entities : public QObject {
     DataFolder.clear();
     return file;
   }
+  // With AConnected, the taxpayer holds the HMRC stand-in's current pair (useHmrc first).
+  QString addTaxPayer(const QString &AName, const QString &ANin, const QString &AAgentGUID = {},
+                      bool AConnected = false) {
+    DataFolder = FEnv->appDataPath();
+    TDataIO store;
+    QString file;
+    store.TaxPayerAdd(true, QString(), AAgentGUID, AName, ANin, QString(), file);
+    if (AConnected)
+      store.OAuthTokensUpdate(TDataIO_Type::diotTaxPayer, FHmrc->accessToken(), FHmrc->refreshToken(), file);
+    DataFolder.clear();
+    return file;
+  }
+  // The HMRC stand-in (with its Income Tax routes) as the program's HMRC, and AApplication as
+  // further lines of the settings file's Application section.
+  void useHmrc(const QString &AApplication = {}) {
+    FCertificates = std::make_unique<TestCertificates>();
+    FHmrc = std::make_unique<HmrcStandin>(*FCertificates);
+    FIncomeTax = std::make_unique<HmrcIncomeTax>(*FHmrc);
+    FHmrc->start();
+    QVERIFY(
+        writeFileBytes(iniPath(), QStringLiteral("[Application]\nBusinessNotFound=0\n%1[Connection]\nApiBaseURL=%2\n"
+                                                 "ClientId=%3\nClientSecret=%4\nCACertificates=%5\n")
+                                      .arg(AApplication, FHmrc->baseUrl(), HmrcStandin::clientId(),
+                                           HmrcStandin::clientSecret(), FCertificates->caFile())
+                                      .toUtf8()));
+  }
+  // Answers the "Connect with HMRC" dialog with HMRC's code and the "Connected with HMRC" message
+  // with OK, keeping that message's text in AMessage.
+  static void connectAnswers(ModalDriver &ADriver, QString &AMessage) {
+    QApplication::clipboard()->setText(HmrcStandin::authorisationCode());
+    ADriver.Then(QStringLiteral("MTD_OAuthDialog"), [](QWidget *AWindow) {
+      auto *dialog = static_cast<TMTD_OAuthDialog *>(AWindow);
+      dialog->CodePaste->click();
+      dialog->Dialog1ButtonOk->click();
+    });
+    ADriver.Then(QStringLiteral("GenericInformationDialog"), [&AMessage](QWidget *AWindow) {
+      AMessage = AWindow->windowTitle().trimmed() + QLatin1Char('|') +
+                 AWindow->findChild<QLabel *>(QStringLiteral("InformationLabel"))->text();
+    });
+    ADriver.Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("OK"));
+  }
+  QStringList requestLines() const {
+    QStringList lines;
+    for (const StandinRequest &r : FHmrc->requests())
+      lines << r.method + QLatin1Char(' ') + r.path;
+    return lines;
+  }
   void start() {
     FForm = std::make_unique<TMainForm>();
+    SetApplicationMainForm(FForm.get());
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     QTRY_VERIFY(FForm->Running());
@@ -128,7 +189,11 @@ private slots:
     QVERIFY(writeFileBytes(iniPath(), "[Application]\nBusinessNotFound=0\n"));
   }
   void cleanup() {
+    SetApplicationMainForm(nullptr);
     FForm.reset();
+    FIncomeTax.reset();
+    FHmrc.reset();
+    FCertificates.reset();
     FEnv.reset();
     DataFolder.clear();
   }
@@ -147,7 +212,8 @@ private slots:
       ModalDriver driver;
       driver.Then(QStringLiteral("EntityDialog"), [](QWidget *AWindow) {
         QCOMPARE(AWindow->windowTitle(), QStringLiteral("Add Business"));
-        fill(QStringLiteral("123456789"), QStringLiteral("Acme Trading"), QStringLiteral("1 High Street\nLeeds"))(AWindow);
+        fill(QStringLiteral("123456789"), QStringLiteral("Acme Trading"),
+             QStringLiteral("1 High Street\nLeeds"))(AWindow);
       });
       find<QPushButton>("MCVAT_CB_BusinessesAdd")->click();
       QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
@@ -166,7 +232,8 @@ private slots:
     const QString acme = DataIO->GetFileName(TDataIO_Type::diotBusiness, 0);
     const std::unique_ptr<TJson_Business> stored = DataIO->BusinessLoad(acme);
     QCOMPARE(stored->Name(), QStringLiteral("Acme Trading"));
-    QCOMPARE(CommaTextToLines(stored->Address()), (QStringList{QStringLiteral("1 High Street"), QStringLiteral("Leeds")}));
+    QCOMPARE(CommaTextToLines(stored->Address()),
+             (QStringList{QStringLiteral("1 High Street"), QStringLiteral("Leeds")}));
     QVERIFY(QFileInfo(acme).fileName().endsWith(QLatin1String(".business")));
 
     // Amending the current business renames it past the other one: the lists are rebuilt, the
@@ -193,7 +260,8 @@ private slots:
     // Amending another business moves the grid's row to it; the current business stays.
     {
       ModalDriver driver;
-      driver.Then(QStringLiteral("EntityDialog"), fill(QStringLiteral("222222222"), QStringLiteral("Mercer Joinery Ltd")));
+      driver.Then(QStringLiteral("EntityDialog"),
+                  fill(QStringLiteral("222222222"), QStringLiteral("Mercer Joinery Ltd")));
       clickAction(businesses, 1, 1);
       QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     }
@@ -355,6 +423,185 @@ private slots:
     QCOMPARE(DataIO->BusinessList().size(), size_t(1));
   }
 
+  void connectStoresTheTokensWhereTheRecordTakesThem_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("agentsFile");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("testRequest");
+    const int agent = int(TDataIO_Type::diotAgent), business = int(TDataIO_Type::diotBusiness),
+              taxPayer = int(TDataIO_Type::diotTaxPayer);
+    const QString agentText = QStringLiteral("Vornalk has connected with HMRC for all taxpayers and businesses \n"
+                                             "associated with the agent, %1.");
+    QTest::newRow("business with its agent") << business << "Acme Trading" << true << agentText.arg("Brook Accountants")
+                                             << "GET /organisations/vat/123456789/obligations";
+    QTest::newRow("business without agent")
+        << business << "Mercer Joinery" << false << "Vornalk has connected with HMRC for the business, Mercer Joinery."
+        << "GET /organisations/vat/222222222/obligations";
+    QTest::newRow("business whose agent is gone")
+        << business << "Orphan Ltd" << false << agentText.arg("None") << "GET /organisations/vat/111111111/obligations";
+    QTest::newRow("taxpayer without agent")
+        << taxPayer << "Jane Doe" << false << "Vornalk has connected with HMRC for the taxpayer, Jane Doe."
+        << "GET /obligations/details/AB123456C/crystallisation";
+    QTest::newRow("taxpayer with its agent") << taxPayer << "John Smith" << true << agentText.arg("Brook Accountants")
+                                             << "GET /obligations/details/CD654321A/crystallisation";
+    QTest::newRow("agent") << agent << "Brook Accountants" << true << agentText.arg("Brook Accountants") << "";
+  }
+
+  void connectStoresTheTokensWhereTheRecordTakesThem() {
+    QFETCH(int, type);
+    QFETCH(QString, name);
+    QFETCH(bool, agentsFile);
+    QFETCH(QString, message);
+    QFETCH(QString, testRequest);
+    QString guid;
+    const QString agentFile = addAgent(QStringLiteral("Brook Accountants"), QStringLiteral("555555555"), &guid);
+    const QHash<QString, QString> files{
+        {QStringLiteral("Acme Trading"),
+         addBusiness(QStringLiteral("Acme Trading"), QStringLiteral("123456789"), guid)},
+        {QStringLiteral("Mercer Joinery"), addBusiness(QStringLiteral("Mercer Joinery"), QStringLiteral("222222222"))},
+        {QStringLiteral("Orphan Ltd"),
+         addBusiness(QStringLiteral("Orphan Ltd"), QStringLiteral("111111111"), QStringLiteral("{no-such-agent}"))},
+        {QStringLiteral("Jane Doe"), addTaxPayer(QStringLiteral("Jane Doe"), QStringLiteral("AB123456C"))},
+        {QStringLiteral("John Smith"), addTaxPayer(QStringLiteral("John Smith"), QStringLiteral("CD654321A"), guid)},
+        {QStringLiteral("Brook Accountants"), agentFile}};
+    // Another business is the current one: the connection is tested with the row's own number.
+    useHmrc(QStringLiteral("ImportedVornalkVAT=1\nSelectedBusiness=Mercer Joinery\n"));
+    start();
+    QCOMPARE(DataIO->Business()->Name(), QStringLiteral("Mercer Joinery"));
+    FHmrc->clearRequests();
+
+    UrlRecorder browser;
+    ModalDriver driver;
+    QString told;
+    connectAnswers(driver, told);
+    const TDataIO_Type kind = TDataIO_Type(type);
+    TGrid *entities = grid(kind == TDataIO_Type::diotAgent      ? "MCO_CA_AgentsGrid"
+                           : kind == TDataIO_Type::diotBusiness ? "MCVAT_CB_BusinessesGrid"
+                                                                : "MCIT_CTP_TaxPayersGrid");
+    const int row = int(column(entities, 0).indexOf(name)) + 1;
+    QVERIFY(row > 0);
+    if (kind == TDataIO_Type::diotAgent)
+      FForm->AgentsGridAction(entities, 0, row);
+    else if (kind == TDataIO_Type::diotBusiness)
+      FForm->BusinessesGridAction(entities, 0, row);
+    else
+      FForm->TaxPayersGridAction(entities, 0, row);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+
+    QCOMPARE(told, QStringLiteral("Connected with HMRC|") + message);
+    QStringList expected{QStringLiteral("POST /oauth/token")};
+    if (!testRequest.isEmpty())
+      expected << testRequest;
+    QCOMPARE(requestLines(), expected);
+    // The new pair is in exactly one file: the agent's when the record has one, else its own.
+    const QString stored = agentsFile ? agentFile : files.value(name);
+    for (const QString &file : files) {
+      const QByteArray bytes = readFileBytes(file);
+      QVERIFY2(bytes.contains(FHmrc->accessToken().toUtf8()) == (file == stored), qPrintable(file));
+      QVERIFY2(bytes.contains(FHmrc->refreshToken().toUtf8()) == (file == stored), qPrintable(file));
+    }
+    // The current business kept its own (empty) tokens, and nothing was refreshed or reselected.
+    QCOMPARE(DataIO->Business()->Name(), QStringLiteral("Mercer Joinery"));
+    if (name != QLatin1String("Mercer Joinery"))
+      QVERIFY(DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess).isEmpty());
+  }
+
+  void cancelledConnectionStoresNothing() {
+    const QString file = addBusiness(QStringLiteral("Acme Trading"), QStringLiteral("123456789"));
+    useHmrc();
+    start();
+    const QByteArray before = readFileBytes(file);
+    UrlRecorder browser;
+    ModalDriver driver;
+    driver.Click(QStringLiteral("MTD_OAuthDialog"), QStringLiteral("Cancel"));
+    FForm->BusinessesGridAction(grid("MCVAT_CB_BusinessesGrid"), 0, 1);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), 1); // no "Connected with HMRC"
+    QCOMPARE(readFileBytes(file), before);
+    QCOMPARE(FHmrc->requestCount(), 0);
+  }
+
+  void notConnectedAnsweredYesConnectsTheCurrentBusinessAndRefreshes() {
+    QString guid;
+    const QString agentFile = addAgent(QStringLiteral("Brook Accountants"), QStringLiteral("555555555"), &guid);
+    addBusiness(QStringLiteral("Acme Trading"), QStringLiteral("123456789"), guid);
+    addBusiness(QStringLiteral("Mercer Joinery"), QStringLiteral("222222222"));
+    useHmrc(QStringLiteral("ImportedVornalkVAT=1\nSelectedBusiness=Acme Trading\n"));
+    start();
+    FHmrc->clearRequests();
+
+    // The obligations page finds no tokens and asks; Yes connects the business (through its
+    // agent) and, once connected, the page asks HMRC again with the new pair.
+    UrlRecorder browser;
+    ModalDriver driver;
+    QString notConnected, told;
+    driver.Then(QStringLiteral("GenericInformationDialog"), [&notConnected](QWidget *AWindow) {
+      notConnected = AWindow->windowTitle().trimmed() + QLatin1Char('|') +
+                     AWindow->findChild<QLabel *>(QStringLiteral("InformationLabel"))->text();
+    });
+    driver.Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("Yes"));
+    connectAnswers(driver, told);
+    showPage(miVATObligations);
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QVERIFY2(notConnected.startsWith(QStringLiteral("Not Connected with HMRC|")), qPrintable(notConnected));
+    QVERIFY2(notConnected.contains(QStringLiteral("business, Acme Trading")), qPrintable(notConnected));
+    QVERIFY2(told.contains(QStringLiteral("agent, Brook Accountants.")), qPrintable(told));
+
+    const QList<StandinRequest> requests = FHmrc->requests();
+    QCOMPARE(requestLines(), (QStringList{QStringLiteral("POST /oauth/token"),
+                                          QStringLiteral("GET /organisations/vat/123456789/obligations"),
+                                          QStringLiteral("GET /organisations/vat/123456789/obligations"),
+                                          QStringLiteral("GET /organisations/vat/123456789/obligations")}));
+    // The connection test looks six months back; the page's own two requests follow it.
+    QCOMPARE(requests[1].queryValue(QStringLiteral("from")), QDate::currentDate().addMonths(-6).toString(Qt::ISODate));
+    QCOMPARE(requests[2].queryValue(QStringLiteral("status")), QStringLiteral("O"));
+    QCOMPARE(requests[3].queryValue(QStringLiteral("status")), QStringLiteral("F"));
+    for (int i = 1; i < 4; ++i)
+      QCOMPARE(requests[i].header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + FHmrc->accessToken());
+    QVERIFY(readFileBytes(agentFile).contains(FHmrc->accessToken().toUtf8()));
+    QVERIFY(!find<TGrid>("MCVAT_CO_FulfilledGrid")->Empty());
+  }
+
+  void selectionsRestoredAtStartUp() {
+    // Names match without regard to letter case; restoring refreshes no page.
+    // (Selecting a taxpayer asks HMRC for its tax due: it holds a working pair.)
+    useHmrc(QStringLiteral("ImportedVornalkVAT=1\nSelectedBusiness=MERCER joinery\nSelectedTaxpayer=john smith\n"
+                           "SelectedMenuItem=%1\n")
+                .arg(int(miVATBusinesses)));
+    addBusiness(QStringLiteral("Acme Trading"), QStringLiteral("123456789"));
+    addBusiness(QStringLiteral("Mercer Joinery"), QStringLiteral("222222222"));
+    addTaxPayer(QStringLiteral("Jane Doe"), QStringLiteral("AB123456C"));
+    addTaxPayer(QStringLiteral("John Smith"), QStringLiteral("CD654321A"), {}, true);
+    start();
+    QCOMPARE(find<QComboBox>("MCVAT_BusinessCombo")->currentText(), QStringLiteral("Mercer Joinery"));
+    QCOMPARE(DataIO->Business()->Name(), QStringLiteral("Mercer Joinery"));
+    QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QStringLiteral("222222222"));
+    QCOMPARE(grid("MCVAT_CB_BusinessesGrid")->Row(), 2);
+    QVERIFY(grid("MCVAT_CB_BusinessesGrid")->HighlightSelectedRow());
+    QCOMPARE(find<QComboBox>("MCIT_TaxPayerCombo")->currentText(), QStringLiteral("John Smith"));
+    QCOMPARE(DataIO->TaxPayer()->Name(), QStringLiteral("John Smith"));
+    QCOMPARE(find<QLabel>("MCIT_TaxPayerNin")->text(), QStringLiteral("CD654321A"));
+    QCOMPARE(grid("MCIT_CTP_TaxPayersGrid")->Row(), 2);
+    QCOMPARE(find<QStackedWidget>("MCVAT_CardPanel")->currentWidget()->objectName(),
+             QStringLiteral("MCVAT_CardBusinesses"));
+    QVERIFY(requestLines().filter(QStringLiteral("/organisations/vat/")).isEmpty());
+  }
+
+  void amendingTheCurrentTaxpayerShowsItsNewNumber() {
+    useHmrc(QStringLiteral("ImportedVornalkVAT=1\nSelectedTaxpayer=Jane Doe\n"));
+    addTaxPayer(QStringLiteral("Jane Doe"), QStringLiteral("AB123456C"), {}, true);
+    start();
+    QCOMPARE(find<QLabel>("MCIT_TaxPayerNin")->text(), QStringLiteral("AB123456C"));
+    ModalDriver driver;
+    driver.Then(QStringLiteral("EntityDialog"), fill(QStringLiteral("ZZ999999Z"), QStringLiteral("Jane Doe")));
+    FForm->TaxPayersGridAction(grid("MCIT_CTP_TaxPayersGrid"), 1, 1);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(DataIO->TaxPayer()->Nin(), QStringLiteral("ZZ999999Z"));
+    QCOMPARE(find<QLabel>("MCIT_TaxPayerNin")->text(), QStringLiteral("ZZ999999Z"));
+  }
+
   void screenshots() {
     const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
     if (dir.isEmpty())
@@ -369,7 +616,8 @@ private slots:
       DataFolder = FEnv->appDataPath();
       TDataIO store;
       QString file;
-      store.TaxPayerAdd(true, QString(), guid, QStringLiteral("Jane Doe"), QStringLiteral("AB123456C"), QString(), file);
+      store.TaxPayerAdd(true, QString(), guid, QStringLiteral("Jane Doe"), QStringLiteral("AB123456C"), QString(),
+                        file);
       store.TaxPayerAdd(false, QString(), QString(), QStringLiteral("John Smith"), QStringLiteral("CD654321A"),
                         QString(), file);
       DataFolder.clear();

@@ -69,6 +69,11 @@ void ModalDriver::Tick() {
     }
     return;
   }
+  // A window answered a moment ago may still be on the screen: the program closes its windows
+  // from the event queue once a click handler has returned. Until the answer has settled, that
+  // window takes no further step; a new window opened by the answer (a nested modal) does.
+  if (w && FPending && w == FLastSeen)
+    return;
   if (w && w->isVisible() && w->objectName() == FSteps.first().FName) {
     const TStep step = FSteps.takeFirst();
     if (FLastSeen != w)
@@ -79,6 +84,7 @@ void ModalDriver::Tick() {
     // another modal window blocks until that window closes, and the timer must keep ticking to
     // answer it.
     QPointer<QWidget> target = w;
+    FPending = true;
     QMetaObject::invokeMethod(
         this,
         [this, step, target] {
@@ -86,6 +92,8 @@ void ModalDriver::Tick() {
             step.FAction(target);
           else
             FFailure += QStringLiteral("%1 closed before it was answered; ").arg(step.FName);
+          // Queued behind whatever the answer queued (the window's own closing among them).
+          QMetaObject::invokeMethod(this, [this] { FPending = false; }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     return;

@@ -6,9 +6,11 @@
 // and answers with the buttons listed in VORNALK_HOST_ANSWERS (comma-separated, used in order;
 // a window without a listed answer is closed as by its close box). "RUNNING" is printed once the
 // start-up has finished; the line "close" on standard input closes the main window as the user
-// would, "title" prints its caption and "shown" prints its visible page.
+// would, "title" prints its caption, "shown" prints its visible page and "menu <id>" clicks that
+// side-menu entry.
 #include "main/CMain.h"
 #include "mainwindow/CMainForm.h"
+#include "mainwindow/CMainForm_Menu.h"
 #include "support/ModalDriver.h"
 
 #include <QAbstractButton>
@@ -75,6 +77,8 @@ void InstallHand() {
         form->close();
       else if (line == "title" && form)
         Say(QStringLiteral("TITLE ") + form->windowTitle());
+      else if (line.startsWith("menu ") && form)
+        MainForm_Menu->Click(line.mid(5).toInt());
       else if (line == "shown" && form)
         Say(QStringLiteral("SHOWN ") +
             form->findChild<QStackedWidget *>(QStringLiteral("MainCardPanel"))->currentWidget()->objectName());

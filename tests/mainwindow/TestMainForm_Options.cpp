@@ -1,0 +1,363 @@
+// The main window's options: the version check against the vendor stand-in at start-up and from
+// the Update option, the change of the data folder with its store, lock and selections, and the
+// option links reaching their dialogs. A critical update ends the program, which is tried on the
+// program as a process (tests/main).
+#include "framework/CGenericInformationDialog.h"
+#include "framework/CGuiUserInterface.h"
+#include "mainwindow/CMainForm.h"
+#include "records/CDataIO.h"
+#include "records/CGlobal.h"
+#include "records/CShared_Global.h"
+#include "standins/VendorStandin.h"
+#include "support/ModalDriver.h"
+#include "support/TestCertificates.h"
+#include "support/TestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+namespace {
+QByteArray Notice(const char *AVersion, const char *AMinimum = "1.0", const char *AForce = "0",
+                  const char *AText = "") {
+  return QStringLiteral(R"({"version":"%1","minimumversion":"%2","forceupdate":"%3","notification":"%4"})")
+      .arg(QLatin1String(AVersion), QLatin1String(AMinimum), QLatin1String(AForce), QLatin1String(AText))
+      .toUtf8();
+}
+// The program's own version, as the service would name it.
+const QByteArray OwnVersion =
+    QByteArray::number(VORNALK_VERSION_MAJOR) + '.' + QByteArray::number(VORNALK_VERSION_MINOR);
+} // namespace
+
+class TestMainForm_Options : public QObject {
+  Q_OBJECT
+
+  TestCertificates FCertificates;
+  TGuiUserInterface FUI;
+  std::unique_ptr<TestEnv> FEnv;
+  std::unique_ptr<VendorStandin> FVendor;
+  std::unique_ptr<TMainForm> FForm;
+
+  QString iniPath() const { return FEnv->appDataPath() + QStringLiteral("/App.ini"); }
+  QByteArray ini() const { return readFileBytes(iniPath()); }
+  void writeIni(const QByteArray &AApplication) {
+    QVERIFY(writeFileBytes(iniPath(), QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n"
+                                                     "[Application]\nBusinessNotFound=0\nImportedVornalkVAT=1\n")
+                                              .arg(FVendor->baseUrl(), FCertificates.caFile())
+                                              .toUtf8() +
+                                          AApplication));
+  }
+  void flush() {
+    for (int i = 0; i < 5; ++i)
+      QCoreApplication::sendPostedEvents();
+  }
+  // Shows the window; the start-up's dialogs are answered by the caller's driver.
+  void start() {
+    FForm = std::make_unique<TMainForm>();
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QTRY_VERIFY(FForm->Running());
+    flush();
+  }
+  template <class T = QWidget> T *find(const char *AName) {
+    T *w = FForm->findChild<T *>(QString::fromLatin1(AName));
+    if (!w)
+      qFatal("no control %s", AName);
+    return w;
+  }
+  void clickLink(const char *AName) {
+    auto *link = find<TLinkLabel>(AName);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
+    flush();
+  }
+  void answerNoticesWith(int AStatus) {
+    FVendor->on(QStringLiteral("GET"), QRegularExpression::escape(VendorStandin::notificationsResource()),
+                [AStatus](const StandinRequest &) { return StandinResponse::json(AStatus, "{}"); });
+  }
+  static QString businessIn(const QString &AFolder, const QString &AName) {
+    const QString old = DataFolder;
+    DataFolder = AFolder;
+    QString file;
+    {
+      TDataIO store;
+      store.BusinessAdd(true, QString(), QString(), QString(), AName, QString(), QStringLiteral("123456789"), file);
+    }
+    DataFolder = old;
+    return file;
+  }
+  QString lockOf(const QString &AFolder) const {
+    return QString::fromUtf8(readFileBytes(AFolder + QStringLiteral("/Lock.dat")));
+  }
+
+private slots:
+  void initTestCase() { SetUserInterface(&FUI); }
+  void cleanupTestCase() { SetUserInterface(nullptr); }
+  void init() {
+    FEnv = std::make_unique<TestEnv>();
+    FVendor = std::make_unique<VendorStandin>(FCertificates);
+    FVendor->start();
+    FVendor->setNotifications(Notice(OwnVersion));
+    writeIni({});
+  }
+  void cleanup() {
+    FForm.reset();
+    FVendor.reset();
+    FEnv.reset();
+  }
+
+  // At start-up only a newer version is announced, with the box that stops the announcements; a
+  // cleared ShowUpdates preference keeps it quiet.
+  void startUpAnnouncesANewerVersion_data() {
+    QTest::addColumn<QByteArray>("notice");
+    QTest::addColumn<bool>("showUpdates");
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<bool>("tick");
+    QTest::newRow("up to date") << Notice(OwnVersion) << true << false << false;
+    QTest::newRow("minimum is our version") << Notice(OwnVersion, OwnVersion) << true << false << false;
+    QTest::newRow("newer") << Notice("99.0") << true << true << false;
+    QTest::newRow("newer, do not show again") << Notice("99.0") << true << true << true;
+    QTest::newRow("newer, announcements off") << Notice("99.0") << false << false << false;
+  }
+  void startUpAnnouncesANewerVersion() {
+    QFETCH(QByteArray, notice);
+    QFETCH(bool, showUpdates);
+    QFETCH(bool, announced);
+    QFETCH(bool, tick);
+    writeIni(showUpdates ? QByteArray() : QByteArray("ShowUpdates=0\n"));
+    FVendor->setNotifications(notice);
+    ModalDriver driver;
+    if (announced)
+      driver.Then(QStringLiteral("GenericInformationDialog"), [tick](QWidget *AWindow) {
+        QCOMPARE(AWindow->windowTitle().trimmed(), QStringLiteral("Update Available"));
+        auto *box = AWindow->findChild<QCheckBox *>();
+        QVERIFY(box);
+        box->setChecked(tick);
+        FindButton(AWindow, QStringLiteral("Ok"))->click();
+      });
+    start();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), announced ? 1 : 0);
+    QVERIFY(!FForm->Terminated());
+    QVERIFY(DataIO);
+    QCOMPARE(ini().contains("ShowUpdates=0"), tick || !showUpdates);
+  }
+
+  // The Update option reports what it finds, without the box; at start-up "up to date" is quiet.
+  void updateOptionReportsEveryAnswer_data() {
+    QTest::addColumn<QByteArray>("notice");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("up to date") << Notice(OwnVersion, "1.0", "0", "All well.") << "Update Unavailable"
+                                << QStringLiteral("The current Vornalk version is %1.").arg(QLatin1String(OwnVersion));
+    QTest::newRow("newer") << Notice("99.0", "1.0", "0", "All well.") << "Update Available"
+                           << "Vornalk version 99.0 is available.";
+  }
+  void updateOptionReportsEveryAnswer() {
+    QFETCH(QByteArray, notice);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    start();
+    FVendor->setNotifications(notice);
+    ModalDriver driver;
+    driver.Then(QStringLiteral("GenericInformationDialog"), [text](QWidget *AWindow) {
+      QCOMPARE(AWindow->findChild<QCheckBox *>(), nullptr);
+      QStringList texts;
+      for (QLabel *label : AWindow->findChildren<QLabel *>())
+        texts << label->text();
+      QVERIFY2(texts.join(' ').contains(text), qPrintable(texts.join('|')));
+      FindButton(AWindow, QStringLiteral("Ok"))->click();
+    });
+    clickLink("MCW_OptionsUpdate");
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().first().trimmed(), title);
+    QCOMPARE(find<QPlainTextEdit>("MCW_NotificationInformation")->toPlainText(), QStringLiteral("All well."));
+    QVERIFY(!FForm->Terminated());
+  }
+
+  // A notice answered with anything but 200 shows the error dialog and nothing more, at start-up
+  // and from the option; the notice box keeps what it showed.
+  void aFailedNoticeShowsOnlyTheError() {
+    FVendor->setNotifications(Notice(OwnVersion, "1.0", "0", "Maintenance on Sunday."));
+    start();
+    answerNoticesWith(503);
+    ModalDriver driver;
+    driver.Click(QStringLiteral("UnhandledRESTErrorDialog"), QStringLiteral("ButtonClose"));
+    MainForm_Menu->Click(miOptionsUpdate);
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), 1);
+    QCOMPARE(find<QPlainTextEdit>("MCW_NotificationInformation")->toPlainText(),
+             QStringLiteral("Maintenance on Sunday."));
+    QVERIFY(!FForm->Terminated());
+
+    FForm.reset();
+    ModalDriver atStart;
+    atStart.Click(QStringLiteral("UnhandledRESTErrorDialog"), QStringLiteral("ButtonClose"));
+    start();
+    QVERIFY2(atStart.Done(), qPrintable(atStart.Failure()));
+    QCOMPARE(atStart.Seen().size(), 1);
+    QVERIFY(DataIO);
+  }
+
+  // Each option link opens its action: the welcome page's links call the handlers themselves, the
+  // options page's links go through the menu.
+  void optionLinksReachTheirActions_data() {
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("welcome data folder") << QStringList{"MCW_OptionsDataFolder"} << "DataFolderDialog";
+    QTest::newRow("welcome proxy") << QStringList{"MCW_OptionsProxy"} << "ProxyDialog";
+    QTest::newRow("welcome preferences") << QStringList{"MCW_OptionsPreferences"} << "PreferencesDialog";
+    QTest::newRow("welcome update") << QStringList{"MCW_OptionsUpdate"} << "GenericInformationDialog";
+    QTest::newRow("options data folder") << QStringList{"MCW_Options", "MCO_DataFolder"} << "DataFolderDialog";
+    QTest::newRow("options preferences") << QStringList{"MCW_Options", "MCO_Preferences"} << "PreferencesDialog";
+    QTest::newRow("options update") << QStringList{"MCW_Options", "MCO_Update"} << "GenericInformationDialog";
+  }
+  void optionLinksReachTheirActions() {
+    QFETCH(QStringList, path);
+    QFETCH(QString, dialog);
+    start();
+    ModalDriver driver;
+    driver.CloseBox(dialog);
+    for (const QString &name : path)
+      clickLink(name.toLatin1().constData());
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+  }
+
+  // The preferences take effect as soon as the dialog is confirmed.
+  void preferencesApplyAtOnce() {
+    start();
+    QVERIFY(MainForm_Menu->ItemPanel(miVAT)->isEnabled());
+    ModalDriver driver;
+    driver.Then(QStringLiteral("PreferencesDialog"), [](QWidget *AWindow) {
+      AWindow->findChild<QCheckBox *>(QStringLiteral("DisableVAT"))->setChecked(true);
+      AWindow->findChild<QPushButton *>(QStringLiteral("Dialog1ButtonOk"))->click();
+    });
+    MainForm_Menu->Click(miOptionsPreferences);
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QVERIFY(!MainForm_Menu->ItemPanel(miVAT)->isEnabled());
+    QVERIFY(!find("MCW_VATPanel")->isEnabled());
+    QVERIFY(ini().contains("DisableValueAddedTax=1"));
+  }
+
+  // Another folder: the store is rebuilt from it with nothing selected, its lock taken and the old
+  // folder's released, and it is the folder of the next start.
+  void dataFolderChangeRebuildsTheStore() {
+    const QString home = FEnv->appDataPath();
+    const QString other = FEnv->path(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(home) && QDir().mkpath(other));
+    businessIn(home, QStringLiteral("Acme Trading Ltd"));
+    businessIn(other, QStringLiteral("Brook Bakery"));
+    businessIn(other, QStringLiteral("Carter Cycles"));
+    writeIni("SelectedBusiness=Acme Trading Ltd\n");
+    start();
+    auto *combo = find<QComboBox>("MCVAT_BusinessCombo");
+    QCOMPARE(combo->currentText(), QStringLiteral("Acme Trading Ltd"));
+    TDataIO *before = DataIO;
+
+    ModalDriver driver;
+    driver.Then(QStringLiteral("DataFolderDialog"), [other](QWidget *AWindow) {
+      AWindow->findChild<QLineEdit *>(QStringLiteral("FolderEdit"))->setText(other + QLatin1Char('/'));
+      AWindow->findChild<QPushButton *>(QStringLiteral("Dialog1ButtonOk"))->click();
+    });
+    clickLink("MCW_OptionsDataFolder");
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+
+    QCOMPARE(DataFolder, other);
+    QVERIFY(DataIO && DataIO != before);
+    QCOMPARE(DataIO->EntityNames(TDataIO_Type::diotBusiness),
+             (QStringList{QStringLiteral("Brook Bakery"), QStringLiteral("Carter Cycles")}));
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->currentIndex(), -1);
+    QCOMPARE(DataIO->Business(), nullptr);
+    QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QString());
+    QCOMPARE(lockOf(other), GetWindowsUserName());
+    QVERIFY(!QFile::exists(home + QStringLiteral("/Lock.dat")));
+    QVERIFY(ini().contains(("Data=" + other).toUtf8()));
+
+    FForm->close();
+    FForm.reset();
+    QVERIFY(!QFile::exists(other + QStringLiteral("/Lock.dat")));
+    QVERIFY(ini().contains("SelectedBusiness=\n") || ini().contains("SelectedBusiness=\r\n"));
+    start();
+    QCOMPARE(DataFolder, other);
+    QCOMPARE(find<QComboBox>("MCVAT_BusinessCombo")->count(), 2);
+  }
+
+  // A folder another user holds is refused: the old folder, its lock, its store and the selection
+  // stay as they were.
+  void refusedDataFolderKeepsTheOldOne() {
+    const QString home = FEnv->appDataPath();
+    const QString other = FEnv->path(QStringLiteral("shared"));
+    QVERIFY(writeFileBytes(other + QStringLiteral("/Lock.dat"), "someone-else"));
+    businessIn(home, QStringLiteral("Acme Trading Ltd"));
+    writeIni("SelectedBusiness=Acme Trading Ltd\n");
+    start();
+    TDataIO *before = DataIO;
+
+    ModalDriver driver;
+    driver.Then(QStringLiteral("DataFolderDialog"), [other](QWidget *AWindow) {
+      AWindow->findChild<QLineEdit *>(QStringLiteral("FolderEdit"))->setText(other);
+      AWindow->findChild<QPushButton *>(QStringLiteral("Dialog1ButtonOk"))->click();
+    });
+    driver.Click(QStringLiteral("MessageDialog"), QStringLiteral("OK"));
+    MainForm_Menu->Click(miOptionsDataFolder);
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+
+    QCOMPARE(DataFolder, home);
+    QCOMPARE(DataIO, before);
+    QCOMPARE(find<QComboBox>("MCVAT_BusinessCombo")->currentText(), QStringLiteral("Acme Trading Ltd"));
+    QVERIFY(DataIO->Business());
+    QCOMPARE(lockOf(home), GetWindowsUserName());
+    QCOMPARE(lockOf(other), QStringLiteral("someone-else"));
+    QVERIFY(!ini().contains("Data="));
+  }
+
+  // The update messages as the window shows them: at start-up with the box, from the option
+  // without it, and the critical one.
+  void screenshots() {
+    const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+      QSKIP("VORNALK_SCREENSHOT_DIR not set");
+    QDir().mkpath(dir);
+    const auto grabAndClose = [dir](const QString &AName, const QString &AButton) {
+      return [dir, AName, AButton](QWidget *AWindow) {
+        QVERIFY(AWindow->grab().save(dir + QStringLiteral("/%1.png").arg(AName)));
+        FindButton(AWindow, AButton)->click();
+      };
+    };
+    FVendor->setNotifications(Notice("99.0", "1.0", "0", "Version 99.0 brings the new VAT pages."));
+    ModalDriver atStart;
+    atStart.Then(QStringLiteral("GenericInformationDialog"),
+                 grabAndClose(QStringLiteral("update-available-start"), QStringLiteral("Ok")));
+    start();
+    QVERIFY2(atStart.Done(), qPrintable(atStart.Failure()));
+    QVERIFY(FForm->grab().save(dir + QStringLiteral("/update-notice.png")));
+    const std::pair<QByteArray, QString> options[] = {{Notice("99.0"), QStringLiteral("update-available-option")},
+                                                      {Notice(OwnVersion), QStringLiteral("update-unavailable")}};
+    for (const auto &[notice, name] : options) {
+      FVendor->setNotifications(notice);
+      ModalDriver driver;
+      driver.Then(QStringLiteral("GenericInformationDialog"), grabAndClose(name, QStringLiteral("Ok")));
+      MainForm_Menu->Click(miOptionsUpdate);
+      flush();
+      QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    }
+    // The critical message would end this test program: it is shown here as the check shows it.
+    ModalDriver critical;
+    critical.Then(QStringLiteral("GenericInformationDialog"),
+                  grabAndClose(QStringLiteral("update-critical"), QStringLiteral("Exit")));
+    ShowCriticalUpdateRequired(FForm.get(), QStringLiteral("99.1"));
+    QVERIFY2(critical.Done(), qPrintable(critical.Failure()));
+  }
+};
+
+QTEST_MAIN(TestMainForm_Options)
+#include "TestMainForm_Options.moc"
