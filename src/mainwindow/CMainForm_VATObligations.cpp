@@ -12,6 +12,8 @@
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CShared_Json.h"
+#include "vat/CVAT_ReturnSubmitForm.h"
+#include "vat/CVAT_ReturnViewForm.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -184,14 +186,23 @@ void TMainForm::SubmitVATReturn(TGrid *ASender, int AAction, int ARow) {
     ShowPeriodNotEnded(this);
     return;
   }
-  // The return's submit window opens here once it exists.
+  int result = mrCancel;
+  {
+    TVAT_ReturnSubmitForm form(this, ASender->Cells(0, ARow), endText, ASender->Cells(5, ARow));
+    result = form.exec();
+  }
+  if (result != mrOk)
+    return;
+  ShowMessageBox(this, QStringLiteral("The VAT return was successfully submitted to HMRC."),
+                 TGenericInformationDialog_Type::gidtInformation, {mbOK}, {}, mbOK, mbOK,
+                 QStringLiteral("VAT Return Submitted"));
+  RefreshCurrentScreen();
 }
 
 void TMainForm::ViewVATReturn(TGrid *ASender, int AAction, int ARow) {
-  Q_UNUSED(ASender);
   Q_UNUSED(AAction);
-  Q_UNUSED(ARow);
-  // The submitted return's view window opens here once it exists.
+  TVAT_ReturnViewForm form(this, ASender->Cells(0, ARow), ASender->Cells(1, ARow), ASender->Cells(5, ARow));
+  form.exec();
 }
 
 void TMainForm::MCVAT_PeriodYearToDateChange() {

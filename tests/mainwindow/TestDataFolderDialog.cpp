@@ -199,16 +199,30 @@ private slots:
   }
 
   // A folder another user holds is refused after "Locked Data"; the data folder stays.
-  void aFolderLockedByAnotherUserIsRefused() {
+  // A folder that cannot be locked is refused after its message: one another user holds, and one
+  // in which no lock file can be written. The data folder and its lock stay.
+  void aFolderThatCannotBeLockedIsRefused_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("another user's") << "<root>/other"
+                                    << "someone-else";
+    // A folder in which no one, not even root, may create a file.
+    QTest::newRow("not writable") << "/proc"
+                                  << "Unable to create the data lock file.";
+  }
+  void aFolderThatCannotBeLockedIsRefused() {
+    QFETCH(QString, folder);
+    QFETCH(QString, message);
+    folder.replace(QStringLiteral("<root>"), FEnv->root());
     const QString other = FEnv->path(QStringLiteral("other"));
     QVERIFY(writeFileBytes(other + QStringLiteral("/Lock.dat"), "someone-else"));
     ModalDriver driver;
-    TypeAndSave(driver, other);
-    driver.Then(QStringLiteral("MessageDialog"), [](QWidget *AWindow) {
+    TypeAndSave(driver, folder);
+    driver.Then(QStringLiteral("MessageDialog"), [message](QWidget *AWindow) {
       QStringList texts;
       for (QLabel *label : AWindow->findChildren<QLabel *>())
         texts << label->text();
-      QVERIFY2(texts.join(' ').contains(QStringLiteral("someone-else")), qPrintable(texts.join(' ')));
+      QVERIFY2(texts.join(' ').contains(message), qPrintable(texts.join(' ')));
       FindButton(AWindow, QStringLiteral("OK"))->click();
     });
     QVERIFY(!ShowDataFolderDialog(nullptr));

@@ -11,11 +11,18 @@
 #include "support/ModalDriver.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
+#include "vat/CFrame_VAT100.h"
+#include "vat/CVAT_ReturnSubmitDeclarationDialog.h"
+#include "vat/CVAT_ReturnSubmitForm.h"
+#include "vat/CVAT_ReturnViewForm.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 namespace {
@@ -198,6 +205,38 @@ private slots:
     }
   }
 
+  // "View" opens the row's submitted return: its dates as the list shows them, its period key asked
+  // of HMRC; nothing is refreshed afterwards.
+  void viewOpensTheReturnOfTheRow() {
+    MainForm_Menu->Click(miVATObligations);
+    flush();
+    auto *fulfilled = find<TGrid>("MCVAT_CO_FulfilledGrid");
+    QCOMPARE(fulfilled->Cells(5, 2), QStringLiteral("F2"));
+    FHmrc->clearRequests();
+    FVendor->clearRequests();
+    QString title, period, box1;
+    ModalDriver driver;
+    driver.Then(QStringLiteral("VAT_ReturnViewForm"), [&](QWidget *w) {
+      auto *form = static_cast<TVAT_ReturnViewForm *>(w);
+      QTRY_VERIFY(form->ButtonCopy->isEnabled());
+      title = form->windowTitle();
+      period = form->Form1LabelInformationRight->text();
+      box1 = form->Frame_VAT100->Box(1).Amount->text();
+      if (const QByteArray dir = qgetenv("VORNALK_SCREENSHOT_DIR"); !dir.isEmpty())
+        form->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/VATReturnViewFromObligations.png"));
+      form->Form1ButtonClose->click();
+    });
+    FForm->ViewVATReturn(fulfilled, 0, 2);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(title, QStringLiteral("View VAT Return for Acme Trading Ltd"));
+    QCOMPARE(period, QStringLiteral("Period: 01/01/2017 to 31/03/2017"));
+    QCOMPARE(box1, QStringLiteral("£105.50"));
+    QCOMPARE(FHmrc->requestCount(), 1);
+    QCOMPARE(FHmrc->lastRequest().path, QStringLiteral("/organisations/vat/123456789/returns/F2"));
+    QCOMPARE(FVendor->requestCount(), 0);
+    QCOMPARE(fulfilled->RowCount(), 4);
+  }
+
   void yearWindowFromTheYearToDate() {
     FVendor->setServerDate(QStringLiteral("01/01/2030"));
     const struct {
@@ -245,6 +284,61 @@ private slots:
     QCOMPARE(FHmrc->requestCount(), 0);
     QCOMPARE(find<QDateEdit>("MCVAT_PeriodYearToDate")->date(), QDate(2017, 8, 8));
     QVERIFY(find<TGrid>("MCVAT_CO_OpenGrid")->Empty());
+  }
+
+  void submitFromAPeriodThatHasEnded() {
+    MainForm_Menu->Click(miVATObligations);
+    flush();
+    auto *open = find<TGrid>("MCVAT_CO_OpenGrid");
+    QCOMPARE(open->Cells(5, 1), QStringLiteral("A1"));
+    const QString figures = FEnv->path(QStringLiteral("return.csv"));
+    QVERIFY(writeFileBytes(figures, "100,0,100,30,70,500,150,0,0"));
+    FHmrc->clearRequests();
+
+    ModalDriver driver;
+    QString period;
+    driver.Then(QStringLiteral("VAT_ReturnSubmitForm"), [&](QWidget *w) {
+      auto *form = static_cast<TVAT_ReturnSubmitForm *>(w);
+      period = form->Form1LabelInformationRight->text();
+      form->FiguresFile->setText(figures);
+      form->Form1ButtonOk->click();
+    });
+    driver.Then(QStringLiteral("VAT_ReturnSubmitDeclarationDialog"), [](QWidget *w) {
+      auto *dialog = static_cast<TVAT_ReturnSubmitDeclarationDialog *>(w);
+      dialog->DeclarationCheckBox->click();
+      dialog->Dialog1ButtonOk->click();
+    });
+    // The success message comes before the page is refreshed.
+    int requestsAtMessage = -1;
+    driver.Then(QStringLiteral("GenericInformationDialog"), [&](QWidget *w) {
+      requestsAtMessage = FHmrc->requestCount();
+      FindButton(w, QStringLiteral("OK"))->click();
+    });
+    FForm->SubmitVATReturn(open, 0, 1);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().last().trimmed(), QStringLiteral("VAT Return Submitted"));
+    QCOMPARE(period, QStringLiteral("Period: 01/04/2017 to 30/06/2017"));
+
+    const QList<StandinRequest> sent = FHmrc->requests();
+    QCOMPARE(requestsAtMessage, 1);
+    QCOMPARE(sent[0].method, QStringLiteral("POST"));
+    QCOMPARE(sent[0].body, QByteArray(R"({"periodKey": "A1","vatDueSales": 100.00,"vatDueAcquisitions": 0.00,)"
+                                      R"("totalVatDue": 100.00,"vatReclaimedCurrPeriod": 30.00,"netVatDue": 70.00,)"
+                                      R"("totalValueSalesExVAT": 500,"totalValuePurchasesExVAT": 150,)"
+                                      R"("totalValueGoodsSuppliedExVAT": 0,"totalAcquisitionsExVAT": 0,)"
+                                      R"("finalised": true})"));
+    // The receipt is stored with the business, and the page asked HMRC again.
+    QCOMPARE(DataIO->Business()->SubmissionReceipts().size(), std::size_t(1));
+    QCOMPARE(DataIO->Business()->SubmissionReceipts().front().PeriodKey(), QStringLiteral("A1"));
+    QCOMPARE(obligationRequests().size(), 2);
+
+    // A window closed without submitting changes nothing.
+    FHmrc->clearRequests();
+    driver.Click(QStringLiteral("VAT_ReturnSubmitForm"), QStringLiteral("Cancel"));
+    FForm->SubmitVATReturn(open, 0, 1);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    flush();
+    QCOMPARE(FHmrc->requestCount(), 0);
   }
 };
 
