@@ -119,6 +119,9 @@ TVAT_ReturnSubmitForm::TVAT_ReturnSubmitForm(QWidget *AOwner, const QString &APe
   Form1ContentDetailsLabelRight->setText(QStringLiteral("VAT100"));
   Form1ButtonOk->setText(QStringLiteral("Submit"));
   SetClientSize(984, 704, false);
+  // The content is the nine boxes with their headings and legend: it fits the window's designed
+  // size without scrolling.
+  Form1ContentScrollBox->widget()->setMinimumHeight(496);
   setMinimumSize(984, 561);
 
   connect(NilVATReturn, &QCheckBox::clicked, this, Guarded([this] { NilVATReturnClick(); }));
