@@ -148,6 +148,11 @@ void TVAT_ReturnSubmitForm::FormCreate() {
   Frame_FiguresIO_Information->Clear();
   Form1ButtonOk->setEnabled(false);
   Form1ButtonClose->setText(QStringLiteral("Cancel"));
+}
+
+void TVAT_ReturnSubmitForm::showEvent(QShowEvent *AEvent) {
+  TFormStyle_Form2::showEvent(AEvent);
+  // The user's first step is usually to find the figures file.
   FiguresFileFind->setFocus();
 }
 

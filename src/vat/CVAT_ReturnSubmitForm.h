@@ -51,6 +51,7 @@ public:
 protected:
   void FormCreate() override;
   void SetHints() override;
+  void showEvent(QShowEvent *AEvent) override;
   bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
   TFiguresIO *GetFigures() override;

@@ -1,3 +1,4 @@
+// test-option: locale
 // The VAT return submit window as a real window on the offscreen platform, over a real data folder,
 // reading real figures files (text files written here, a workbook written by a spreadsheet
 // program) and submitting over real HTTPS to the HMRC stand-in on 127.0.0.1. Modal windows are
@@ -226,6 +227,14 @@ private slots:
     QCOMPARE(FForm->Form1LabelInformationRight->text(), QStringLiteral("Period: 01/04/2017 to 30/06/2017"));
     QCOMPARE(FForm->Form1ButtonOk->text(), QStringLiteral("Submit"));
     QCOMPARE(FForm->Form1ButtonClose->text(), QStringLiteral("Cancel"));
+    QCOMPARE(QApplication::focusWidget(), FForm->FiguresFileFind);
+    // Every control the user works with explains itself (a hint key that is not in the store
+    // would leave it silent).
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             FForm->FiguresFile, FForm->FiguresFileReload, FForm->FiguresFileFind, FForm->FiguresFileSelectValues,
+             FForm->NilVATReturn, FForm->Frame_VAT100->Box(1).Sheet, FForm->Frame_VAT100->Box(9).Cell,
+             FForm->DuplicateSheetNames, FForm->Form1ButtonOk, FForm->Form1ButtonClose})
+      QVERIFY2(!w->toolTip().isEmpty(), qPrintable(w->objectName()));
     QVERIFY(!FForm->Form1ButtonOk->isEnabled());
     QVERIFY(!FForm->FiguresFileSelectValues->isEnabled());
     QVERIFY(FForm->Frame_FiguresIO_Indicators->OrangePanel->isHidden());

@@ -7,16 +7,20 @@
 
 #include "framework/CCombo.h"
 #include "framework/CGuiUserInterface.h"
+#include "framework/CImage.h"
 #include "framework/CPanel.h"
+#include "framework/CWebLinks.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CJson_Business.h"
+#include "records/CPreferences.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "standins/HmrcStandin.h"
 #include "support/ModalDriver.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
+#include "support/UrlRecorder.h"
 #include "vat/CFrame_VAT100.h"
 
 #include <QClipboard>
@@ -330,10 +334,27 @@ private slots:
     for (const QString &t : expected)
       QVERIFY2(text.contains(t), qPrintable(t + QStringLiteral(" missing from:\n") + text));
 
-    if (!ScreenshotDir().isEmpty() && !submitted.isEmpty())
+    if (!ScreenshotDir().isEmpty() && !submitted.isEmpty()) {
+      QFile::remove(ScreenshotDir() + QStringLiteral("/VATReturnPrinted.pdf"));
+      QFile::copy(pdf, ScreenshotDir() + QStringLiteral("/VATReturnPrinted.pdf"));
       Run(QStringLiteral("pdftoppm"),
           {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-singlefile"), pdf,
            ScreenshotDir() + QStringLiteral("/VATReturnPrinted")});
+    }
+  }
+
+  void guidanceAndHelpOpenTheirPages() {
+    ServerUrls = QStringLiteral("{\"%1\": \"https://help.example.com/guidance\", "
+                                "\"%2\": \"https://help.example.com/help\"}")
+                     .arg(WebLinkKey(16), WebLinkKey(17));
+    Preferences.WebPageConfirm = false;
+    UrlRecorder browser;
+    auto form = Open(QStringLiteral("#001"));
+    QTest::mouseClick(form->Form1LabelTitleGuidance, Qt::LeftButton);
+    QTest::mouseClick(form->Form1LabelTitleHelp, Qt::LeftButton);
+    QCOMPARE(browser.Opened, QList<QUrl>({QUrl(QStringLiteral("https://help.example.com/guidance")),
+                                          QUrl(QStringLiteral("https://help.example.com/help"))}));
+    ServerUrls.clear();
   }
 
   // Even with a file chosen, Cancel prints nothing.
