@@ -345,6 +345,8 @@ void TVAT_ReturnSubmitForm::done(int AResult) {
   RunGuarded([&] { canClose = FormCloseQuery(AResult); });
   if (canClose)
     TFormStyle_Form2::done(AResult);
+  else
+    SetModalResult(mrNone);
 }
 
 bool TVAT_ReturnSubmitForm::FormCloseQuery(int AResult) {
