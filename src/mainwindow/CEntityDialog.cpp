@@ -15,11 +15,14 @@
 #include "records/CObscuredStrings.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+
+#include <algorithm>
 
 namespace {
 
@@ -35,6 +38,16 @@ constexpr int KLinkAddAgent = 36;
 constexpr int KLinkAmendAgent = 37;
 
 QString Hint(const QString &AKey) { return ObscuredStrings ? ObscuredStrings->GetHint(AKey) : QString(); }
+
+// The labels' column: the designed width, or wider where this font needs it for the longest
+// caption, so that no caption is cut and the fields still line up.
+int LabelWidth(const QFontMetrics &AMetrics) {
+  int widest = 0;
+  for (const char *caption : {"VAT registration number:", "National Insurance number:", "Name:", "Address:", "Notes:",
+                              "Agent:", "Enrolled HMRC service:", "Active:"})
+    widest = std::max(widest, AMetrics.horizontalAdvance(QString::fromLatin1(caption)));
+  return std::max(KLabelWidth, widest + 8);
+}
 
 } // namespace
 
@@ -182,7 +195,7 @@ TPanel *TEntityDialog::AddPanel(const QString &AName, const QString &ACaption, i
   auto *panel = new TPanel(Dialog1ContentDetailsPanel, AName);
   panel->setFixedHeight(AHeight);
   QLabel *label = NewLabel(panel, AName.left(AName.size() - 5) + QStringLiteral("Label"), 0, {}, ACaption);
-  label->setFixedWidth(KLabelWidth);
+  label->setFixedWidth(LabelWidth(label->fontMetrics()));
   label->setAlignment(Qt::AlignLeft | (AHeight == KLineHeight ? Qt::AlignVCenter : Qt::AlignTop));
   if (AHeight != KLineHeight)
     label->setContentsMargins(0, 4, 0, 0);
@@ -212,8 +225,7 @@ void TEntityDialog::FormCreate() {
     Dialog1LabelInformation->setText(QStringLiteral("Specify details of a business you want to submit VAT for"));
     break;
   case TDataIO_Type::diotTaxPayer:
-    Dialog1LabelInformation->setText(
-        QStringLiteral("Specify details of a taxpayer you want to submit Income Tax for"));
+    Dialog1LabelInformation->setText(QStringLiteral("Specify details of a taxpayer you want to submit Income Tax for"));
     break;
   }
   Dialog1ContentDetailsLabel->setText(DataIOTypeName(FEntity) + QStringLiteral(" Details"));
@@ -305,9 +317,9 @@ void TEntityDialog::VrnLookupClick() {
 
 QString TEntityDialog::ProofOfCheckReference(bool AFirstCheck) {
   QString name, line1, line2, line3, postcode, countryCode, processingDate;
-  if (AFirstCheck && (!MTD_ValidVrnEdit(VrnEdit, true) ||
-                      !MTD_VAT_CheckVrnSimple(VrnEdit->text(), name, line1, line2, line3, postcode, countryCode,
-                                              processingDate, true)))
+  if (AFirstCheck &&
+      (!MTD_ValidVrnEdit(VrnEdit, true) || !MTD_VAT_CheckVrnSimple(VrnEdit->text(), name, line1, line2, line3, postcode,
+                                                                   countryCode, processingDate, true)))
     return {};
   if (!DataIO)
     return {};

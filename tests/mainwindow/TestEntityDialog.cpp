@@ -70,8 +70,8 @@ private slots:
     const int add = int(TEntityDialog_IO::edioAdd), amend = int(TEntityDialog_IO::edioAmend);
     const int agent = int(TDataIO_Type::diotAgent), business = int(TDataIO_Type::diotBusiness),
               taxPayer = int(TDataIO_Type::diotTaxPayer);
-    QTest::newRow("add agent") << add << agent << "Add Agent" << "Specify details of an agent"
-                               << QStringList{"NinPanel", "AgentPanel", "VrnPOCR"};
+    QTest::newRow("add agent") << add << agent << "Add Agent"
+                               << "Specify details of an agent" << QStringList{"NinPanel", "AgentPanel", "VrnPOCR"};
     QTest::newRow("amend business") << amend << business << "Amend Business"
                                     << "Specify details of a business you want to submit VAT for"
                                     << QStringList{"NinPanel", "EnrolledPanel"};
@@ -90,7 +90,8 @@ private slots:
     QCOMPARE(dialog.windowTitle(), title);
     QCOMPARE(dialog.Dialog1LabelTitle->text(), title);
     QCOMPARE(dialog.Dialog1LabelInformation->text(), information);
-    QCOMPARE(dialog.Dialog1ContentDetailsLabel->text(), title.section(QLatin1Char(' '), 1) + QStringLiteral(" Details"));
+    QCOMPARE(dialog.Dialog1ContentDetailsLabel->text(),
+             title.section(QLatin1Char(' '), 1) + QStringLiteral(" Details"));
     QCOMPARE(dialog.Dialog1ButtonOk->text(), QStringLiteral("Save"));
     QVERIFY(dialog.Dialog1LabelTitleGuidance->isHidden());
     // Outside the sandbox there is no Create button.
@@ -104,6 +105,16 @@ private slots:
       if (w->isHidden() && QByteArray(name).endsWith("Panel"))
         shrink += w->height() + 8;
     }
+    // Every caption fits its label, whatever the font, and the fields line up.
+    int fieldsAt = -1;
+    for (QLabel *label : dialog.Dialog1ContentDetailsPanel->findChildren<QLabel *>()) {
+      if (!label->objectName().endsWith(QLatin1String("Label")) || label->text().isEmpty())
+        continue;
+      QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), qPrintable(label->text()));
+      QVERIFY(fieldsAt < 0 || label->width() == fieldsAt);
+      fieldsAt = label->width();
+    }
+    QVERIFY(fieldsAt > 0);
     QCOMPARE(dialog.size(), QSize(618, 619 - shrink));
     QCOMPARE(dialog.ActiveCombo->currentText(), QStringLiteral("Yes"));
     if (!dialog.AgentPanel->isHidden()) {
@@ -126,20 +137,36 @@ private slots:
     QTest::addColumn<QString>("window");
     const int agent = int(TDataIO_Type::diotAgent), business = int(TDataIO_Type::diotBusiness),
               taxPayer = int(TDataIO_Type::diotTaxPayer);
-    QTest::newRow("agent without number") << agent << "" << "Brook" << true << "" << "GenericInformationDialog";
-    QTest::newRow("agent not enrolled") << agent << "" << "Brook" << false << "Missing Enrolled HMRC Service" << "GenericInformationDialog";
-    QTest::newRow("agent with 8 digits") << agent << "12345678" << "Brook" << true << "Invalid VAT Registration Number" << "MessageDialog";
-    QTest::newRow("business without number") << business << "" << "Acme" << false
-                                             << "Missing VAT Registration Number" << "GenericInformationDialog";
-    QTest::newRow("business with 8 digits") << business << "12345678" << "Acme" << false
-                                            << "Invalid VAT Registration Number" << "MessageDialog";
-    QTest::newRow("business with 12 digits") << business << "123456789012" << "Acme" << false << "" << "GenericInformationDialog";
-    QTest::newRow("business name of blanks") << business << "123456789" << "   " << false << "Missing Name" << "GenericInformationDialog";
-    QTest::newRow("taxpayer without number") << taxPayer << "" << "Jane" << false
-                                             << "Missing National Insurance Number" << "GenericInformationDialog";
-    QTest::newRow("taxpayer short number") << taxPayer << "AB12345" << "Jane" << false
-                                           << "Invalid National Insurance Number" << "MessageDialog";
-    QTest::newRow("taxpayer") << taxPayer << "AB123456C" << "Jane" << false << "" << "GenericInformationDialog";
+    QTest::newRow("agent without number") << agent << ""
+                                          << "Brook" << true << ""
+                                          << "GenericInformationDialog";
+    QTest::newRow("agent not enrolled") << agent << ""
+                                        << "Brook" << false << "Missing Enrolled HMRC Service"
+                                        << "GenericInformationDialog";
+    QTest::newRow("agent with 8 digits") << agent << "12345678"
+                                         << "Brook" << true << "Invalid VAT Registration Number"
+                                         << "MessageDialog";
+    QTest::newRow("business without number") << business << ""
+                                             << "Acme" << false << "Missing VAT Registration Number"
+                                             << "GenericInformationDialog";
+    QTest::newRow("business with 8 digits") << business << "12345678"
+                                            << "Acme" << false << "Invalid VAT Registration Number"
+                                            << "MessageDialog";
+    QTest::newRow("business with 12 digits") << business << "123456789012"
+                                             << "Acme" << false << ""
+                                             << "GenericInformationDialog";
+    QTest::newRow("business name of blanks") << business << "123456789"
+                                             << "   " << false << "Missing Name"
+                                             << "GenericInformationDialog";
+    QTest::newRow("taxpayer without number") << taxPayer << ""
+                                             << "Jane" << false << "Missing National Insurance Number"
+                                             << "GenericInformationDialog";
+    QTest::newRow("taxpayer short number") << taxPayer << "AB12345"
+                                           << "Jane" << false << "Invalid National Insurance Number"
+                                           << "MessageDialog";
+    QTest::newRow("taxpayer") << taxPayer << "AB123456C"
+                              << "Jane" << false << ""
+                              << "GenericInformationDialog";
   }
 
   void saveChecks() {

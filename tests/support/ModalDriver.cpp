@@ -93,7 +93,8 @@ void ModalDriver::Tick() {
           else
             FFailure += QStringLiteral("%1 closed before it was answered; ").arg(step.FName);
           // Queued behind whatever the answer queued (the window's own closing among them).
-          QMetaObject::invokeMethod(this, [this] { FPending = false; }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this, [this] { FPending = false; }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     return;
