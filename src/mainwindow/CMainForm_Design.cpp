@@ -634,8 +634,12 @@ void TMainForm::BuildVATCard() {
   ailp->setObjectName(QStringLiteral("MCVAT_Card_AILP"));
   MCVAT_CardPanel->addWidget(ailp);
   QWidget *ailpTitle = TitleStrip(ailp, QString(), "MCVAT_AILP_AILPGuidance", "MCVAT_AILP_AILPHelp");
-  ailpTitle->findChildren<QLabel *>().last()->setText(QStringLiteral(" | Liabilities and Payments"));
+  // The title is the link back to the account information followed by the page's name: the strip's
+  // own (empty) title label would sit before the link, so it gives way.
+  delete ailpTitle->findChildren<QLabel *>().last();
   Link(ailpTitle, "MCVAT_AILP_AILP_Left", QStringLiteral("Account Information"), alLeft, 34, QMargins(), 17, true);
+  Label(ailpTitle, nullptr, QStringLiteral(" | Liabilities and Payments"), alLeft, 34, QMargins(), 17, true)
+      ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   GridPanel(ailp, "MCVAT_AILP_LiabilitiesPanel", alTop, QStringLiteral("Liabilities"), "MCVAT_AILP_LiabilitiesGrid");
   GridPanel(ailp, "MCVAT_AILP_PaymentsPanel", alClient, QStringLiteral("Payments"), "MCVAT_AILP_PaymentsGrid",
             QMargins(0, 12, 0, 0));
@@ -645,8 +649,12 @@ void TMainForm::BuildVATCard() {
   aip->setObjectName(QStringLiteral("MCVAT_Card_AIP"));
   MCVAT_CardPanel->addWidget(aip);
   QWidget *aipTitle = TitleStrip(aip, QString(), "MCVAT_AIP_AIPGuidance", "MCVAT_AIP_AIPHelp");
-  aipTitle->findChildren<QLabel *>().last()->setText(QStringLiteral(" | Penalties"));
+  // The title is the link back to the account information followed by the page's name: the strip's
+  // own (empty) title label would sit before the link, so it gives way.
+  delete aipTitle->findChildren<QLabel *>().last();
   Link(aipTitle, "MCVAT_AIP_AIP_Left", QStringLiteral("Account Information"), alLeft, 34, QMargins(), 17, true);
+  Label(aipTitle, nullptr, QStringLiteral(" | Penalties"), alLeft, 34, QMargins(), 17, true)
+      ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   QWidget *summary = Panel(aip, "MCVAT_AIP_AIP_PSPanel", alTop, 10, 86, true);
   Label(summary, nullptr, QStringLiteral("Penalty Summary"), alTop, 22, QMargins(), 14, true);
   QWidget *summaryLeft = Panel(summary, nullptr, alLeft, 330, 10);

@@ -11,6 +11,7 @@
 #include "records/CShared_Json.h"
 #include "records/CUserInterface.h"
 #include "mainwindow/CMainForm_Support.h"
+#include "vat/CVAT_PenaltyForm.h"
 
 #include <QDateEdit>
 #include <QStackedWidget>
@@ -248,8 +249,9 @@ void TMainForm::ViewLateSubmissionPenalty(TGrid *ASender, int AAction, int ARow)
   Q_UNUSED(AAction);
   if (IsEmptyJson(FVAT_Penalties_Content))
     return;
-  // The penalty windows open here, with the stored answer and the index ARow - 1.
-  Q_UNUSED(ARow);
+  // Data row R shows detail R - 1 of the answer: the grid keeps the answer's order.
+  TVAT_PenaltySubmissionForm form(this, FVAT_Penalties_Content, ARow - 1);
+  form.exec();
 }
 
 void TMainForm::ViewLatePaymentPenalty(TGrid *ASender, int AAction, int ARow) {
@@ -257,6 +259,6 @@ void TMainForm::ViewLatePaymentPenalty(TGrid *ASender, int AAction, int ARow) {
   Q_UNUSED(AAction);
   if (IsEmptyJson(FVAT_Penalties_Content))
     return;
-  // The penalty windows open here, with the stored answer and the index ARow - 1.
-  Q_UNUSED(ARow);
+  TVAT_PenaltyPaymentForm form(this, FVAT_Penalties_Content, ARow - 1);
+  form.exec();
 }

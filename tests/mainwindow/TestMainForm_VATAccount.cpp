@@ -13,9 +13,12 @@
 #include "support/ModalDriver.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
+#include "vat/CVAT_PenaltyForm.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -69,6 +72,18 @@ class TestMainForm_VATAccount : public QObject {
         paths << r.path.section(QLatin1Char('/'), 4);
     return paths;
   }
+  // Over a row's View action, then a press, as the grid receives them (sent to the grid itself, so
+  // no other window can be in the way).
+  void clickAction(TGrid *AGrid, int ARow) {
+    const QPoint at = AGrid->ActionRect(0, ARow).center();
+    QVERIFY(!at.isNull());
+    const QPointF global = AGrid->viewport()->mapToGlobal(QPointF(at));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(AGrid->viewport(), &move);
+    QCOMPARE(AGrid->HoveredActionRow(), ARow);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(AGrid->viewport(), &press);
+  }
   void click(const char *ALink) { QTest::mouseClick(find(ALink), Qt::LeftButton); }
   void screenshot(const QString &AName) {
     const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
@@ -83,6 +98,9 @@ class TestMainForm_VATAccount : public QObject {
     DataIO->SetBusinessIndex(DataIO->EntityIndex(TDataIO_Type::diotBusiness, file));
     if (AWithTokens)
       DataIO->OAuthTokensUpdate(TMTD_Type::mtdVAT, FHmrc->accessToken(), FHmrc->refreshToken());
+    // The pages' panels follow the current business, as after a selection in the window.
+    FForm->FillBusinesses(file);
+    FForm->UpdateEnabledStates();
     MainForm_Menu->Click(miVATAccountInformation);
     for (int i = 0; i < 5; ++i) // the menu posts its click
       QCoreApplication::sendPostedEvents();
@@ -221,10 +239,58 @@ private slots:
 
     // With the card showing, a new year-to date reloads it with the same result.
     find<QDateEdit>("MCVAT_PeriodYearToDate")->setDate(QDate(2018, 1, 1));
-    FForm->RefreshCurrentScreen();
+    for (int i = 0; i < 5; ++i) // the picker posts its change
+      QCoreApplication::sendPostedEvents();
     QCOMPARE(hmrcPaths(), (QStringList{QStringLiteral("penalties"), QStringLiteral("penalties")}));
     QCOMPARE(lpp->RowCount(), 2);
     QCOMPARE(find<QLabel>("MCVAT_AIP_AIP_PS_LSTValue")->text(), CurrencyText(400));
+  }
+
+  void aRowsViewOpensItsPenalty() {
+    // Three late payment penalties, told apart by their principal charge references.
+    QString body = QString::fromUtf8(HmrcStandin::penaltiesAnswer());
+    const qsizetype from = body.indexOf(QLatin1String("{\"principalChargeReference\""));
+    const qsizetype to = body.lastIndexOf(QLatin1String("]}}"));
+    const QString detail = body.mid(from, to - from);
+    QStringList details;
+    for (const char *reference : {"P1", "P2", "P3"})
+      details << QString(detail).replace(QLatin1String("XM002610011594"), QString::fromLatin1(reference));
+    body = body.left(from) + details.join(QLatin1Char(',')) + body.mid(to);
+    FHmrc->answerOnce(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/penalties"),
+                      StandinResponse::json(200, body.toUtf8()));
+    connectBusiness();
+    click("MCVAT_AI_AIP");
+    QCOMPARE(find<TGrid>("MCVAT_AIP_AIP_LPPGrid")->RowCount(), 4);
+
+    struct TCase {
+      const char *grid;
+      int row;
+      QString window;
+      int index;
+      const char *valueName;
+      QString value;
+    };
+    const TCase cases[] = {
+        {"MCVAT_AIP_AIP_LPPGrid", 3, QStringLiteral("VAT_PenaltyPaymentForm"), 2, "PrincipalChargeReferenceValue",
+         QStringLiteral("P3")},
+        {"MCVAT_AIP_AIP_LSPGrid", 1, QStringLiteral("VAT_PenaltySubmissionForm"), 0, "NumberValue",
+         QStringLiteral("123456789012")},
+    };
+    for (const TCase &c : cases) {
+      int index = -1;
+      QString value;
+      ModalDriver driver;
+      driver.Then(c.window, [&](QWidget *w) {
+        index = static_cast<TVAT_PenaltyForm *>(w)->PenaltyIndex();
+        value = w->findChild<QLabel *>(QString::fromLatin1(c.valueName))->text();
+        w->close();
+      });
+      clickAction(find<TGrid>(c.grid), c.row);
+      QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+      QCOMPARE(index, c.index);
+      QCOMPARE(value, c.value);
+    }
+    QVERIFY(FUI.Reports.isEmpty());
   }
 
   void penaltyAnswersWithPartsMissing_data() {
