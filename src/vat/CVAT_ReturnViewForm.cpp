@@ -15,7 +15,7 @@
 
 #include <QClipboard>
 #include <QFile>
-#include <QFontMetricsF>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
