@@ -1,3 +1,4 @@
+// test-option: locale
 // The penalty windows and the line-items window on the offscreen platform, fed over real HTTPS by
 // the HMRC stand-in: the penalty's details, its own list and appeal information from the stored
 // penalties answer, the financial details fetched once the window shows (the charge reference
