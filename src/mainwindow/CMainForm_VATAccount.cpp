@@ -3,6 +3,7 @@
 #include "mainwindow/CMainForm.h"
 
 #include "framework/CGrid.h"
+#include "mainwindow/CMainForm_Support.h"
 #include "online/CJson_API_VAT.h"
 #include "online/CMTD_VAT.h"
 #include "online/CWWW_Vornalk.h"
@@ -10,7 +11,6 @@
 #include "records/CGlobal.h"
 #include "records/CShared_Json.h"
 #include "records/CUserInterface.h"
-#include "mainwindow/CMainForm_Support.h"
 #include "vat/CVAT_PenaltyForm.h"
 
 #include <QDateEdit>
@@ -25,9 +25,7 @@ const QString ViewAction = QStringLiteral("View");
 } // namespace
 
 // The other units' instances of Find live with their definitions; these are this unit's.
-template <class T> T *TMainForm::Find(const char *AName) const {
-  return findChild<T *>(QString::fromLatin1(AName));
-}
+template <class T> T *TMainForm::Find(const char *AName) const { return findChild<T *>(QString::fromLatin1(AName)); }
 
 void TMainForm::SetupVATAccount() {
   SetVATLiabilitiesColumns();
@@ -44,11 +42,11 @@ void TMainForm::SetupVATAccount() {
 
 void TMainForm::SetVATLiabilitiesColumns() {
   Find<TGrid>("MCVAT_AILP_LiabilitiesGrid")
-      ->SetColumns({QStringLiteral("From"), QStringLiteral("To"), QStringLiteral(" Charge Type"),
-                    QStringLiteral("Original Amount "), QStringLiteral("Outstanding "), QStringLiteral("Due")},
-                   {KGridAlignCentre, KGridAlignCentre, KGridAlignLeft, KGridAlignRight, KGridAlignRight,
-                    KGridAlignCentre},
-                   {12, 12, 34, 15, 15, 12}, {}, {}, -1, {0, 1, 2, 3, 4, 5}, nullptr, nullptr);
+      ->SetColumns(
+          {QStringLiteral("From"), QStringLiteral("To"), QStringLiteral(" Charge Type"),
+           QStringLiteral("Original Amount "), QStringLiteral("Outstanding "), QStringLiteral("Due")},
+          {KGridAlignCentre, KGridAlignCentre, KGridAlignLeft, KGridAlignRight, KGridAlignRight, KGridAlignCentre},
+          {12, 12, 34, 15, 15, 12}, {}, {}, -1, {0, 1, 2, 3, 4, 5}, nullptr, nullptr);
 }
 
 void TMainForm::SetVATPaymentsColumns() {
@@ -60,30 +58,31 @@ void TMainForm::SetVATPaymentsColumns() {
 
 void TMainForm::SetVATLateSubmissionColumns() {
   Find<TGrid>("MCVAT_AIP_AIP_LSPGrid")
-      ->SetColumns({QStringLiteral("Penalty Number"), QStringLiteral(" Category"), QStringLiteral(" Status"),
-                    QStringLiteral("Created"), QStringLiteral("Original Amount "), QStringLiteral("Outstanding Amount "),
-                    QStringLiteral("Due"), QStringLiteral("Action")},
-                   {KGridAlignCentre, KGridAlignLeft, KGridAlignLeft, KGridAlignCentre, KGridAlignRight,
-                    KGridAlignRight, KGridAlignCentre, KGridAlignCentre},
-                   {14, 10, 8, 12, 15, 19, 12, 10}, {ViewAction},
-                   {MainFormHint(QStringLiteral("PenaltiesPageValueAddedTax_TextLink_ViewLateSubmissionPenalties"))}, 7,
-                   {0, 1, 2, 3, 4, 5, 6},
-                   [this](TGrid *ASender, int AAction, int ARow) { ViewLateSubmissionPenalty(ASender, AAction, ARow); },
-                   nullptr);
+      ->SetColumns(
+          {QStringLiteral("Penalty Number"), QStringLiteral(" Category"), QStringLiteral(" Status"),
+           QStringLiteral("Created"), QStringLiteral("Original Amount "), QStringLiteral("Outstanding Amount "),
+           QStringLiteral("Due"), QStringLiteral("Action")},
+          {KGridAlignCentre, KGridAlignLeft, KGridAlignLeft, KGridAlignCentre, KGridAlignRight, KGridAlignRight,
+           KGridAlignCentre, KGridAlignCentre},
+          {14, 10, 8, 12, 15, 19, 12, 10}, {ViewAction},
+          {MainFormHint(QStringLiteral("PenaltiesPageValueAddedTax_TextLink_ViewLateSubmissionPenalties"))}, 7,
+          {0, 1, 2, 3, 4, 5, 6},
+          [this](TGrid *ASender, int AAction, int ARow) { ViewLateSubmissionPenalty(ASender, AAction, ARow); },
+          nullptr);
 }
 
 void TMainForm::SetVATLatePaymentColumns() {
   Find<TGrid>("MCVAT_AIP_AIP_LPPGrid")
-      ->SetColumns({QStringLiteral("Category"), QStringLiteral(" Status"), QStringLiteral("Created"),
-                    QStringLiteral("Original Amount "), QStringLiteral("Amount Paid "),
-                    QStringLiteral("Outstanding Amount "), QStringLiteral("Due"), QStringLiteral("Action")},
-                   {KGridAlignCentre, KGridAlignLeft, KGridAlignCentre, KGridAlignRight, KGridAlignRight,
-                    KGridAlignRight, KGridAlignCentre, KGridAlignCentre},
-                   {9, 9, 12, 15, 14, 19, 12, 10}, {ViewAction},
-                   {MainFormHint(QStringLiteral("PenaltiesPageValueAddedTax_TextLink_ViewLatePaymentPenalties"))}, 7,
-                   {0, 1, 2, 3, 4, 5, 6},
-                   [this](TGrid *ASender, int AAction, int ARow) { ViewLatePaymentPenalty(ASender, AAction, ARow); },
-                   nullptr);
+      ->SetColumns(
+          {QStringLiteral("Category"), QStringLiteral(" Status"), QStringLiteral("Created"),
+           QStringLiteral("Original Amount "), QStringLiteral("Amount Paid "), QStringLiteral("Outstanding Amount "),
+           QStringLiteral("Due"), QStringLiteral("Action")},
+          {KGridAlignCentre, KGridAlignLeft, KGridAlignCentre, KGridAlignRight, KGridAlignRight, KGridAlignRight,
+           KGridAlignCentre, KGridAlignCentre},
+          {9, 9, 12, 15, 14, 19, 12, 10}, {ViewAction},
+          {MainFormHint(QStringLiteral("PenaltiesPageValueAddedTax_TextLink_ViewLatePaymentPenalties"))}, 7,
+          {0, 1, 2, 3, 4, 5, 6},
+          [this](TGrid *ASender, int AAction, int ARow) { ViewLatePaymentPenalty(ASender, AAction, ARow); }, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

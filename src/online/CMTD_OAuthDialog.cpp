@@ -29,9 +29,12 @@ const QString KRedirect = QStringLiteral("urn:ietf:wg:oauth:2.0:oob");
 
 QString KindName(TDataIO_Type AType) {
   switch (AType) {
-  case TDataIO_Type::diotAgent: return QStringLiteral("agent");
-  case TDataIO_Type::diotBusiness: return QStringLiteral("business");
-  case TDataIO_Type::diotTaxPayer: return QStringLiteral("taxpayer");
+  case TDataIO_Type::diotAgent:
+    return QStringLiteral("agent");
+  case TDataIO_Type::diotBusiness:
+    return QStringLiteral("business");
+  case TDataIO_Type::diotTaxPayer:
+    return QStringLiteral("taxpayer");
   }
   return {};
 }
@@ -40,27 +43,46 @@ QString KindName(TDataIO_Type AType) {
 // hands back the status alone.
 QString StatusText(int AStatus) {
   switch (AStatus) {
-  case 200: return QStringLiteral("OK");
-  case 400: return QStringLiteral("Bad Request");
-  case 401: return QStringLiteral("Unauthorized");
-  case 403: return QStringLiteral("Forbidden");
-  case 404: return QStringLiteral("Not Found");
-  case 406: return QStringLiteral("Not Acceptable");
-  case 429: return QStringLiteral("Too Many Requests");
-  case 500: return QStringLiteral("Internal Server Error");
-  case 502: return QStringLiteral("Bad Gateway");
-  case 503: return QStringLiteral("Service Unavailable");
-  case 504: return QStringLiteral("Gateway Timeout");
-  default: return {};
+  case 200:
+    return QStringLiteral("OK");
+  case 400:
+    return QStringLiteral("Bad Request");
+  case 401:
+    return QStringLiteral("Unauthorized");
+  case 403:
+    return QStringLiteral("Forbidden");
+  case 404:
+    return QStringLiteral("Not Found");
+  case 406:
+    return QStringLiteral("Not Acceptable");
+  case 429:
+    return QStringLiteral("Too Many Requests");
+  case 500:
+    return QStringLiteral("Internal Server Error");
+  case 502:
+    return QStringLiteral("Bad Gateway");
+  case 503:
+    return QStringLiteral("Service Unavailable");
+  case 504:
+    return QStringLiteral("Gateway Timeout");
+  default:
+    return {};
   }
 }
 
+// The test requests never renew the pair: a renewed pair would be stored for the selected
+// record, which need not be the one being connected, and a pair HMRC refuses the moment it
+// issued it is no connection.
 bool TestVATConnection(const QString &AAccess, const QString &ARefresh, const QString &AVrn) {
   const QDate today = QDate::currentDate();
-  QString response;
+  QString access = AAccess, refresh = ARefresh, response, headers;
   int status = 0;
-  return MTD_VAT_OpenObligations(AAccess, ARefresh, AVrn, DateTimeFromQDate(today.addMonths(-6)),
-                                 DateTimeFromQDate(today.addDays(-7)), response, status, true);
+  return MTD_Execute(TMTD_Type::mtdVAT, TMTD_RequestKind::mtdrkVATOpenObligations,
+                     {QStringLiteral("/organisations/vat/%s/obligations?from=%s&to=%s&status=%s"),
+                      QStringLiteral("200"), QStringLiteral("VAT Open Obligations"), AVrn,
+                      MTD_DateToISO(DateTimeFromQDate(today.addMonths(-6))),
+                      MTD_DateToISO(DateTimeFromQDate(today.addDays(-7))), QStringLiteral("O")},
+                     access, refresh, response, headers, status, true, true, false);
 }
 
 bool TestITConnection(const QString &AAccess, const QString &ARefresh, const QString &ANino) {
@@ -69,12 +91,12 @@ bool TestITConnection(const QString &AAccess, const QString &ARefresh, const QSt
   return MTD_Execute(TMTD_Type::mtdIT, TMTD_RequestKind::mtdrkITObligationsFinalDeclaration,
                      {QStringLiteral("/obligations/details/%s/crystallisation"), QStringLiteral("200"),
                       QStringLiteral("IT Got Obligations Final Declaration"), ANino, QString(), QString()},
-                     access, refresh, response, headers, status, true, true, true);
+                     access, refresh, response, headers, status, true, true, false);
 }
 } // namespace
 
-TMTD_OAuthDialog::TMTD_OAuthDialog(QWidget *AOwner, TDataIO_Type ADataType, const QString &AScope,
-                                   const QString &AName, const QString &ATaxNumber)
+TMTD_OAuthDialog::TMTD_OAuthDialog(QWidget *AOwner, TDataIO_Type ADataType, const QString &AScope, const QString &AName,
+                                   const QString &ATaxNumber)
     : TFormStyle_Dialog1(AOwner), FDataType(ADataType), FScope(AScope), FName(AName), FTaxNumber(ATaxNumber) {
   // Without a record named by the caller, the one being connected is the store's selected
   // business or taxpayer.
@@ -252,9 +274,8 @@ bool TMTD_OAuthDialog::ExchangeCode(const QString &ACode, QString &AAccessToken,
     ARefreshToken = MTD_JsonMember(response, QStringLiteral("refresh_token"));
     if (!AAccessToken.isEmpty() && !ARefreshToken.isEmpty())
       return true;
-  } else if (status == 400 &&
-             MTD_JsonMember(response, QStringLiteral("error")).compare(QLatin1String("invalid_grant"),
-                                                                        Qt::CaseInsensitive) == 0) {
+  } else if (status == 400 && MTD_JsonMember(response, QStringLiteral("error"))
+                                      .compare(QLatin1String("invalid_grant"), Qt::CaseInsensitive) == 0) {
     const QString record =
         FName.isEmpty() ? KindName(FDataType) : QStringLiteral("%1, %2").arg(KindName(FDataType), FName);
     ShowMessageBox(this,
@@ -275,9 +296,12 @@ bool TMTD_OAuthDialog::TestConnection(const QString &AAccessToken, const QString
   if (FTaxNumber.isEmpty())
     return true;
   switch (FDataType) {
-  case TDataIO_Type::diotBusiness: return TestVATConnection(AAccessToken, ARefreshToken, FTaxNumber);
-  case TDataIO_Type::diotTaxPayer: return TestITConnection(AAccessToken, ARefreshToken, FTaxNumber);
-  case TDataIO_Type::diotAgent: return true;
+  case TDataIO_Type::diotBusiness:
+    return TestVATConnection(AAccessToken, ARefreshToken, FTaxNumber);
+  case TDataIO_Type::diotTaxPayer:
+    return TestITConnection(AAccessToken, ARefreshToken, FTaxNumber);
+  case TDataIO_Type::diotAgent:
+    return true;
   }
   return true;
 }

@@ -1,5 +1,7 @@
 #include "vat/CVAT_PenaltyForm.h"
 
+#include "vat/CVAT_PenaltyLineItemsForm.h"
+
 #include "framework/CApplication.h"
 #include "framework/CGrid.h"
 #include "framework/CImage.h"
@@ -138,8 +140,7 @@ TVAT_PenaltyForm::TVAT_PenaltyForm(QWidget *AOwner, const QString &APenaltiesCon
        KGridAlignRight, KGridAlignRight, KGridAlignCentre},
       {3, 11, 11, 13.5, 14.5, 11, 11, 12, 12}, {QStringLiteral("View Line Items")},
       {QStringLiteral("Opens the Line Items window.")}, 8, {0, 1, 2, 3, 4, 5, 6, 7},
-      [this](TGrid *ASender, int AAction, int ARow) { RunGuarded([&] { ViewLineItems(ASender, AAction, ARow); }); },
-      nullptr);
+      [this](TGrid *ASender, int AAction, int ARow) { ViewLineItems(ASender, AAction, ARow); }, nullptr);
   FinancialDetailsGrid->Clear();
 
   // The three grids share the content's height: laid out whenever the content changes size.
@@ -310,8 +311,7 @@ void TVAT_PenaltyForm::WMAfterShow() {
   FDCreditValue->setText(CurrencyText(t.FTotalCredit));
   FDClearedValue->setText(CurrencyText(t.FTotalCleared));
   FDAccPostedInterestValue->setText(CurrencyText(t.FAdditionalReceivableTotalisations.FTotalAccountPostedInterest));
-  FDAccAccruingInterestValue->setText(
-      CurrencyText(t.FAdditionalReceivableTotalisations.FTotalAccountAccruingInterest));
+  FDAccAccruingInterestValue->setText(CurrencyText(t.FAdditionalReceivableTotalisations.FTotalAccountAccruingInterest));
   FinancialDetailsGrid->Clear();
   int number = 0;
   for (const TDocumentDetails &d : FFinancialDetails->FDocumentDetails)
@@ -349,9 +349,7 @@ TVAT_PenaltyPaymentForm::TVAT_PenaltyPaymentForm(QWidget *AOwner, const QString 
   connect(Form1LabelTitleHelp, &TImage::clicked, this, [this] { OpenWebLink(this, 27); });
 }
 
-void TVAT_PenaltyPaymentForm::SetHints() {
-  Form1ButtonClose->setToolTip(Hint("LateVATPaymentPenalty_Button_Close"));
-}
+void TVAT_PenaltyPaymentForm::SetHints() { Form1ButtonClose->setToolTip(Hint("LateVATPaymentPenalty_Button_Close")); }
 
 void TVAT_PenaltyPaymentForm::FormCreate() {
   TVAT_PenaltyForm::FormCreate();
@@ -368,7 +366,8 @@ void TVAT_PenaltyPaymentForm::FormCreate() {
       ->setText(p.FLatePaymentPenalty2Days);
   AddDetail(PDPanel1, QStringLiteral("Charge reference"), QStringLiteral("ChargeReferenceValue"))
       ->setText(p.FPenaltyChargeReference);
-  AddDetail(PDPanel1, QStringLiteral("Principal charge\ndocument number"), QStringLiteral("PrincipalChargeDocNumberValue"))
+  AddDetail(PDPanel1, QStringLiteral("Principal charge\ndocument number"),
+            QStringLiteral("PrincipalChargeDocNumberValue"))
       ->setText(p.FPrincipalChargeDocNumber);
 
   AddDetail(PDPanel2, QStringLiteral("Category"), QStringLiteral("CategoryValue"))->setText(p.FPenaltyCategory);
@@ -380,7 +379,8 @@ void TVAT_PenaltyPaymentForm::FormCreate() {
       ->setText(PenaltyRateText(p.FLatePaymentPenalty2Percentage));
   AddDetail(PDPanel2, QStringLiteral("Charge due date"), QStringLiteral("ChargeDueDateValue"))
       ->setText(IsoDateText(p.FPenaltyChargeDueDate));
-  AddDetail(PDPanel2, QStringLiteral("Principal charge\nbilling from date"), QStringLiteral("PrincipalChargeBillingFromValue"))
+  AddDetail(PDPanel2, QStringLiteral("Principal charge\nbilling from date"),
+            QStringLiteral("PrincipalChargeBillingFromValue"))
       ->setText(IsoDateText(p.FPrincipalChargeBillingFrom));
 
   AddDetail(PDPanel3, QStringLiteral("Status"), QStringLiteral("StatusValue"))->setText(p.FPenaltyStatus);
@@ -393,7 +393,8 @@ void TVAT_PenaltyPaymentForm::FormCreate() {
       ->setText(IsoDateText(p.FCommunicationsDate));
   AddDetail(PDPanel3, QStringLiteral("Principal charge due date"), QStringLiteral("PrincipalChargeDueDateValue"))
       ->setText(IsoDateText(p.FPrincipalChargeDueDate));
-  AddDetail(PDPanel3, QStringLiteral("Principal charge\nbilling to date"), QStringLiteral("PrincipalChargeBillingToValue"))
+  AddDetail(PDPanel3, QStringLiteral("Principal charge\nbilling to date"),
+            QStringLiteral("PrincipalChargeBillingToValue"))
       ->setText(IsoDateText(p.FPrincipalChargeBillingTo));
 
   AddDetail(PDPanel4, QStringLiteral("Amount outstanding"), QStringLiteral("AmountOutstandingValue"))
@@ -418,12 +419,11 @@ TVAT_PenaltySubmissionForm::TVAT_PenaltySubmissionForm(QWidget *AOwner, const QS
   Form1LabelTitleLeft->setText(QStringLiteral("Late VAT Submission Penalty"));
   auto *inner = static_cast<TPanel *>(Form1ContentScrollBox->widget());
   LateSubmissionsGrid = new TGrid(inner, QStringLiteral("LateSubmissionsGrid"));
-  LateSubmissionsGrid->SetColumns({QStringLiteral(" ID"), QStringLiteral(" Tax Return Status"),
-                                   QStringLiteral("Tax Period Start"), QStringLiteral("Tax Period End"),
-                                   QStringLiteral("Tax Period Due"), QStringLiteral("Return Receipt")},
-                                  {KGridAlignLeft, KGridAlignLeft, KGridAlignCentre, KGridAlignCentre,
-                                   KGridAlignCentre, KGridAlignCentre},
-                                  {14, 20, 16.5, 16.5, 16.5, 16.5}, {}, {}, -1, {0, 1, 2, 3, 4, 5}, nullptr, nullptr);
+  LateSubmissionsGrid->SetColumns(
+      {QStringLiteral(" ID"), QStringLiteral(" Tax Return Status"), QStringLiteral("Tax Period Start"),
+       QStringLiteral("Tax Period End"), QStringLiteral("Tax Period Due"), QStringLiteral("Return Receipt")},
+      {KGridAlignLeft, KGridAlignLeft, KGridAlignCentre, KGridAlignCentre, KGridAlignCentre, KGridAlignCentre},
+      {14, 20, 16.5, 16.5, 16.5, 16.5}, {}, {}, -1, {0, 1, 2, 3, 4, 5}, nullptr, nullptr);
   LateSubmissionsGrid->Clear();
   SetOwnGrid(QStringLiteral("Late Submissions"), LateSubmissionsGrid);
   SetDetailRows(4);
@@ -468,100 +468,4 @@ void TVAT_PenaltySubmissionForm::FormCreate() {
     LateSubmissionsGrid->AddRow({l.FLateSubmissionID, l.FTaxReturnStatus, IsoDateText(l.FTaxPeriodStartDate),
                                  IsoDateText(l.FTaxPeriodEndDate), IsoDateText(l.FTaxPeriodDueDate),
                                  IsoDateText(l.FReturnReceiptDate)});
-}
-
-// ---------------------------------------------------------------------------------------------
-// The line-items window
-
-TVAT_PenaltyLineItemsForm_Frame::TVAT_PenaltyLineItemsForm_Frame(QWidget *AParent, const TLineItemDetails &AItem,
-                                                                 bool ALast)
-    : QWidget(AParent) {
-  setAutoFillBackground(true);
-  QPalette pal = palette();
-  pal.setColor(QPalette::Window, Qt::white);
-  setPalette(pal);
-  setFixedHeight(140);
-  auto *dock = new TDockLayout(this);
-  LineItemPanel = new TPanel(this, QStringLiteral("LineItemPanel"));
-  LineItemPanel->SetFlatBorder(true);
-  dock->Add(LineItemPanel, TAlign::alClient, QMargins(0, 0, 8, ALast ? 0 : 8));
-
-  auto *rule = new TPanel(LineItemPanel, QStringLiteral("LineItemRule"));
-  rule->setFixedHeight(KRuleHeight);
-  rule->SetColor(TColorToQColor(KAccentColor));
-  DescriptionValue = NewLabel(LineItemPanel, QStringLiteral("DescriptionValue"), 16, {}, AItem.FChargeDescription);
-  DescriptionValue->setFixedHeight(KHeadingHeight);
-  auto *columns = new TPanel(LineItemPanel, QStringLiteral("LineItemColumns"));
-  LineItemPanel->Dock()->Add(rule, TAlign::alTop, QMargins(8, 8, 8, 4));
-  LineItemPanel->Dock()->Add(DescriptionValue, TAlign::alTop, QMargins(8, 0, 8, 0));
-  LineItemPanel->Dock()->Add(columns, TAlign::alClient, QMargins(8, 0, 8, 4));
-  Panel1 = NewColumn(columns, QStringLiteral("Panel1"), TAlign::alLeft);
-  Panel2 = NewColumn(columns, QStringLiteral("Panel2"), TAlign::alLeft);
-  Panel3 = NewColumn(columns, QStringLiteral("Panel3"), TAlign::alLeft);
-  Panel4 = NewColumn(columns, QStringLiteral("Panel4"), TAlign::alClient);
-  const TLineItemInterestDetails &interest = AItem.FLineItemInterestDetails;
-  // The pairs sit closer here than in the penalty windows: one-line captions only.
-  auto pair = [](TPanel *AColumn, const QString &ACaption, const QString &AName, const QString &AValue) {
-    QLabel *value = AddPair(AColumn, ACaption, AName, 13);
-    value->setText(AValue);
-    value->parentWidget()->setFixedHeight(KDetailHeight - 10);
-    value->parentWidget()->findChild<QLabel *>(AName + QStringLiteral("Caption"))->setFixedHeight(20);
-    return value;
-  };
-  PeriodFromValue = pair(Panel1, QStringLiteral("Period from"), QStringLiteral("PeriodFromValue"),
-                         IsoDateText(AItem.FPeriodFromDate));
-  InterestStartValue = pair(Panel1, QStringLiteral("Interest start"), QStringLiteral("InterestStartValue"),
-                            IsoDateText(interest.FInterestStartDate));
-  PeriodToValue =
-      pair(Panel2, QStringLiteral("Period to"), QStringLiteral("PeriodToValue"), IsoDateText(AItem.FPeriodToDate));
-  InterestPercentValue = pair(Panel2, QStringLiteral("Interest %"), QStringLiteral("InterestPercentValue"),
-                              PenaltyRateText(interest.FCurrentInterestRate));
-  NetDueValue =
-      pair(Panel3, QStringLiteral("Net due"), QStringLiteral("NetDueValue"), IsoDateText(AItem.FNetDueDate));
-  InterestPostedValue = pair(Panel3, QStringLiteral("Interest posted"), QStringLiteral("InterestPostedValue"),
-                             CurrencyText(interest.FInterestPostedAmount));
-  AmountValue = pair(Panel4, QStringLiteral("Amount"), QStringLiteral("AmountValue"), CurrencyText(AItem.FAmount));
-  InterestAccruingValue = pair(Panel4, QStringLiteral("Interest accruing"), QStringLiteral("InterestAccruingValue"),
-                               CurrencyText(interest.FInterestAccruingAmount));
-}
-
-void TVAT_PenaltyLineItemsForm_Frame::resizeEvent(QResizeEvent *AEvent) {
-  QWidget::resizeEvent(AEvent);
-  // The panel's width: the frame's less its right margin; the columns sit 8 pixels inside it.
-  const int quarter = (width() - 8 - 16) / 4;
-  for (TPanel *column : {Panel1, Panel2, Panel3})
-    column->setFixedWidth(qMax(0, quarter));
-}
-
-TVAT_PenaltyLineItemsForm::TVAT_PenaltyLineItemsForm(QWidget *AOwner, int ADocumentNumber,
-                                                     const std::vector<TLineItemDetails> &ALineItemDetails)
-    : TFormStyle_Form1(AOwner, true, true), FDocumentNumber(ADocumentNumber), FLineItemDetails(ALineItemDetails) {
-  setObjectName(QStringLiteral("VAT_PenaltyLineItemsForm"));
-  connect(Form1LabelTitleGuidance, &TImage::clicked, this, [this] { OpenWebLink(this, 28); });
-  connect(Form1LabelTitleHelp, &TImage::clicked, this, [this] { OpenWebLink(this, 29); });
-  setMinimumSize(584, 361);
-  SetClientSize(584, 361, false);
-}
-
-void TVAT_PenaltyLineItemsForm::FormCreate() {
-  TFormStyle_Form1::FormCreate();
-  setWindowTitle(QStringLiteral("View Line Items"));
-  Form1LabelTitleLeft->setText(QStringLiteral("Line Items for Document #") + QString::number(FDocumentNumber));
-  Form1LabelTitleRight->setText(QString());
-  Form1LabelInformationLeft->setText(BusinessNameVrn());
-  Form1LabelInformationRight->setText(QString());
-  Form1ContentDetailsSeperator->setVisible(false);
-  Form1ContentDetailsLabelPanel->setVisible(false);
-  Form1ContentDetailsPanel->setVisible(false);
-  Form1ButtonOk->setVisible(false);
-  Form1ButtonOk->setDefault(false);
-  Form1ButtonClose->setDefault(true);
-  auto *inner = static_cast<TPanel *>(Form1ContentScrollBox->widget());
-  const size_t count = FLineItemDetails.size();
-  for (size_t i = 0; i < count; ++i) {
-    auto *frame = new TVAT_PenaltyLineItemsForm_Frame(inner, FLineItemDetails[i], i + 1 == count);
-    inner->Dock()->Add(frame, TAlign::alTop);
-    FFrames << frame;
-  }
-  inner->setMinimumHeight(int(count) * 140);
 }

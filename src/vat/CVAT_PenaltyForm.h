@@ -112,47 +112,5 @@ protected:
   void SetHints() override;
 };
 
-// One document's line items, one frame per item, stacked downwards.
-class TVAT_PenaltyLineItemsForm_Frame : public QWidget {
-public:
-  // ALast: the last frame has no space below its panel.
-  TVAT_PenaltyLineItemsForm_Frame(QWidget *AParent, const TLineItemDetails &AItem, bool ALast);
-
-  TPanel *LineItemPanel;
-  QLabel *DescriptionValue;
-  TPanel *Panel1;
-  TPanel *Panel2;
-  TPanel *Panel3;
-  TPanel *Panel4;
-  QLabel *PeriodFromValue;
-  QLabel *InterestStartValue;
-  QLabel *PeriodToValue;
-  QLabel *InterestPercentValue;
-  QLabel *NetDueValue;
-  QLabel *InterestPostedValue;
-  QLabel *AmountValue;
-  QLabel *InterestAccruingValue;
-
-protected:
-  void resizeEvent(QResizeEvent *AEvent) override;
-};
-
-class TVAT_PenaltyLineItemsForm : public TFormStyle_Form1 {
-  Q_OBJECT
-public:
-  // ALineItemDetails stays owned by its document, which outlives this window.
-  TVAT_PenaltyLineItemsForm(QWidget *AOwner, int ADocumentNumber, const std::vector<TLineItemDetails> &ALineItemDetails);
-
-  QList<TVAT_PenaltyLineItemsForm_Frame *> Frames() const { return FFrames; }
-
-protected:
-  void FormCreate() override;
-
-private:
-  int FDocumentNumber;
-  const std::vector<TLineItemDetails> &FLineItemDetails;
-  QList<TVAT_PenaltyLineItemsForm_Frame *> FFrames;
-};
-
 // A rate held as a number, written as a percentage ("7.5%"), without the process locale.
 QString PenaltyRateText(TMoney ARate);

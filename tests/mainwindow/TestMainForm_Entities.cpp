@@ -589,9 +589,9 @@ private slots:
     QVERIFY(requestLines().filter(QStringLiteral("/organisations/vat/")).isEmpty());
   }
 
-  void amendingTheCurrentTaxpayerShowsItsNewNumber() {
+  void currentTaxpayerAmendedThenDeleted() {
     useHmrc(QStringLiteral("ImportedVornalkVAT=1\nSelectedTaxpayer=Jane Doe\n"));
-    addTaxPayer(QStringLiteral("Jane Doe"), QStringLiteral("AB123456C"), {}, true);
+    const QString file = addTaxPayer(QStringLiteral("Jane Doe"), QStringLiteral("AB123456C"), {}, true);
     start();
     QCOMPARE(find<QLabel>("MCIT_TaxPayerNin")->text(), QStringLiteral("AB123456C"));
     ModalDriver driver;
@@ -600,6 +600,18 @@ private slots:
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(DataIO->TaxPayer()->Nin(), QStringLiteral("ZZ999999Z"));
     QCOMPARE(find<QLabel>("MCIT_TaxPayerNin")->text(), QStringLiteral("ZZ999999Z"));
+
+    // Deleted: the file goes to the Trash and no taxpayer is current any more.
+    driver.Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("Yes"));
+    FForm->TaxPayersGridAction(grid("MCIT_CTP_TaxPayersGrid"), 2, 1);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QVERIFY(!QFile::exists(file));
+    QVERIFY(QFile::exists(FEnv->dataHome() + QStringLiteral("/Trash/files/") + QFileInfo(file).fileName()));
+    QVERIFY(grid("MCIT_CTP_TaxPayersGrid")->Empty());
+    QCOMPARE(DataIO->TaxPayerIndex(), -1);
+    QCOMPARE(find<QComboBox>("MCIT_TaxPayerCombo")->count(), 0);
+    QCOMPARE(find<QLabel>("MCIT_TaxPayerNin")->text(), QString());
+    QVERIFY(!grid("MCIT_CTP_TaxPayersGrid")->HighlightSelectedRow());
   }
 
   void screenshots() {

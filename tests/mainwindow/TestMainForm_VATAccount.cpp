@@ -153,10 +153,9 @@ private slots:
     auto *liabilities = find<TGrid>("MCVAT_AILP_LiabilitiesGrid");
     QCOMPARE(liabilities->RowCount(), 3);
     // Sorted by the tax period; amounts as money, dates as dates.
-    QCOMPARE(RowTexts(liabilities, 1),
-             (QStringList{DateText(EncodeDate(2018, 1, 1)), DateText(EncodeDate(2018, 3, 31)),
-                          QStringLiteral("VAT Return Debit Charge"), CurrencyText(463872), CurrencyText(463872),
-                          DateText(EncodeDate(2018, 5, 7))}));
+    QCOMPARE(RowTexts(liabilities, 1), (QStringList{DateText(EncodeDate(2018, 1, 1)), DateText(EncodeDate(2018, 3, 31)),
+                                                    QStringLiteral("VAT Return Debit Charge"), CurrencyText(463872),
+                                                    CurrencyText(463872), DateText(EncodeDate(2018, 5, 7))}));
     QCOMPARE(liabilities->Cells(4, 2), CurrencyText(TMoney(100.51L)));
     auto *payments = find<TGrid>("MCVAT_AILP_PaymentsGrid");
     QCOMPARE(payments->RowCount(), 3);
@@ -173,7 +172,10 @@ private slots:
     QTest::addColumn<int>("reports");
     const QStringList both{QStringLiteral("liabilities"), QStringLiteral("payments")};
     // HMRC says "nothing in the range" with 404: an empty list, and the payments still come.
-    QTest::newRow("404") << 404 << QByteArray(R"({"code":"NOT_FOUND","message":"The remote endpoint has indicated that no data can be found"})") << both << 0;
+    QTest::newRow("404")
+        << 404
+        << QByteArray(R"({"code":"NOT_FOUND","message":"The remote endpoint has indicated that no data can be found"})")
+        << both << 0;
     QTest::newRow("empty object") << 200 << QByteArray("{}") << both << 0;
     QTest::newRow("null") << 200 << QByteArray("null") << both << 0;
     // A failed liabilities request is reported and the payments are not asked for.
@@ -299,8 +301,9 @@ private slots:
     QTest::addColumn<QString>("summary");
     QTest::addColumn<int>("lspRows");
     QTest::addColumn<int>("lppRows");
-    const QString zeros = QStringLiteral("Active points: 0 | Inactive points: 0 | Expires:  | Threshold: 0 | Amount: %1")
-                              .arg(CurrencyText(0));
+    const QString zeros =
+        QStringLiteral("Active points: 0 | Inactive points: 0 | Expires:  | Threshold: 0 | Amount: %1")
+            .arg(CurrencyText(0));
     QTest::newRow("empty object") << QByteArray("{}") << CurrencyText(0) << zeros << 0 << 0;
     QTest::newRow("null totals and parts")
         << QByteArray(R"({"totalisations":null,"lateSubmissionPenalty":null,"latePaymentPenalty":null})")

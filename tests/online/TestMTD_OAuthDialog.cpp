@@ -2,8 +2,11 @@
 // the browser, the code that can only be pasted, the exchange of the code and the silent test of
 // the new pair with the record's own VAT or National Insurance number.
 #include "framework/CGuiUserInterface.h"
+#include "framework/CShared_Window.h"
 #include "online/CMTD.h"
 #include "online/CMTD_OAuthDialog.h"
+#include "records/CDataIO.h"
+#include "records/CGlobal.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "standins/HmrcStandin.h"
@@ -90,7 +93,8 @@ private slots:
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("clientId");
     QTest::newRow("production") << false << false << "www.tax.service.gov.uk" << HmrcStandin::clientId();
-    QTest::newRow("sandbox") << true << false << "test-www.tax.service.gov.uk" << "sandbox-client-id";
+    QTest::newRow("sandbox") << true << false << "test-www.tax.service.gov.uk"
+                             << "sandbox-client-id";
     QTest::newRow("relay") << false << true << "www.tax.service.gov.uk" << HmrcStandin::clientId();
   }
 
@@ -125,9 +129,8 @@ private slots:
     UrlRecorder browser;
     ModalDriver driver;
     QString told;
-    driver.Then("GenericInformationDialog", [&](QWidget *box) {
-      told = box->findChild<QLabel *>("InformationLabel")->text();
-    });
+    driver.Then("GenericInformationDialog",
+                [&](QWidget *box) { told = box->findChild<QLabel *>("InformationLabel")->text(); });
     driver.Click("GenericInformationDialog", "OK");
     QString access = "a", refresh = "r";
     QVERIFY(!ShowOAuthDialog(TDataIO_Type::diotBusiness, KVatScope, access, refresh, "Acme Ltd", KVrn));
@@ -175,7 +178,8 @@ private slots:
                               << "GET /organisations/vat/" + KVrn + "/obligations";
     QTest::newRow("taxpayer") << int(TDataIO_Type::diotTaxPayer) << KNino
                               << "GET /obligations/details/" + KNino + "/crystallisation";
-    QTest::newRow("agent") << int(TDataIO_Type::diotAgent) << "" << "";
+    QTest::newRow("agent") << int(TDataIO_Type::diotAgent) << ""
+                           << "";
   }
 
   void connectExchangesTheCodeAndTestsWithTheRecordsNumber() {
@@ -255,6 +259,42 @@ private slots:
     QCOMPARE(title, QStringLiteral("Connection With HMRC Failed"));
     QCOMPARE(QStringList({access, refresh}), QStringList({"a", "r"}));
     QVERIFY(ui.errors.isEmpty());
+  }
+
+  void refusedTestPairIsNotRenewedIntoTheSelectedRecord() {
+    // Another business is selected and holds the pair HMRC honours. The new pair for the record
+    // being connected is refused at once: that is a failed connection, and nothing is renewed
+    // or stored, least of all into the selected business.
+    DataFolder = FEnv->path(QStringLiteral("records"));
+    QVERIFY(QDir().mkpath(DataFolder));
+    DataIO = new TDataIO;
+    QString selected;
+    DataIO->BusinessAdd(true, QString(), QString(), QString(), "Selected Ltd", QString(), "222222222", selected);
+    DataIO->SetBusinessIndex(DataIO->EntityIndex(TDataIO_Type::diotBusiness, selected));
+    DataIO->OAuthTokensUpdate(TMTD_Type::mtdVAT, "selected-access", "selected-refresh");
+    FHmrc->setTokens("selected-access", "selected-refresh");
+    const QByteArray before = readFileBytes(selected);
+    FHmrc->answerOnce(
+        "GET", "/organisations/vat/[^/]+/obligations",
+        StandinResponse::json(
+            401, R"({"code":"INVALID_CREDENTIALS","message":"Invalid Authentication information provided"})"));
+    RestErrorRecorder ui;
+    UrlRecorder browser;
+    ModalDriver driver;
+    QString title;
+    driver.Then("GenericInformationDialog", [&](QWidget *box) { title = box->windowTitle().trimmed(); });
+    driver.Click("GenericInformationDialog", "Ok");
+    TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotBusiness, KVatScope, "Acme Ltd", KVrn);
+    const int result = Connect(dialog, HmrcStandin::authorisationCode());
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    delete DataIO;
+    DataIO = nullptr;
+    DataFolder.clear();
+    QCOMPARE(result, int(mrCancel));
+    QCOMPARE(title, QStringLiteral("Connection With HMRC Failed"));
+    QCOMPARE(Paths(*FHmrc), QStringList({"POST /oauth/token", "GET /organisations/vat/" + KVrn + "/obligations"}));
+    QCOMPARE(readFileBytes(selected), before);
+    QVERIFY(dialog.FAccessToken.isEmpty());
   }
 
   void screenshot() {

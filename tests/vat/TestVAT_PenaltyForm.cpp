@@ -1,9 +1,12 @@
+// test-option: locale
 // The penalty windows and the line-items window on the offscreen platform, fed over real HTTPS by
 // the HMRC stand-in: the penalty's details, its own list and appeal information from the stored
 // penalties answer, the financial details fetched once the window shows (the charge reference
 // percent-encoded in the path), and a document's line items one frame each.
 // With VORNALK_SCREENSHOT_DIR set, the three windows are saved there as PNG.
 #include "vat/CVAT_PenaltyForm.h"
+
+#include "vat/CVAT_PenaltyLineItemsForm.h"
 
 #include "framework/CGrid.h"
 #include "framework/CPanel.h"
@@ -19,8 +22,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTest>
 
@@ -166,10 +169,12 @@ private slots:
     QCOMPARE(form.FDOverdueValue->text(), QString());
 
     showAndSettle(&form);
-    QCOMPARE(financialPaths(), QStringList{QStringLiteral("/organisations/vat/123456789/financial-details/XR%2000%2F12%3F3")});
+    QCOMPARE(financialPaths(),
+             QStringList{QStringLiteral("/organisations/vat/123456789/financial-details/XR%2000%2F12%3F3")});
     const QList<QPair<QLabel *, TMoney>> totals = {
-        {form.FDOverdueValue, 100.10L},       {form.FDNotYetDueValue, 200.20L}, {form.FDBalanceValue, 300.30L},
-        {form.FDCreditValue, 0},              {form.FDClearedValue, 50.50L},    {form.FDAccPostedInterestValue, 12.34L},
+        {form.FDOverdueValue, 100.10L},          {form.FDNotYetDueValue, 200.20L},
+        {form.FDBalanceValue, 300.30L},          {form.FDCreditValue, 0},
+        {form.FDClearedValue, 50.50L},           {form.FDAccPostedInterestValue, 12.34L},
         {form.FDAccAccruingInterestValue, 1.23L}};
     for (const auto &[label, amount] : totals)
       QCOMPARE(label->text(), CurrencyText(amount));
@@ -236,8 +241,9 @@ private slots:
   void aPenaltyWithoutChargeReferenceOrAppealsAsksNothing() {
     // A bare penalty: no charge reference, no appeal information, no dates.
     TVAT_PenaltySubmissionForm form(
-        &FOwner, QStringLiteral(R"({"lateSubmissionPenalty":{"details":[{"penaltyNumber":"1"},{"penaltyNumber":"2",)"
-                                R"("chargeReference":null,"appealInformation":null}]}})"),
+        &FOwner,
+        QStringLiteral(R"({"lateSubmissionPenalty":{"details":[{"penaltyNumber":"1"},{"penaltyNumber":"2",)"
+                       R"("chargeReference":null,"appealInformation":null}]}})"),
         1);
     showAndSettle(&form);
     QCOMPARE(find(&form, "NumberValue")->text(), QStringLiteral("2"));
@@ -257,8 +263,7 @@ private slots:
     QTest::addColumn<QString>("total");
     QTest::addColumn<int>("reports");
     // A failed request is reported by the request layer; the totals stay empty.
-    QTest::newRow("404") << 404
-                         << QByteArray(R"({"code":"MATCHING_RESOURCE_NOT_FOUND","message":"No data found"})")
+    QTest::newRow("404") << 404 << QByteArray(R"({"code":"MATCHING_RESOURCE_NOT_FOUND","message":"No data found"})")
                          << QString() << 1;
     // An answer that yields no object reads as zero totals and no documents.
     QTest::newRow("null") << 200 << QByteArray("null") << CurrencyText(0) << 0;
@@ -287,10 +292,9 @@ private slots:
                             R"("interestAccruingAmount":0.12}})";
     const QString first = QString::fromUtf8(item).arg(QStringLiteral("VAT Return"), QStringLiteral("10"));
     const QString third = QString::fromUtf8(item).arg(QStringLiteral("Interest"), QStringLiteral("30.5"));
-    const QString answer =
-        QStringLiteral(R"({"documentDetails":[{"lineItemDetails":[%1]},{"lineItemDetails":[%1,)"
-                       R"({"chargeDescription":"Penalty","amount":20},%2]}]})")
-            .arg(first, third);
+    const QString answer = QStringLiteral(R"({"documentDetails":[{"lineItemDetails":[%1]},{"lineItemDetails":[%1,)"
+                                          R"({"chargeDescription":"Penalty","amount":20},%2]}]})")
+                               .arg(first, third);
     FHmrc->answerOnce(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/financial-details/[^/]+"),
                       StandinResponse::json(200, answer.toUtf8()));
     TVAT_PenaltyPaymentForm form(&FOwner, Penalties(), 0);
