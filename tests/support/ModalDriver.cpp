@@ -70,9 +70,13 @@ void ModalDriver::Tick() {
     return;
   }
   // A window answered a moment ago may still be on the screen: the program closes its windows
-  // from the event queue once a click handler has returned. Until the answer has settled, that
-  // window takes no further step; a new window opened by the answer (a nested modal) does.
-  if (w && FPending && w == FLastSeen)
+  // from the event queue once a click handler has returned. Until its answer has settled, that
+  // window takes no further step; a new window opened by the answer (a nested modal) does. Each
+  // answered window is tracked on its own: when a nested window closes, the window whose answer
+  // opened it is active again while that answer is still running (its handler resumes after the
+  // nested loop and then queues the window's closing), and it must not take the next step then.
+  FUnsettled.removeAll(QPointer<QWidget>());
+  if (w && FUnsettled.contains(QPointer<QWidget>(w)))
     return;
   if (w && w->isVisible() && w->objectName() == FSteps.first().FName) {
     const TStep step = FSteps.takeFirst();
@@ -84,7 +88,7 @@ void ModalDriver::Tick() {
     // another modal window blocks until that window closes, and the timer must keep ticking to
     // answer it.
     QPointer<QWidget> target = w;
-    FPending = true;
+    FUnsettled.append(target);
     QMetaObject::invokeMethod(
         this,
         [this, step, target] {
@@ -94,7 +98,7 @@ void ModalDriver::Tick() {
             FFailure += QStringLiteral("%1 closed before it was answered; ").arg(step.FName);
           // Queued behind whatever the answer queued (the window's own closing among them).
           QMetaObject::invokeMethod(
-              this, [this] { FPending = false; }, Qt::QueuedConnection);
+              this, [this, target] { FUnsettled.removeOne(target); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     return;

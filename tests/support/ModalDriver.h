@@ -58,7 +58,7 @@ private:
   QString FFailure;
   QStringList FSeen;
   QPointer<QWidget> FLastSeen;
-  bool FPending = false; // an answer is queued or has not settled yet
+  QList<QPointer<QWidget>> FUnsettled; // answered windows whose answer is queued or has not settled yet
 };
 
 // The button of AParent whose objectName or text (without "&") is ANameOrText; nullptr if none.
