@@ -30,6 +30,20 @@ QColor Darken(const QColor &AColor, int APercent) {
 Qt::Alignment HAlign(int AAlignment) {
   return AAlignment == KGridAlignCentre ? Qt::AlignHCenter : AAlignment == KGridAlignRight ? Qt::AlignRight : Qt::AlignLeft;
 }
+
+// A title or cell text on one line inside its own cell: a text wider than the cell is cut short
+// with an ellipsis and the drawing is clipped to the cell, so it never runs into its neighbours
+// (a right-aligned text would otherwise spill to the left, a left-aligned one to the right).
+void DrawCellText(QPainter *APainter, const QRect &ACell, int AAlignment, const QString &AText) {
+  APainter->save();
+  APainter->setClipRect(ACell, Qt::IntersectClip);
+  const QFontMetrics fm(APainter->font());
+  const QString text = fm.horizontalAdvance(AText) <= ACell.width()
+                           ? AText
+                           : fm.elidedText(AText, Qt::ElideRight, ACell.width());
+  APainter->drawText(ACell, HAlign(AAlignment) | Qt::AlignVCenter | Qt::TextSingleLine, text);
+  APainter->restore();
+}
 } // namespace
 
 // Draws every data cell: background (callback, darkened when selected), text or actions.
@@ -42,6 +56,8 @@ public:
     const int row = AIndex.row() + 1;
     const QRect r = AOption.rect;
     APainter->save();
+    // Nothing a cell draws (an action caption wider than its slot included) reaches the next cell.
+    APainter->setClipRect(r, Qt::IntersectClip);
     APainter->fillRect(r, FGrid->CellBackground(col, row));
     APainter->setFont(FGrid->font());
     const bool enabled = FGrid->isEnabled();
@@ -68,7 +84,7 @@ public:
       else if (alignment == KGridAlignRight)
         text.append(QLatin1Char(' '));
       APainter->setPen(Qt::black);
-      APainter->drawText(r, HAlign(alignment) | Qt::AlignVCenter | Qt::TextSingleLine, text);
+      DrawCellText(APainter, r, alignment, text);
     }
     APainter->restore();
   }
@@ -92,7 +108,7 @@ protected:
     APainter->setPen(QColor(255, 255, 255));
     APainter->setFont(FGrid->font());
     const QString title = ASection < FGrid->FColumnTitles.size() ? FGrid->FColumnTitles[ASection] : QString();
-    APainter->drawText(ARect, HAlign(FGrid->ColumnAlignment(ASection)) | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    DrawCellText(APainter, ARect, FGrid->ColumnAlignment(ASection), title);
     APainter->restore();
   }
 
