@@ -77,6 +77,7 @@ private slots:
     QTest::newRow("last size -1 keeps the last width") << QList<double>{50, -1} << 1 << QList<int>{201, -2, -2};
     QTest::newRow("fewer sizes: the last sized column takes the rest") << QList<double>{25, 75} << 1
                                                                        << QList<int>{100, 303, -2};
+    QTest::newRow("a narrow column keeps its few pixels") << QList<double>{3, 17, 80} << 1 << QList<int>{12, 68, 323};
     QTest::newRow("a vertical scroll bar takes its width") << QList<double>{20, 30, 50} << 30 << QList<int>{-3, -3, -3};
   }
   void columnWidthsArePercentagesOfTheUsableWidth() {
@@ -264,6 +265,32 @@ private slots:
     // short, in its own.
     QCOMPARE(count(cellInGrid(other), isText), 0);
     QVERIFY(count(cellInGrid(longColumn), isText) > 0);
+  }
+
+  // A text too wide for its cell is first condensed a little, and only cut short with an ellipsis
+  // when condensing is not enough; a text that fits is left alone.
+  void fitTextCondensesThenElides_data() {
+    QTest::addColumn<double>("room"); // the width given, as a share of the text's own width
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("condensed");
+    QTest::newRow("fits") << 1.0 << true << false;
+    QTest::newRow("a little too wide: condensed") << 0.95 << true << true;
+    QTest::newRow("far too wide: condensed and cut short") << 0.5 << false << true;
+  }
+  void fitTextCondensesThenElides() {
+    QFETCH(double, room);
+    QFETCH(bool, whole);
+    QFETCH(bool, condensed);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    const QString title = QStringLiteral("Interest Accruing ");
+    const int width = int(QFontMetrics(font).horizontalAdvance(title) * room);
+    const QString text = FitText(font, title, width);
+    QCOMPARE(text == title, whole);
+    if (!whole)
+      QVERIFY(text.endsWith(QChar(0x2026)) && title.startsWith(text.chopped(1)));
+    QCOMPARE(font.stretch() < 100 && font.stretch() > 0, condensed);
+    QVERIFY(QFontMetrics(font).horizontalAdvance(text) <= width);
   }
 
   void copyTexts() {
