@@ -614,6 +614,48 @@ private slots:
     QVERIFY(!grid("MCIT_CTP_TaxPayersGrid")->HighlightSelectedRow());
   }
 
+  void checkConnectedNeedsBothTokens_data() {
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("refresh");
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("none") << ""
+                          << "" << false;
+    QTest::newRow("access only") << "a"
+                                 << "" << false;
+    QTest::newRow("refresh only") << ""
+                                  << "r" << false;
+    QTest::newRow("both") << "a"
+                          << "r" << true;
+  }
+
+  void checkConnectedNeedsBothTokens() {
+    QFETCH(QString, access);
+    QFETCH(QString, refresh);
+    QFETCH(bool, connected);
+    addBusiness(QStringLiteral("Acme Trading"), QStringLiteral("123456789"));
+    QVERIFY(writeFileBytes(iniPath(), "[Application]\nBusinessNotFound=0\nImportedVornalkVAT=1\n"
+                                      "SelectedBusiness=Acme Trading\n"));
+    start();
+    DataIO->OAuthTokensUpdate(TMTD_Type::mtdVAT, access, refresh);
+    {
+      // Without asking nothing is shown (a question would be closed, and seen, here).
+      ModalDriver driver(300);
+      driver.CloseBox(QStringLiteral("GenericInformationDialog"));
+      QCOMPARE(FForm->CheckConnected(TMTD_Type::mtdVAT, false), connected);
+      QVERIFY(driver.Seen().isEmpty());
+    }
+    ModalDriver driver;
+    if (!connected)
+      driver.Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("No"));
+    QCOMPARE(FForm->CheckConnected(TMTD_Type::mtdVAT, true), connected);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), connected ? 0 : 1);
+    // Answered No, nothing is posted: no "Connect with HMRC" follows.
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), connected ? 0 : 1);
+  }
+
   void screenshots() {
     const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
     if (dir.isEmpty())
