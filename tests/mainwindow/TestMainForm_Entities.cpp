@@ -10,6 +10,7 @@
 #include "framework/CPanel.h"
 #include "mainwindow/CEntityDialog.h"
 #include "mainwindow/CMainForm.h"
+#include "online/CMTD.h"
 #include "online/CMTD_OAuthDialog.h"
 #include "records/CCommaText.h"
 #include "records/CDataIO.h"
@@ -706,6 +707,18 @@ private slots:
             dir + QStringLiteral("/entity-dialog-%1-%2.png").arg(EntityDialogIOName(io), DataIOTypeName(type))));
         dialog.close();
       }
+    // In the sandbox an addition offers Create; a found proof-of-check reference shows beside Lookup.
+    SandboxMode = true;
+    {
+      TEntityDialog dialog(FForm.get(), TEntityDialog_IO::edioAdd, TDataIO_Type::diotBusiness);
+      dialog.VrnEdit->setText(QStringLiteral("123456789"));
+      dialog.VrnPOCR->setText(QStringLiteral("VATC-1234-5678-9012"));
+      dialog.AgentCombo->setCurrentIndex(2);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      QVERIFY(dialog.grab().save(dir + QStringLiteral("/entity-dialog-Add-Business-sandbox.png")));
+    }
+    SandboxMode = false;
   }
 };
 
