@@ -253,7 +253,9 @@ QColor TGrid::CellBackground(int ACol, int ARow) const {
 void TGrid::LayoutColumns() {
   if (FColumnSizes.isEmpty())
     return;
-  int usable = width() + 1 - columnCount();
+  // Qt draws the grid lines inside the cells, so the columns share the area inside the frame; the
+  // last sized column then ends exactly at the right edge and a column after it stays out of sight.
+  int usable = width() - 2 * frameWidth();
   if (verticalScrollBar()->isVisible())
     usable -= style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
   const int n = int(FColumnSizes.size());

@@ -70,10 +70,10 @@ private slots:
     QTest::addColumn<QList<double>>("sizes");
     QTest::addColumn<int>("rows");
     QTest::addColumn<QList<int>>("expected"); // -2: keeps the width it had
-    QTest::newRow("20 30 50 on 403 pixels") << QList<double>{20, 30, 50} << 1 << QList<int>{80, 120, 201};
-    QTest::newRow("last size -1 keeps the last width") << QList<double>{50, -1} << 1 << QList<int>{200, -2, -2};
+    QTest::newRow("20 30 50 on 403 pixels") << QList<double>{20, 30, 50} << 1 << QList<int>{80, 120, 203};
+    QTest::newRow("last size -1 keeps the last width") << QList<double>{50, -1} << 1 << QList<int>{201, -2, -2};
     QTest::newRow("fewer sizes: the last sized column takes the rest") << QList<double>{25, 75} << 1
-                                                                       << QList<int>{100, 301, -2};
+                                                                       << QList<int>{100, 303, -2};
     QTest::newRow("a vertical scroll bar takes its width") << QList<double>{20, 30, 50} << 30 << QList<int>{-3, -3, -3};
   }
   void columnWidthsArePercentagesOfTheUsableWidth() {
@@ -85,13 +85,21 @@ private slots:
     FGrid->SetColumns({"A", "B", "C"}, {0, 0, 0}, sizes, {}, {}, -1, {0}, nullptr, nullptr);
     Fill(rows);
     QTRY_COMPARE(FGrid->verticalScrollBar()->isVisible(), rows > 5);
-    int usable = 403 + 1 - 3;
+    int usable = 403;
     if (rows > 5)
       usable -= FGrid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FGrid);
     if (expected[0] == -3)
       expected = {int(usable * 0.2), int(usable / 100.0 * 30), usable - int(usable * 0.2) - int(usable / 100.0 * 30)};
     for (int c = 0; c < 3; ++c)
       QCOMPARE(FGrid->columnWidth(c), expected[c] == -2 ? before : expected[c]);
+    // The sized columns fill the visible width exactly, so a column after them stays out of sight
+    // (the obligations grids carry their period key that way).
+    if (sizes.last() != -1) {
+      int sized = 0;
+      for (int c = 0; c < sizes.size(); ++c)
+        sized += FGrid->columnWidth(c);
+      QCOMPARE(sized, FGrid->viewport()->width());
+    }
   }
 
   void emptyStateAndRows() {
