@@ -382,6 +382,38 @@ private slots:
     FForm->AgentsGridAction(agents, 1, 1);
   }
 
+  void agentAddedFromItsPage() {
+    addAgent(QStringLiteral("Brook Accountants"), QStringLiteral("555555555"));
+    start();
+    showPage(miOptionsAgents);
+    ModalDriver driver;
+    driver.Then(QStringLiteral("EntityDialog"), [](QWidget *AWindow) {
+      auto *dialog = static_cast<TEntityDialog *>(AWindow);
+      QCOMPARE(dialog->windowTitle(), QStringLiteral("Add Agent"));
+      dialog->NameEdit->setText(QStringLiteral("Abbey Tax Agents"));
+      dialog->AddressMemo->setPlainText(QStringLiteral("2 Low Road\nYork"));
+      dialog->NotesMemo->setPlainText(QStringLiteral("Partner, Ann"));
+      QTest::mouseClick(dialog->EnrolledIT, Qt::LeftButton, {}, QPoint(4, dialog->EnrolledIT->height() / 2));
+      dialog->ActiveCombo->setCurrentIndex(0);
+      dialog->Dialog1ButtonOk->click(); // an agent needs no VAT registration number
+    });
+    find<QPushButton>("MCO_CA_AgentsAdd")->click();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    TGrid *agents = grid("MCO_CA_AgentsGrid");
+    QCOMPARE(column(agents, 0), (QStringList{QStringLiteral("Abbey Tax Agents"), QStringLiteral("Brook Accountants")}));
+    QCOMPARE(agents->Row(), 1);
+    QCOMPARE(column(agents, 2), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+    QCOMPARE(column(agents, 3), (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    QCOMPARE(column(agents, 4), (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    const std::unique_ptr<TJson_Agent> stored = DataIO->AgentLoad(DataIO->GetFileName(TDataIO_Type::diotAgent, 0));
+    QCOMPARE(stored->Name(), QStringLiteral("Abbey Tax Agents"));
+    QCOMPARE(stored->Vrn(), QString());
+    QVERIFY(stored->EnrolledIT() && !stored->EnrolledVAT() && !stored->Active());
+    QCOMPARE(CommaTextToLines(stored->Address()), (QStringList{QStringLiteral("2 Low Road"), QStringLiteral("York")}));
+    QCOMPARE(CommaTextToLines(stored->Notes()), QStringList{QStringLiteral("Partner, Ann")});
+    QVERIFY(!stored->GUID().isEmpty());
+  }
+
   void failedMoveToTheTrashIsReported() {
     // The file went away behind the program's back: it cannot be moved, and the user is told.
     const QString file = addBusiness(QStringLiteral("Acme Trading"), QStringLiteral("123456789"));
