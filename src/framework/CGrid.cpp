@@ -30,7 +30,39 @@ QColor Darken(const QColor &AColor, int APercent) {
 Qt::Alignment HAlign(int AAlignment) {
   return AAlignment == KGridAlignCentre ? Qt::AlignHCenter : AAlignment == KGridAlignRight ? Qt::AlignRight : Qt::AlignLeft;
 }
+
+// The narrowest a text is condensed to fit its cell before it is cut short instead; below this the
+// letters start to look squeezed.
+constexpr int KMinFitStretch = 88;
+
+// A title or cell text on one line inside its own cell: a text wider than the cell is drawn a
+// little condensed and, when that is not enough, cut short with an ellipsis; the drawing is
+// clipped to the cell, so it never runs into its neighbours (a right-aligned text would otherwise
+// spill to the left, a left-aligned one to the right).
+void DrawCellText(QPainter *APainter, const QRect &ACell, int AAlignment, const QString &AText) {
+  APainter->save();
+  APainter->setClipRect(ACell, Qt::IntersectClip);
+  QFont font = APainter->font();
+  const QString text = FitText(font, AText, ACell.width());
+  APainter->setFont(font);
+  APainter->drawText(ACell, HAlign(AAlignment) | Qt::AlignVCenter | Qt::TextSingleLine, text);
+  APainter->restore();
+}
 } // namespace
+
+QString FitText(QFont &AFont, const QString &AText, int AWidth) {
+  const int full = QFontMetrics(AFont).horizontalAdvance(AText);
+  if (full <= AWidth || full <= 0)
+    return AText;
+  // Glyph widths round differently when condensed, so the first guess is checked and lowered.
+  for (int stretch = qMin(99, 100 * AWidth / full); stretch >= KMinFitStretch; --stretch) {
+    AFont.setStretch(stretch);
+    if (QFontMetrics(AFont).horizontalAdvance(AText) <= AWidth)
+      return AText;
+  }
+  AFont.setStretch(KMinFitStretch);
+  return QFontMetrics(AFont).elidedText(AText, Qt::ElideRight, AWidth);
+}
 
 // Draws every data cell: background (callback, darkened when selected), text or actions.
 class TGridDelegate : public QStyledItemDelegate {
@@ -42,13 +74,12 @@ public:
     const int row = AIndex.row() + 1;
     const QRect r = AOption.rect;
     APainter->save();
+    // Nothing a cell draws (an action caption wider than its slot included) reaches the next cell.
+    APainter->setClipRect(r, Qt::IntersectClip);
     APainter->fillRect(r, FGrid->CellBackground(col, row));
     APainter->setFont(FGrid->font());
     const bool enabled = FGrid->isEnabled();
     if (col == FGrid->FActionsColumn && !FGrid->FActionCaptions.isEmpty()) {
-      QFont f = FGrid->font();
-      f.setUnderline(true);
-      APainter->setFont(f);
       for (int i = 0; i < FGrid->FActionCaptions.size(); ++i) {
         const bool on = FGrid->ActionEnabled(i, row);
         QColor colour = KGrid3DLight;
@@ -57,8 +88,10 @@ public:
         else if (on && enabled && !FGrid->FEmpty)
           colour = Qt::black;
         APainter->setPen(colour);
-        APainter->drawText(FGrid->SlotTextRect(r, i), Qt::AlignCenter | Qt::TextSingleLine,
-                           FGrid->FActionCaptions[i]);
+        QFont font;
+        const QString caption = FGrid->ActionCaption(r, i, font);
+        APainter->setFont(font);
+        APainter->drawText(FGrid->SlotTextRect(r, i), Qt::AlignCenter | Qt::TextSingleLine, caption);
       }
     } else {
       QString text = AIndex.data().toString();
@@ -68,7 +101,7 @@ public:
       else if (alignment == KGridAlignRight)
         text.append(QLatin1Char(' '));
       APainter->setPen(Qt::black);
-      APainter->drawText(r, HAlign(alignment) | Qt::AlignVCenter | Qt::TextSingleLine, text);
+      DrawCellText(APainter, r, alignment, text);
     }
     APainter->restore();
   }
@@ -92,7 +125,7 @@ protected:
     APainter->setPen(QColor(255, 255, 255));
     APainter->setFont(FGrid->font());
     const QString title = ASection < FGrid->FColumnTitles.size() ? FGrid->FColumnTitles[ASection] : QString();
-    APainter->drawText(ARect, HAlign(FGrid->ColumnAlignment(ASection)) | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    DrawCellText(APainter, ARect, FGrid->ColumnAlignment(ASection), title);
     APainter->restore();
   }
 
@@ -108,6 +141,9 @@ TGrid::TGrid(QWidget *AParent, const QString &AName) : QTableWidget(AParent) {
   horizontalHeader()->setStretchLastSection(false);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setFixedHeight(25);
+  // A narrow column (a row number at a few per cent) keeps the width it is given; the header's
+  // own minimum would widen it and push the last column past the right edge.
+  horizontalHeader()->setMinimumSectionSize(1);
   verticalHeader()->hide();
   verticalHeader()->setMinimumSectionSize(1);
   verticalHeader()->setDefaultSectionSize(25);
@@ -220,14 +256,20 @@ bool TGrid::ActionEnabled(int AAction, int ARow) const {
   return ARow >= 1 && ARow - 1 < FActionsEnabled.size() && IsBitSet(FActionsEnabled[ARow - 1], AAction);
 }
 
+QString TGrid::ActionCaption(const QRect &ACell, int AAction, QFont &AFont) const {
+  AFont = font();
+  AFont.setUnderline(true);
+  return FitText(AFont, FActionCaptions[AAction], ACell.width() / int(FActionCaptions.size()));
+}
+
 QRect TGrid::SlotTextRect(const QRect &ACell, int AAction) const {
   const int n = int(FActionCaptions.size());
   const int slotWidth = ACell.width() / n;
   const QRect slot(ACell.left() + AAction * slotWidth, ACell.top(), slotWidth, ACell.height());
-  QFont f = font();
-  f.setUnderline(true);
+  QFont f;
+  const QString caption = ActionCaption(ACell, AAction, f);
   const QFontMetrics fm(f);
-  const QSize text(fm.horizontalAdvance(FActionCaptions[AAction]), fm.height());
+  const QSize text(fm.horizontalAdvance(caption), fm.height());
   return QRect(slot.left() + (slot.width() - text.width()) / 2, slot.top() + (slot.height() - text.height()) / 2,
                text.width(), text.height());
 }

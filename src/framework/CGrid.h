@@ -27,6 +27,11 @@ constexpr int KGridAlignRight = 2;
 // Whether bit (ABit mod 32) of AValue is set.
 bool IsBitSet(int AValue, int ABit);
 
+// The text to draw on one line in AWidth pixels with AFont: AText itself when it fits, or when a
+// slightly condensed AFont makes it fit (AFont is changed); else the condensed text cut short with
+// an ellipsis.
+QString FitText(QFont &AFont, const QString &AText, int AWidth);
+
 class TGrid : public QTableWidget {
   Q_OBJECT
 public:
@@ -92,6 +97,8 @@ private:
   void LeaveHover();
   bool ActionEnabled(int AAction, int ARow) const;
   QRect SlotTextRect(const QRect &ACell, int AAction) const;
+  // The caption of action AAction as drawn in a cell ACell, and its font (set in AFont).
+  QString ActionCaption(const QRect &ACell, int AAction, QFont &AFont) const;
   QColor CellBackground(int ACol, int ARow) const;
   void CopySelected();
   void CopyAll();

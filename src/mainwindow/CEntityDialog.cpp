@@ -100,6 +100,8 @@ TEntityDialog::TEntityDialog(QWidget *AOwner, TEntityDialog_IO AIO, TDataIO_Type
   VrnPanel->Dock()->Add(VrnEdit, TAlign::alLeft);
   VrnPanel->Dock()->Add(VrnLookup, TAlign::alLeft, QMargins(8, 0, 0, 0));
   VrnPanel->Dock()->Add(VrnPOCR, TAlign::alClient, QMargins(8, 0, 0, 0));
+  // A reference longer than the room left shows from its start, not scrolled to its end.
+  connect(VrnPOCR, &QLineEdit::textChanged, VrnPOCR, [this] { VrnPOCR->setCursorPosition(0); });
 
   NinPanel = AddPanel(QStringLiteral("NinPanel"), QStringLiteral("National Insurance number:"), KLineHeight);
   NinEdit = new QLineEdit(NinPanel);

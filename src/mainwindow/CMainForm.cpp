@@ -298,10 +298,6 @@ TMainForm::TMainForm(QWidget *AParent) : QWidget(AParent) {
 
 TMainForm::~TMainForm() { FormDestroy(); }
 
-template <class T> T *TMainForm::Find(const char *AName) const {
-  return findChild<T *>(QString::fromLatin1(AName));
-}
-
 bool TMainForm::event(QEvent *AEvent) {
   if (AEvent->type() == QEvent::Type(WM_AFTER_SHOW)) {
     WMAfterShow();

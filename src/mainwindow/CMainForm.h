@@ -226,7 +226,9 @@ private:
   void BuildSupportCard();
   void AssignTags();
   void ConnectLinks();
-  template <class T = QWidget> T *Find(const char *AName) const;
+  template <class T = QWidget> T *Find(const char *AName) const {
+    return findChild<T *>(QString::fromLatin1(AName));
+  }
   void SetWidth(const char *AName, int AWidth);
   void SetHeight(const char *AName, int AHeight);
 
@@ -240,7 +242,6 @@ private:
   QComboBox *ITCombo(const char *AName) const;
   QLabel *ITLabel(const char *AName) const;
   void SetITImage(const char *AName, const QString &APicture);
-  bool ITConnected(bool AAsk);
   bool AddITTaxYears(const QString &AStatus);
   void FillITObligationsGrid(const char *AGridName, const QString &AJson, const QString &AStatus);
 

@@ -345,7 +345,9 @@ void TMainForm::BuildITCard() {
   card->setObjectName(QStringLiteral("MainCardIT"));
   MainCardPanel->addWidget(card);
 
-  // Header strip: taxpayer, tax year, progress, tax due.
+  // Header strip: taxpayer, tax year, progress, tax due. Only the progress panel grows with the
+  // window, so at the smallest window it must still hold its title and its two texts side by side;
+  // the tax-year panel needs no more than its short combo and status.
   QWidget *top = Panel(card, "MCIT_PanelTop", alTop, 10, 104, false, QMargins(0, 0, 0, 12));
   QWidget *payer = Panel(top, "MCIT_TaxPayerPanel", alLeft, 290, 10, true);
   Link(payer, "MCIT_TaxPayer", QStringLiteral("Taxpayer"), alTop, 24, QMargins(), 14, true);
@@ -354,7 +356,7 @@ void TMainForm::BuildITCard() {
   Label(ninRow, "MCIT_TaxPayerNinLabel", QStringLiteral("National Insurance number: "), alLeft, 22);
   Label(ninRow, "MCIT_TaxPayerNin", QString(), alClient, 22);
 
-  QWidget *year = Panel(top, "MCIT_TaxYearPanel", alLeft, 170, 10, true, QMargins(12, 0, 0, 0));
+  QWidget *year = Panel(top, "MCIT_TaxYearPanel", alLeft, 130, 10, true, QMargins(12, 0, 0, 0));
   Link(year, "MCIT_TaxYear", QStringLiteral("Tax Year"), alTop, 24, QMargins(), 14, true);
   MCIT_TaxYearCombo = Combo(year, "MCIT_TaxYearCombo", alTop, 10, QMargins(0, 2, 0, 4));
   Label(year, "MCIT_TaxYearInformation", QString(), alTop, 22);
@@ -469,10 +471,12 @@ void TMainForm::BuildITCard() {
   QWidget *cifLeft = Panel(individual, "MCIT_CIF_PanelLeft", alLeft, 260, 10, true);
   QWidget *cifRight = Panel(individual, "MCIT_CIF_PanelRight", alRight, 260, 10, true);
   QWidget *cifMiddle = Panel(individual, "MCIT_CIF_PanelMiddle", alClient, 10, 10, true, QMargins(12, 0, 12, 0));
+  // The status rows sit two to a panel in proportional columns; a slightly smaller caption keeps
+  // the longest ones ("Insurance Policies...", "Seafarers' Earnings...") whole at the smallest window.
   auto statusRow = [](QWidget *AParent, const char *AImage, const char *ACaption) {
     QWidget *row = Panel(AParent, nullptr, alTop, 10, 24);
-    Image(row, AImage, QStringLiteral("Unused_Gray"), alLeft, 16, 16, QMargins(0, 4, 6, 4));
-    Label(row, nullptr, QString::fromUtf8(ACaption), alClient, 24);
+    Image(row, AImage, QStringLiteral("Unused_Gray"), alLeft, 16, 16, QMargins(0, 4, 4, 4));
+    Label(row, nullptr, QString::fromUtf8(ACaption), alClient, 24, QMargins(), 12);
   };
   Label(cifLeft, nullptr, QStringLiteral("Income"), alTop, 26, QMargins(), 14, true);
   QWidget *income = Panel(cifLeft, "MCIT_CIF_IncomePanel", alTop, 10, 100);

@@ -125,18 +125,6 @@ void TMainForm::SetITImage(const char *AName, const QString &APicture) {
     clickable->setPicture(APicture);
 }
 
-// Whether the current taxpayer holds both tokens; when asked, the user hears first that the
-// taxpayer is not connected (and may connect from that message).
-bool TMainForm::ITConnected(bool AAsk) {
-  if (!DataIO || !DataIO->TaxPayer())
-    return false;
-  const bool connected = !DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotAccess).isEmpty() &&
-                         !DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotRefresh).isEmpty();
-  if (!connected && AAsk)
-    ShowNotConnectedWithHMRC(this, TMTD_Type::mtdIT, DataIO->TaxPayer()->Name());
-  return connected;
-}
-
 // Popups of the combo boxes whose list is as wide as their widest item.
 class TITDropDownFilter : public QObject {
 public:
@@ -267,7 +255,7 @@ bool TMainForm::AddITTaxYears(const QString &AStatus) {
 }
 
 void TMainForm::FillTaxYears() {
-  if (!ITConnected(false))
+  if (!DataIO || !DataIO->TaxPayer() || !CheckConnected(TMTD_Type::mtdIT, false))
     return;
   // A combo box selects its first item by itself: the list is shown without a selection.
   const bool both = AddITTaxYears(StatusOpen) && AddITTaxYears(StatusFulfilled);
@@ -363,7 +351,7 @@ void TMainForm::MCIT_CO_OpenGridSelectCell(QObject *Sender, int, int ARow, bool 
 
 void TMainForm::RefreshITObligations() {
   ClearITObligations();
-  if (DataIO && DataIO->TaxPayer() && ITConnected(true) && RequestITOpen())
+  if (DataIO && DataIO->TaxPayer() && CheckConnected(TMTD_Type::mtdIT, true) && RequestITOpen())
     RequestITFulfilled();
 }
 
@@ -430,7 +418,7 @@ void TMainForm::ClearITBusinessFigures() {
 
 void TMainForm::RefreshITBusinessFigures() {
   ClearITBusinessFigures();
-  if (DataIO && DataIO->TaxPayer() && ITConnected(true))
+  if (DataIO && DataIO->TaxPayer() && CheckConnected(TMTD_Type::mtdIT, true))
     RequestITBusinesses();
 }
 

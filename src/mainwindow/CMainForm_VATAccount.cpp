@@ -24,9 +24,6 @@ const QString ViewAction = QStringLiteral("View");
 
 } // namespace
 
-// The other units' instances of Find live with their definitions; these are this unit's.
-template <class T> T *TMainForm::Find(const char *AName) const { return findChild<T *>(QString::fromLatin1(AName)); }
-
 void TMainForm::SetupVATAccount() {
   SetVATLiabilitiesColumns();
   SetVATPaymentsColumns();

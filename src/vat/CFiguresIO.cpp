@@ -467,17 +467,27 @@ void TFiguresIO::ReadXLSFigure(int AIndex, int ADigits, bool ACanBeNull, const Q
 
 void TFiguresIO::SetInputFile(const QString &AFileName) {
   Clear();
+  // The file before goes first: whatever happens to the new one (not there, no figures file,
+  // unreadable), no line or cell of the old file may be read as if it were the new file's.
+  FDataInTXT.clear();
+  FDataInXLS.Close();
   if (IsCSV(AFileName) || IsTXT(AFileName)) {
     FDataInTXT = LoadTextLines(AFileName);
   } else if (IsXLS(AFileName)) {
-    FDataInXLS.Open(AFileName);
-    // Every sheet is read now, so a damaged sheet is reported here, with the file, and not later
-    // as one figure's failure.
-    int Active = FDataInXLS.ActiveSheet();
-    for (int Sheet = 1; Sheet <= FDataInXLS.SheetCount(); ++Sheet)
-      FDataInXLS.SetActiveSheet(Sheet);
-    if (Active > 0)
-      FDataInXLS.SetActiveSheet(Active);
+    try {
+      FDataInXLS.Open(AFileName);
+      // Every sheet is read now, so a damaged sheet is reported here, with the file, and not later
+      // as one figure's failure.
+      int Active = FDataInXLS.ActiveSheet();
+      for (int Sheet = 1; Sheet <= FDataInXLS.SheetCount(); ++Sheet)
+        FDataInXLS.SetActiveSheet(Sheet);
+      if (Active > 0)
+        FDataInXLS.SetActiveSheet(Active);
+    } catch (...) {
+      // A workbook with a damaged sheet is not kept half read.
+      FDataInXLS.Close();
+      throw;
+    }
   }
 }
 

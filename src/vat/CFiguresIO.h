@@ -65,7 +65,8 @@ public:
   // FOut := the money text of the number written in AFloat with ADigits decimals, rounded half away
   // from zero. Raises EConvertError for a text that is no number.
   void SetDataOutAsFloat(int AIndex, const QString &AFloat, int ADigits);
-  // Forgets the figures and loads a new file. A file that cannot be read raises EVornalkError.
+  // Forgets the figures and the file read before, then loads the new file when it is a figures file.
+  // A file that cannot be read raises EVornalkError and leaves nothing loaded.
   void SetInputFile(const QString &AFileName);
   static bool ValidFile(const QString &AFileName);
 

@@ -26,7 +26,10 @@ const unsigned KAccentColor = 0x8C9201; // red 1, green 146, blue 140
 const QColor KCaptionGrey(128, 128, 128);
 const int KRuleHeight = 2;
 const int KHeadingHeight = 24;
-const int KDetailHeight = 50; // a caption of up to two lines over its value
+const int KValueHeight = 18;
+const int KDetailGap = 10;  // between a value and the caption of the row below
+const int KColumnGap = 8;   // between a column's texts and the next column
+const int KPairsTop = 6;    // above the first row of captions
 const int KSectionGap = 16;
 // The smallest height of each of the three grids: the title row and three data rows.
 const int KMinGridHeight = 4 * 25 + 2;
@@ -48,27 +51,62 @@ TGrid *NewGrid(QWidget *AParent, const QString &AName) {
   return grid;
 }
 
-// A caption over its value, as one block of the details columns.
+// A caption over its value, as one block of the details columns. The block's height (the row
+// pitch) and the caption's are set when the columns are laid out.
 QLabel *AddPair(TPanel *AColumn, const QString &ACaption, const QString &AValueName, int APixelSize) {
   auto *block = new TPanel(AColumn, AValueName + QStringLiteral("Pair"));
-  block->setFixedHeight(KDetailHeight);
   QLabel *caption = NewLabel(block, AValueName + QStringLiteral("Caption"), 13, KCaptionGrey, ACaption);
-  caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-  caption->setFixedHeight(32);
+  caption->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   // A caption wider than its column takes a second line rather than running into the next one.
   caption->setWordWrap(true);
   QLabel *value = NewLabel(block, AValueName, APixelSize);
-  value->setFixedHeight(18);
+  value->setFixedHeight(KValueHeight);
   value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  block->Dock()->Add(caption, TAlign::alTop, QMargins(0, 0, 8, 0));
-  block->Dock()->Add(value, TAlign::alTop, QMargins(0, 0, 8, 0));
+  block->Dock()->Add(caption, TAlign::alTop, QMargins(0, 0, KColumnGap, 0));
+  block->Dock()->Add(value, TAlign::alTop, QMargins(0, 0, KColumnGap, 0));
   AColumn->Dock()->Add(block, TAlign::alTop);
   return value;
 }
 
+// Lays the caption/value blocks of AColumns out in rows: block i of every column starts at the
+// same height, so the captions of a row are in line, each value sits right under its caption, and a
+// row is as tall as its tallest caption (two lines where a caption has two) with the same gap
+// before the next row. Returns the height of all rows.
+int LayoutPairs(const QList<TPanel *> &AColumns, int AColumnWidth) {
+  const int textWidth = qMax(1, AColumnWidth - KColumnGap);
+  QList<QList<TPanel *>> blocks;
+  qsizetype rows = 0;
+  for (TPanel *column : AColumns) {
+    blocks.append(column->findChildren<TPanel *>(QString(), Qt::FindDirectChildrenOnly));
+    rows = qMax(rows, blocks.last().size());
+  }
+  int height = 0;
+  for (qsizetype row = 0; row < rows; ++row) {
+    int captionHeight = 0;
+    for (const QList<TPanel *> &column : blocks) {
+      if (row >= column.size())
+        continue;
+      QLabel *caption = column[row]->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).value(0);
+      // Measured with the caption's font at the width its column gives it.
+      const int h = caption->fontMetrics()
+                        .boundingRect(QRect(0, 0, textWidth, 1000), Qt::AlignLeft | Qt::TextWordWrap, caption->text())
+                        .height();
+      caption->setFixedHeight(h);
+      captionHeight = qMax(captionHeight, h);
+    }
+    const int pitch = captionHeight + KValueHeight + KDetailGap;
+    for (const QList<TPanel *> &column : blocks)
+      if (row < column.size())
+        column[row]->setFixedHeight(pitch);
+    height += pitch;
+  }
+  return height;
+}
+
 TPanel *NewColumn(TPanel *AParent, const QString &AName, TAlign AAlign) {
   auto *column = new TPanel(AParent, AName);
-  AParent->Dock()->Add(column, AAlign);
+  // A little air between a section's heading and its first captions.
+  AParent->Dock()->Add(column, AAlign, QMargins(0, KPairsTop, 0, 0));
   return column;
 }
 
@@ -116,7 +154,6 @@ TVAT_PenaltyForm::TVAT_PenaltyForm(QWidget *AOwner, const QString &APenaltiesCon
   AppealInfoGrid->Clear();
 
   FDPanel = new TPanel(inner, QStringLiteral("FDPanel"));
-  FDPanel->setFixedHeight(2 * KDetailHeight);
   FDPanel1 = NewColumn(FDPanel, QStringLiteral("FDPanel1"), TAlign::alLeft);
   FDPanel2 = NewColumn(FDPanel, QStringLiteral("FDPanel2"), TAlign::alLeft);
   FDPanel3 = NewColumn(FDPanel, QStringLiteral("FDPanel3"), TAlign::alLeft);
@@ -194,8 +231,6 @@ void TVAT_PenaltyForm::SetOwnGrid(const QString &AHeading, TGrid *AGrid) {
   dock->Add(FinancialDetailsGrid, TAlign::alClient, QMargins(0, 0, 8, 0));
 }
 
-void TVAT_PenaltyForm::SetDetailRows(int ARows) { PDPanel->setFixedHeight(KHeadingHeight + ARows * KDetailHeight); }
-
 QLabel *TVAT_PenaltyForm::AddDetail(TPanel *AColumn, const QString &ACaption, const QString &AValueName) {
   return AddPair(AColumn, ACaption, AValueName, 13);
 }
@@ -242,6 +277,8 @@ void TVAT_PenaltyForm::FormCreate() {
 }
 
 void TVAT_PenaltyForm::showEvent(QShowEvent *AEvent) {
+  // The descendant's details are in place by now: their rows are laid out before the first paint.
+  LayoutContent();
   TFormStyle_Form1::showEvent(AEvent);
   // The financial details are fetched once, after the window is on screen; a window coming back
   // from being minimised asks nothing again.
@@ -271,11 +308,15 @@ void TVAT_PenaltyForm::LayoutContent() {
   const int quarter = PDPanel->width() / 4;
   for (TPanel *column : {PDPanel1, PDPanel2, PDPanel3, FDPanel1, FDPanel2, FDPanel3})
     column->setFixedWidth(quarter);
+  const int detailsHeight = KHeadingHeight + KPairsTop + LayoutPairs({PDPanel1, PDPanel2, PDPanel3, PDPanel4}, quarter);
+  PDPanel->setFixedHeight(detailsHeight);
+  const int totalsHeight = KPairsTop + LayoutPairs({FDPanel1, FDPanel2, FDPanel3, FDPanel4}, quarter);
+  FDPanel->setFixedHeight(totalsHeight);
 
   // The own grid, the appeal grid and the documents grid share what the fixed sections leave.
   auto *inner = static_cast<TPanel *>(Form1ContentScrollBox->widget());
   const int sectionHead = KSectionGap + KRuleHeight + 4 + KHeadingHeight + 4;
-  const int fixed = KRuleHeight + 4 + 8 + PDPanel->height() + 4 * sectionHead + FDPanel->height();
+  const int fixed = KRuleHeight + 4 + 8 + detailsHeight + 4 * sectionHead + totalsHeight;
   inner->setMinimumHeight(fixed + 3 * KMinGridHeight);
   const int h = qMax(KMinGridHeight, (inner->height() - fixed) / 3);
   FGridHeight = h;
@@ -344,7 +385,6 @@ TVAT_PenaltyPaymentForm::TVAT_PenaltyPaymentForm(QWidget *AOwner, const QString 
                             {KGridAlignLeft, KGridAlignLeft}, {50, 50}, {}, {}, -1, {0, 1}, nullptr, nullptr);
   TimeToPayGrid->Clear();
   SetOwnGrid(QStringLiteral("Time to Pay"), TimeToPayGrid);
-  SetDetailRows(6);
   connect(Form1LabelTitleGuidance, &TImage::clicked, this, [this] { OpenWebLink(this, 26); });
   connect(Form1LabelTitleHelp, &TImage::clicked, this, [this] { OpenWebLink(this, 27); });
 }
@@ -426,7 +466,6 @@ TVAT_PenaltySubmissionForm::TVAT_PenaltySubmissionForm(QWidget *AOwner, const QS
       {14, 20, 16.5, 16.5, 16.5, 16.5}, {}, {}, -1, {0, 1, 2, 3, 4, 5}, nullptr, nullptr);
   LateSubmissionsGrid->Clear();
   SetOwnGrid(QStringLiteral("Late Submissions"), LateSubmissionsGrid);
-  SetDetailRows(4);
   connect(Form1LabelTitleGuidance, &TImage::clicked, this, [this] { OpenWebLink(this, 24); });
   connect(Form1LabelTitleHelp, &TImage::clicked, this, [this] { OpenWebLink(this, 25); });
 }

@@ -69,8 +69,6 @@ protected:
   QLabel *AddDetail(TPanel *AColumn, const QString &ACaption, const QString &AValueName);
   // The descendant's own grid, between the details and the appeal information.
   void SetOwnGrid(const QString &AHeading, TGrid *AGrid);
-  // The number of caption/value pairs in the tallest details column.
-  void SetDetailRows(int ARows);
 
   TGrid *FOwnGrid = nullptr;
 

@@ -280,7 +280,8 @@ void TVAT_ReturnSubmitForm::RefreshFigures() {
   Frame_FiguresIO_Indicators->SetIndicators(false, false);
   Frame_FiguresIO_Information->Clear();
   bool ok = false;
-  // A file that failed to load is not read: the reader may still hold the one before it.
+  // A file that failed to load is not read: the reader holds nothing then, and the boxes stay
+  // empty instead of each showing a failure of its own.
   if (TFiguresIO::ValidFile(FiguresFile->text()) && FiguresFileLoaded())
     ok = ReadFigures();
   Form1ButtonOk->setEnabled(ok && !FSubmitted);

@@ -925,6 +925,7 @@ TWorkbook::TWorkbook() : FData(std::make_unique<TData>()) {}
 TWorkbook::~TWorkbook() = default;
 
 void TWorkbook::Open(const QString &AFileName) {
+  Close();
   QString Name = QFileInfo(AFileName).fileName();
   QFile File(AFileName);
   if (!File.open(QIODevice::ReadOnly))
@@ -938,6 +939,7 @@ void TWorkbook::Open(const QString &AFileName) {
 }
 
 void TWorkbook::OpenData(const QByteArray &AData, const QString &AName) {
+  Close();
   auto Data = std::make_unique<TData>();
   Data->Name = AName;
   if (AData.size() > MaxFileSize)

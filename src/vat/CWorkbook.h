@@ -36,9 +36,10 @@ public:
   TWorkbook(const TWorkbook &) = delete;
   TWorkbook &operator=(const TWorkbook &) = delete;
 
-  // Opens a workbook file, replacing the one open before (which stays open when this raises).
+  // Opens a workbook file, replacing the one open before. When this raises, no workbook is open:
+  // the one before is gone too, so it can never answer for a file that could not be read.
   void Open(const QString &AFileName);
-  // Opens a workbook held in memory; AName only names it in messages.
+  // Opens a workbook held in memory, as Open does; AName only names it in messages.
   void OpenData(const QByteArray &AData, const QString &AName);
   // Forgets the workbook: no sheets.
   void Close();

@@ -1,15 +1,18 @@
 // The list grid: percentage widths, rows and the empty state, actions with per-row enabling,
-// hover and click, colours, the copy menu texts, the wheel, and no action after a refill.
+// hover and click, colours, texts kept inside their columns, the copy menu texts, the wheel, and
+// no action after a refill.
 #include "framework/CGrid.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 
 // Qt passes a wheel event on to the parent only when it came from the window system; this test
 // needs that path, so it sends the event the way the window system's events are sent.
@@ -74,6 +77,7 @@ private slots:
     QTest::newRow("last size -1 keeps the last width") << QList<double>{50, -1} << 1 << QList<int>{201, -2, -2};
     QTest::newRow("fewer sizes: the last sized column takes the rest") << QList<double>{25, 75} << 1
                                                                        << QList<int>{100, 303, -2};
+    QTest::newRow("a narrow column keeps its few pixels") << QList<double>{3, 17, 80} << 1 << QList<int>{12, 68, 323};
     QTest::newRow("a vertical scroll bar takes its width") << QList<double>{20, 30, 50} << 30 << QList<int>{-3, -3, -3};
   }
   void columnWidthsArePercentagesOfTheUsableWidth() {
@@ -209,6 +213,84 @@ private slots:
     FGrid->SetHighlightSelectedRow(false);
     QCOMPARE(FGrid->grab().toImage().pixelColor(FGrid->viewport()->mapTo(FGrid, FGrid->visualRect(FGrid->model()->index(0, 1)).topLeft()) + QPoint(5, 3)),
              QColor(200, 100, 50));
+  }
+
+  // A title, cell text or action caption wider than its column stays inside it: nothing is drawn
+  // over the neighbouring column (a right-aligned or centred text would spill to the left, a
+  // left-aligned one to the right).
+  void textsStayInsideTheirColumn_data() {
+    QTest::addColumn<int>("alignment");
+    QTest::addColumn<int>("longColumn");
+    QTest::addColumn<bool>("action");
+    QTest::newRow("left-aligned text, neighbour on the right") << int(KGridAlignLeft) << 0 << false;
+    QTest::newRow("right-aligned text, neighbour on the left") << int(KGridAlignRight) << 1 << false;
+    QTest::newRow("centred text, neighbour on the left") << int(KGridAlignCentre) << 1 << false;
+    QTest::newRow("action caption, neighbour on the left") << int(KGridAlignCentre) << 1 << true;
+  }
+  void textsStayInsideTheirColumn() {
+    QFETCH(int, alignment);
+    QFETCH(int, longColumn);
+    QFETCH(bool, action);
+    const QString longText = QStringLiteral("Interest Accruing Interest Accruing ");
+    QStringList titles{QString(), QString()};
+    titles[longColumn] = longText;
+    FGrid->SetColumns(titles, {alignment, alignment}, {50, 50}, action ? QStringList{longText} : QStringList{}, {},
+                      longColumn, {0, 1}, nullptr, nullptr);
+    FGrid->resize(160, 100);
+    FGrid->Clear();
+    QStringList cells{QString(), QString()};
+    cells[longColumn] = longText;
+    FGrid->AddRow(cells);
+    const QImage image = FGrid->grab().toImage();
+    const auto count = [&](const QRect &AArea, const std::function<bool(const QColor &)> &AIs) {
+      int n = 0;
+      for (int y = AArea.top(); y <= AArea.bottom(); ++y)
+        for (int x = AArea.left(); x <= AArea.right(); ++x)
+          n += AIs(image.pixelColor(x, y));
+      return n;
+    };
+    const auto isText = [](const QColor &AColour) { return AColour.lightness() < 160; };
+    const auto cellInGrid = [&](int ACol) {
+      const QRect cell = FGrid->visualRect(FGrid->model()->index(0, ACol)).adjusted(2, 2, -2, -2);
+      return QRect(FGrid->viewport()->mapTo(FGrid, cell.topLeft()), cell.size());
+    };
+    const int other = 1 - longColumn;
+
+    // The header: the neighbour's section is nothing but the accent colour.
+    QHeaderView *header = FGrid->horizontalHeader();
+    const QPoint headerAt = header->mapTo(FGrid, QPoint(header->sectionViewportPosition(other), 0));
+    const QRect section = QRect(headerAt, QSize(header->sectionSize(other), header->height())).adjusted(1, 1, -1, -1);
+    QCOMPARE(count(section, [](const QColor &AColour) { return AColour != KGridAccent; }), 0);
+    // The data row: no text pixel inside the neighbour's cell, while the long text is drawn, cut
+    // short, in its own.
+    QCOMPARE(count(cellInGrid(other), isText), 0);
+    QVERIFY(count(cellInGrid(longColumn), isText) > 0);
+  }
+
+  // A text too wide for its cell is first condensed a little, and only cut short with an ellipsis
+  // when condensing is not enough; a text that fits is left alone.
+  void fitTextCondensesThenElides_data() {
+    QTest::addColumn<double>("room"); // the width given, as a share of the text's own width
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("condensed");
+    QTest::newRow("fits") << 1.0 << true << false;
+    QTest::newRow("a little too wide: condensed") << 0.95 << true << true;
+    QTest::newRow("far too wide: condensed and cut short") << 0.5 << false << true;
+  }
+  void fitTextCondensesThenElides() {
+    QFETCH(double, room);
+    QFETCH(bool, whole);
+    QFETCH(bool, condensed);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(13);
+    const QString title = QStringLiteral("Interest Accruing ");
+    const int width = int(QFontMetrics(font).horizontalAdvance(title) * room);
+    const QString text = FitText(font, title, width);
+    QCOMPARE(text == title, whole);
+    if (!whole)
+      QVERIFY(text.endsWith(QChar(0x2026)) && title.startsWith(text.chopped(1)));
+    QCOMPARE(font.stretch() < 100 && font.stretch() > 0, condensed);
+    QVERIFY(QFontMetrics(font).horizontalAdvance(text) <= width);
   }
 
   void copyTexts() {

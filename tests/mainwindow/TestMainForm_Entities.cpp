@@ -10,6 +10,7 @@
 #include "framework/CPanel.h"
 #include "mainwindow/CEntityDialog.h"
 #include "mainwindow/CMainForm.h"
+#include "online/CMTD.h"
 #include "online/CMTD_OAuthDialog.h"
 #include "records/CCommaText.h"
 #include "records/CDataIO.h"
@@ -381,6 +382,38 @@ private slots:
     FForm->AgentsGridAction(agents, 1, 1);
   }
 
+  void agentAddedFromItsPage() {
+    addAgent(QStringLiteral("Brook Accountants"), QStringLiteral("555555555"));
+    start();
+    showPage(miOptionsAgents);
+    ModalDriver driver;
+    driver.Then(QStringLiteral("EntityDialog"), [](QWidget *AWindow) {
+      auto *dialog = static_cast<TEntityDialog *>(AWindow);
+      QCOMPARE(dialog->windowTitle(), QStringLiteral("Add Agent"));
+      dialog->NameEdit->setText(QStringLiteral("Abbey Tax Agents"));
+      dialog->AddressMemo->setPlainText(QStringLiteral("2 Low Road\nYork"));
+      dialog->NotesMemo->setPlainText(QStringLiteral("Partner, Ann"));
+      QTest::mouseClick(dialog->EnrolledIT, Qt::LeftButton, {}, QPoint(4, dialog->EnrolledIT->height() / 2));
+      dialog->ActiveCombo->setCurrentIndex(0);
+      dialog->Dialog1ButtonOk->click(); // an agent needs no VAT registration number
+    });
+    find<QPushButton>("MCO_CA_AgentsAdd")->click();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    TGrid *agents = grid("MCO_CA_AgentsGrid");
+    QCOMPARE(column(agents, 0), (QStringList{QStringLiteral("Abbey Tax Agents"), QStringLiteral("Brook Accountants")}));
+    QCOMPARE(agents->Row(), 1);
+    QCOMPARE(column(agents, 2), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+    QCOMPARE(column(agents, 3), (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    QCOMPARE(column(agents, 4), (QStringList{QStringLiteral("No"), QStringLiteral("Yes")}));
+    const std::unique_ptr<TJson_Agent> stored = DataIO->AgentLoad(DataIO->GetFileName(TDataIO_Type::diotAgent, 0));
+    QCOMPARE(stored->Name(), QStringLiteral("Abbey Tax Agents"));
+    QCOMPARE(stored->Vrn(), QString());
+    QVERIFY(stored->EnrolledIT() && !stored->EnrolledVAT() && !stored->Active());
+    QCOMPARE(CommaTextToLines(stored->Address()), (QStringList{QStringLiteral("2 Low Road"), QStringLiteral("York")}));
+    QCOMPARE(CommaTextToLines(stored->Notes()), QStringList{QStringLiteral("Partner, Ann")});
+    QVERIFY(!stored->GUID().isEmpty());
+  }
+
   void failedMoveToTheTrashIsReported() {
     // The file went away behind the program's back: it cannot be moved, and the user is told.
     const QString file = addBusiness(QStringLiteral("Acme Trading"), QStringLiteral("123456789"));
@@ -614,6 +647,48 @@ private slots:
     QVERIFY(!grid("MCIT_CTP_TaxPayersGrid")->HighlightSelectedRow());
   }
 
+  void checkConnectedNeedsBothTokens_data() {
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("refresh");
+    QTest::addColumn<bool>("connected");
+    QTest::newRow("none") << ""
+                          << "" << false;
+    QTest::newRow("access only") << "a"
+                                 << "" << false;
+    QTest::newRow("refresh only") << ""
+                                  << "r" << false;
+    QTest::newRow("both") << "a"
+                          << "r" << true;
+  }
+
+  void checkConnectedNeedsBothTokens() {
+    QFETCH(QString, access);
+    QFETCH(QString, refresh);
+    QFETCH(bool, connected);
+    addBusiness(QStringLiteral("Acme Trading"), QStringLiteral("123456789"));
+    QVERIFY(writeFileBytes(iniPath(), "[Application]\nBusinessNotFound=0\nImportedVornalkVAT=1\n"
+                                      "SelectedBusiness=Acme Trading\n"));
+    start();
+    DataIO->OAuthTokensUpdate(TMTD_Type::mtdVAT, access, refresh);
+    {
+      // Without asking nothing is shown (a question would be closed, and seen, here).
+      ModalDriver driver(300);
+      driver.CloseBox(QStringLiteral("GenericInformationDialog"));
+      QCOMPARE(FForm->CheckConnected(TMTD_Type::mtdVAT, false), connected);
+      QVERIFY(driver.Seen().isEmpty());
+    }
+    ModalDriver driver;
+    if (!connected)
+      driver.Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("No"));
+    QCOMPARE(FForm->CheckConnected(TMTD_Type::mtdVAT, true), connected);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), connected ? 0 : 1);
+    // Answered No, nothing is posted: no "Connect with HMRC" follows.
+    flush();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), connected ? 0 : 1);
+  }
+
   void screenshots() {
     const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
     if (dir.isEmpty())
@@ -664,6 +739,18 @@ private slots:
             dir + QStringLiteral("/entity-dialog-%1-%2.png").arg(EntityDialogIOName(io), DataIOTypeName(type))));
         dialog.close();
       }
+    // In the sandbox an addition offers Create; a found proof-of-check reference shows beside Lookup.
+    SandboxMode = true;
+    {
+      TEntityDialog dialog(FForm.get(), TEntityDialog_IO::edioAdd, TDataIO_Type::diotBusiness);
+      dialog.VrnEdit->setText(QStringLiteral("123456789"));
+      dialog.VrnPOCR->setText(QStringLiteral("VATC-1234-5678-9012"));
+      dialog.AgentCombo->setCurrentIndex(2);
+      dialog.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+      QVERIFY(dialog.grab().save(dir + QStringLiteral("/entity-dialog-Add-Business-sandbox.png")));
+    }
+    SandboxMode = false;
   }
 };
 

@@ -435,12 +435,36 @@ private slots:
     QCOMPARE(FHmrc->requestCount(), 0);
   }
 
+  // At the smallest window, with a taxpayer and a tax year chosen, no text of the header strip or
+  // of the individual figures card is cut off, and the progress panel's two texts do not meet.
+  void textsFitAtTheSmallestWindow() {
+    chooseTaxYear("2026-27");
+    FForm->resize(FForm->minimumSize());
+    QCoreApplication::processEvents();
+    QCOMPARE(FForm->size(), FForm->minimumSize());
+    for (const char *area : {"MCIT_PanelTop", "MCIT_CardIndividualFigures"})
+      for (QLabel *label : find(area)->findChildren<QLabel *>())
+        QVERIFY2(label->sizeHint().width() <= label->width(),
+                 qPrintable(QStringLiteral("\"%1\" needs %2 pixels, has %3")
+                                .arg(label->text())
+                                .arg(label->sizeHint().width())
+                                .arg(label->width())));
+    const QRect dueDays = find("MCIT_TaxReturnProgressDueDays")->geometry();
+    const QRect nextTask = find("MCIT_TaxReturnProgressNextTask")->geometry();
+    QVERIFY2(dueDays.right() < nextTask.left(), "the progress texts overlap");
+    FForm->resize(1200, 760);
+    QCoreApplication::processEvents();
+  }
+
   // Pictures of each Income Tax card with data, for a person to look at.
   void screenshots() {
     const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
     if (dir.isEmpty())
       QSKIP("VORNALK_SCREENSHOT_DIR not set");
     QDir().mkpath(dir);
+    // At the smallest size the window allows, where clipped or overlapping texts show first.
+    FForm->resize(FForm->minimumSize());
+    QCoreApplication::processEvents();
     chooseTaxYear("2026-27");
     const auto save = [&](TMainForm_Menu_Item AItem, const char *AName) {
       FForm->MenuItemClicked(miIT, true, false);

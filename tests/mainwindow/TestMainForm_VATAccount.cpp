@@ -16,6 +16,7 @@
 #include "vat/CVAT_PenaltyForm.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QMouseEvent>
@@ -98,9 +99,11 @@ class TestMainForm_VATAccount : public QObject {
     DataIO->SetBusinessIndex(DataIO->EntityIndex(TDataIO_Type::diotBusiness, file));
     if (AWithTokens)
       DataIO->OAuthTokensUpdate(TMTD_Type::mtdVAT, FHmrc->accessToken(), FHmrc->refreshToken());
-    // The pages' panels follow the current business, as after a selection in the window.
+    // Chosen in the Business combo, as a user does: the VAT number label and the panels follow.
     FForm->FillBusinesses(file);
-    FForm->UpdateEnabledStates();
+    auto *combo = find<QComboBox>("MCVAT_BusinessCombo");
+    emit combo->activated(combo->currentIndex());
+    QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QStringLiteral("123456789"));
     MainForm_Menu->Click(miVATAccountInformation);
     for (int i = 0; i < 5; ++i) // the menu posts its click
       QCoreApplication::sendPostedEvents();

@@ -34,6 +34,23 @@ struct TShown {
   QColor Colour() const { return Indicator.autoFillBackground() ? Indicator.palette().color(QPalette::Window) : QColor(); }
 };
 
+// The workbook with one byte of a sheet's packed data changed: it opens (that sheet is not the
+// active one), but the sheet itself cannot be read.
+QByteArray WithDamagedSheet(const QString &AFixture, const QByteArray &APart) {
+  QByteArray Bytes = readFileBytes(Fixture(AFixture));
+  qsizetype Header = Bytes.indexOf(QByteArray("PK\x03\x04", 4));
+  for (; Header >= 0; Header = Bytes.indexOf(QByteArray("PK\x03\x04", 4), Header + 4)) {
+    auto Word = [&](qsizetype AAt) { return int(quint8(Bytes[AAt])) | int(quint8(Bytes[AAt + 1])) << 8; };
+    int NameSize = Word(Header + 26), ExtraSize = Word(Header + 28);
+    if (Bytes.mid(Header + 30, NameSize) != APart)
+      continue;
+    qsizetype Data = Header + 30 + NameSize + ExtraSize;
+    Bytes[Data + 40] = char(Bytes[Data + 40] ^ 0x5A);
+    return Bytes;
+  }
+  qFatal("no part %s in %s", APart.constData(), qPrintable(AFixture));
+}
+
 const QColor Red = TColorToQColor(0x1500D7);
 const QColor Orange = TColorToQColor(0x3A6CFF);
 
@@ -222,13 +239,71 @@ private slots:
     QCOMPARE(Figures.DataOutAsString(0), QStringLiteral("£1,000.50"));
   }
 
-  void anUnreadableWorkbookRaises() {
+  // A good file is read, then another name is given. Whatever that name turns out to be (a damaged
+  // workbook, one that is no workbook, a file that is not there), nothing of the good file may
+  // answer for it afterwards: no sheet, no cell, no line.
+  void aNewFileForgetsTheOneBefore_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("bytes"); // written to name; none: the file is not there
+    QTest::addColumn<bool>("raises");
+    QByteArray Xlsx = readFileBytes(Fixture("formats.xlsx"));
+    QByteArray Xls = readFileBytes(Fixture("formats.xls"));
+    QTest::newRow("xlsx, then a damaged xlsx") << "good.xlsx" << "new.xlsx" << Xlsx.left(Xlsx.size() / 2) << true;
+    QTest::newRow("xls, then a damaged xls") << "good.xls" << "new.xls" << Xls.left(Xls.size() / 2) << true;
+    QTest::newRow("xlsx, then one with a damaged sheet")
+        << "good.xlsx" << "new.xlsx" << WithDamagedSheet("formats.xlsx", "xl/worksheets/sheet4.xml") << true;
+    QTest::newRow("xlsx, then text named xlsx") << "good.xlsx" << "new.xlsx" << QByteArray("100\n") << true;
+    QTest::newRow("text, then a damaged xlsx") << "good.csv" << "new.xlsx" << Xlsx.left(Xlsx.size() / 2) << true;
+    QTest::newRow("xlsx, then an absent file") << "good.xlsx" << "new.xlsx" << QByteArray() << false;
+    QTest::newRow("text, then an absent file") << "good.csv" << "new.csv" << QByteArray() << false;
+  }
+  void aNewFileForgetsTheOneBefore() {
+    QFETCH(QString, before);
+    QFETCH(QString, name);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, raises);
     TestEnv Env;
-    QString Path = Env.path("figures.xlsx");
-    QByteArray Bytes = readFileBytes(Fixture("formats.xlsx"));
-    QVERIFY(writeFileBytes(Path, Bytes.left(Bytes.size() / 2)));
-    TFiguresIO Figures(1);
-    QVERIFY_THROWS_EXCEPTION(EVornalkError, Figures.SetInputFile(Path));
+    QString Good = Env.path(before);
+    QByteArray GoodBytes = before.endsWith(".csv") ? QByteArray("100.00\n200.00\n")
+                                                   : readFileBytes(Fixture("formats" + before.mid(4)));
+    QVERIFY(writeFileBytes(Good, GoodBytes));
+    QString Path = Env.path(name);
+    if (!bytes.isEmpty())
+      QVERIFY(writeFileBytes(Path, bytes));
+    TFiguresIO Figures(2);
+    Figures.SetInputFile(Good);
+    if (raises)
+      QVERIFY_THROWS_EXCEPTION(EVornalkError, Figures.SetInputFile(Path));
+    else
+      Figures.SetInputFile(Path);
+    // The file types go by the name and the file being there, not by what could be read.
+    QCOMPARE(TFiguresIO::ValidFile(Path), !bytes.isEmpty());
+    QCOMPARE(TFiguresIO::IsXLS(Path), !bytes.isEmpty() && !name.endsWith(".csv"));
+    QVERIFY(Figures.Errors().isEmpty() && Figures.Warnings().isEmpty());
+    QComboBox Sheets;
+    Figures.XLS_GetSheetNames(&Sheets);
+    QCOMPARE(Sheets.count(), 0);
+    Figures.ReadXLSFigure(0, 2, false, NullHint, nullptr, nullptr, "VAT Return", "B2");
+    QCOMPARE(Figures.DataOutAsString(0), QStringLiteral("Sheet not found"));
+    Figures.ReadCSVFigure(1, 2, false, NullHint, nullptr, nullptr);
+    QCOMPARE(Figures.DataOutAsString(1), QStringLiteral("Blank value"));
+  }
+
+  // Clear is what the callers do before they read every figure again: the figures and both sets
+  // go, the file stays.
+  void clearKeepsTheFile() {
+    TFiguresIO Figures(2);
+    Figures.SetInputFile(Fixture("formats.xlsx"));
+    Figures.ReadXLSFigure(0, 2, false, NullHint, nullptr, nullptr, "VAT Return", "B2");
+    Figures.ReadXLSFigure(1, 2, false, NullHint, nullptr, nullptr, "VAT Return", "Z99");
+    QVERIFY(Figures.Errors().contains(1));
+    Figures.Clear();
+    QVERIFY(Figures.Errors().isEmpty() && Figures.Warnings().isEmpty());
+    QCOMPARE(Figures.DataOutAsString(0), QString());
+    QCOMPARE(Figures.DataOutAsString(1), QString());
+    Figures.ReadXLSFigure(0, 2, false, NullHint, nullptr, nullptr, "VAT Return", "B2");
+    QCOMPARE(Figures.DataOutAsString(0), QStringLiteral("£1,000.50"));
   }
 
   void sheetNamesInOrder() {

@@ -238,6 +238,50 @@ private slots:
     QVERIFY(qAbs(form.FinancialDetailsGrid->height() - form.AppealInfoGrid->height()) <= 3);
   }
 
+  // The details are rows across the four columns: the captions of a row start at one height, a
+  // caption has room for all its lines (two where it has two), its value sits right under it, and
+  // the next row starts below the tallest value of the row before.
+  void detailsAreLaidOutInRows() {
+    TVAT_PenaltyPaymentForm form(&FOwner, Penalties(), 0);
+    showAndSettle(&form);
+    const QList<QStringList> columns = {
+        {"PrincipalChargeReferenceValue", "AmountAccruingValue", "LPP1LRCalculationAmountValue", "LPP2DaysValue",
+         "ChargeReferenceValue", "PrincipalChargeDocNumberValue"},
+        {"CategoryValue", "AmountPostedValue", "LPP1LRPercentageValue", "LPP2PercentageValue", "ChargeDueDateValue",
+         "PrincipalChargeBillingFromValue"},
+        {"StatusValue", "AmountPaidValue", "LPP1HRCalculationAmountValue", "CommunicationDateValue",
+         "PrincipalChargeDueDateValue", "PrincipalChargeBillingToValue"},
+        {"AmountOutstandingValue", "LPP1HRPercentageValue", "PrincipalChargeLatestClearingValue"}};
+    const auto inPanel = [&](QWidget *AWidget) {
+      return QRect(AWidget->mapTo(form.PDPanel, QPoint(0, 0)), AWidget->size());
+    };
+    int previousBottom = inPanel(form.PDLabel).bottom();
+    for (int row = 0; row < 6; ++row) {
+      int top = -1, bottom = 0;
+      for (const QStringList &column : columns) {
+        if (row >= column.size())
+          continue;
+        const QByteArray valueName = column[row].toLatin1();
+        QLabel *value = find(&form, valueName.constData());
+        QLabel *caption = find(&form, (valueName + "Caption").constData());
+        const QRect c = inPanel(caption), v = inPanel(value);
+        if (top < 0)
+          top = c.top();
+        QVERIFY2(c.top() == top, valueName.constData());
+        const int lines = caption->text().count(QLatin1Char('\n')) + 1;
+        // Room for its lines and no more, text at the top: the caption's first line is the row's.
+        const int spacing = caption->fontMetrics().lineSpacing();
+        QVERIFY2(c.height() >= lines * spacing && c.height() < (lines + 1) * spacing, valueName.constData());
+        QVERIFY(caption->alignment() & Qt::AlignTop);
+        QVERIFY2(v.top() == c.bottom() + 1, valueName.constData());
+        bottom = qMax(bottom, v.bottom());
+      }
+      QVERIFY(top > previousBottom);
+      previousBottom = bottom;
+    }
+    QVERIFY(previousBottom <= form.PDPanel->height());
+  }
+
   void aPenaltyWithoutChargeReferenceOrAppealsAsksNothing() {
     // A bare penalty: no charge reference, no appeal information, no dates.
     TVAT_PenaltySubmissionForm form(

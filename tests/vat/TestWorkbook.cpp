@@ -212,14 +212,20 @@ private slots:
       QVERIFY2(E.message().contains(message), qPrintable(E.message()));
       QVERIFY2(E.message().contains("figures.xlsx"), qPrintable(E.message()));
     }
-    // A failed open leaves the workbook open before as it was.
-    QCOMPARE(Book.SheetCount(), 4);
+    // A failed open leaves no workbook: nothing of the one before answers for the new name.
+    QCOMPARE(Book.SheetCount(), 0);
+    QCOMPARE(Book.ActiveSheet(), 0);
+    QCOMPARE(Book.SheetIndex("VAT Return"), -1);
+    QCOMPARE(Book.CellText(2, 2), QString());
   }
 
   void aMissingFileRaisesAClearError() {
     TestEnv Env;
     TWorkbook Book;
+    Book.Open(Fixture("formats.xls"));
     QVERIFY_THROWS_EXCEPTION(EVornalkError, Book.Open(Env.path("absent.xlsx")));
+    QCOMPARE(Book.SheetCount(), 0);
+    QCOMPARE(Book.CellText(2, 2), QString());
   }
 
   // What the spreadsheet program never writes but other writers do: inline strings, cells without
