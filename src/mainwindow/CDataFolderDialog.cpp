@@ -136,19 +136,9 @@ bool ShowDataFolderDialog(QWidget *AOwner) {
 
   // The new folder is locked before it is used, so that two users never work in one folder; the
   // old folder stays in use until then.
-  const QString oldFolder = DataFolder;
-  DataFolder = path;
-  bool locked = false;
-  try {
-    locked = !DataLocked() && CreateDataLock();
-  } catch (...) {
-    DataFolder = oldFolder;
-    throw;
-  }
-  if (!locked) {
-    DataFolder = oldFolder;
+  if (!LockDataFolder(path))
     return false;
-  }
+  DataFolder = path;
   IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("Data"), DataFolder, true);
   return true;
 }

@@ -48,6 +48,16 @@ QString JsonText(const QString &AJson, const QString &APath) {
 
 } // namespace
 
+const char *const VATReturnBoxMembers[9] = {"vatDueSales",
+                                            "vatDueAcquisitions",
+                                            "totalVatDue",
+                                            "vatReclaimedCurrPeriod",
+                                            "netVatDue",
+                                            "totalValueSalesExVAT",
+                                            "totalValuePurchasesExVAT",
+                                            "totalValueGoodsSuppliedExVAT",
+                                            "totalAcquisitionsExVAT"};
+
 bool MTD_VAT_ViewReturn(QString AAccessToken, QString ARefreshToken, const QString &AVrn, const QString &APeriodKey,
                         QString &AResponse) {
   QString headers;
@@ -172,18 +182,9 @@ QString MTD_VAT_ReturnBody(const QString &APeriodKey, const QString &AVatDueSale
                               AmountJson(7, ATotalValuePurchasesExVAT),
                               AmountJson(8, ATotalValueGoodsSuppliedExVAT),
                               AmountJson(9, ATotalAcquisitionsExVAT)};
-  static const char *const names[9] = {"vatDueSales",
-                                       "vatDueAcquisitions",
-                                       "totalVatDue",
-                                       "vatReclaimedCurrPeriod",
-                                       "netVatDue",
-                                       "totalValueSalesExVAT",
-                                       "totalValuePurchasesExVAT",
-                                       "totalValueGoodsSuppliedExVAT",
-                                       "totalAcquisitionsExVAT"};
   QString body = QStringLiteral("{\"periodKey\": ") + JsonQuote(APeriodKey);
   for (int i = 0; i < 9; ++i)
-    body += QStringLiteral(",\"") + QLatin1String(names[i]) + QStringLiteral("\": ") + amounts[i];
+    body += QStringLiteral(",\"") + QLatin1String(VATReturnBoxMembers[i]) + QStringLiteral("\": ") + amounts[i];
   return body + QStringLiteral(",\"finalised\": true}");
 }
 

@@ -11,6 +11,10 @@
 
 #include <QString>
 
+// The members of a VAT return that hold boxes 1 to 9, in box order (the submitted body and the
+// viewed answer use the same names).
+extern const char *const VATReturnBoxMembers[9];
+
 bool MTD_VAT_ViewReturn(QString AAccessToken, QString ARefreshToken, const QString &AVrn, const QString &APeriodKey,
                         QString &AResponse);
 

@@ -569,6 +569,20 @@ bool CreateDataLock() {
   return true;
 }
 
+bool LockDataFolder(const QString &AFolder) {
+  const QString oldFolder = DataFolder;
+  DataFolder = AFolder;
+  bool locked = false;
+  try {
+    locked = !DataLocked() && CreateDataLock();
+  } catch (...) {
+    DataFolder = oldFolder;
+    throw;
+  }
+  DataFolder = oldFolder;
+  return locked;
+}
+
 bool DeleteDataLock() {
   const QString path = LockPath();
   if (!QFile::exists(path))

@@ -82,6 +82,10 @@ int MMToPixelsAt(double ADotsPerInch, double AMillimetres);
 bool DataLocked();
 bool CreateDataLock();
 bool DeleteDataLock();
+// Takes the lock of another folder without moving to it (DataFolder is unchanged): True when the
+// folder was free and its lock file is now ours. Used before switching folders, so that a folder
+// held by another user is refused while the old one is still in use.
+bool LockDataFolder(const QString &AFolder);
 
 // The machine's device identifier: 32 upper-case hexadecimal digits, made once and kept in the
 // settings file. One that cannot be stored stays the same for the rest of the run.

@@ -213,19 +213,8 @@ bool TImport_VornalkVAT::ImportVornalkVAT() {
   const QString oldFolder = DataFolder;
   const QString newFolder = WithoutDelimiter(FWriteFolder);
   const bool switching = QDir::cleanPath(newFolder) != QDir::cleanPath(oldFolder);
-  if (switching) {
-    DataFolder = newFolder;
-    bool locked = false;
-    try {
-      locked = !DataLocked() && CreateDataLock();
-    } catch (...) {
-      DataFolder = oldFolder;
-      throw;
-    }
-    DataFolder = oldFolder;
-    if (!locked)
-      return false;
-  }
+  if (switching && !LockDataFolder(newFolder))
+    return false;
   const QString oldData = IniReadString(AppIniFile, Application, QStringLiteral("Data"), QString(), false);
   const QString oldSelected =
       IniReadString(AppIniFile, Application, QStringLiteral("SelectedBusiness"), QString(), false);

@@ -44,16 +44,6 @@ const unsigned KAccentColor = 0x8C9201; // red 1, green 146, blue 140
 const unsigned KCardColor = 0xE6E6C8;   // red 200, green 230, blue 230
 const QColor KPrintGrey(102, 102, 102);
 
-// The members of HMRC's answer that hold boxes 1 to 9.
-const char *const KBoxMembers[9] = {"vatDueSales",
-                                    "vatDueAcquisitions",
-                                    "totalVatDue",
-                                    "vatReclaimedCurrPeriod",
-                                    "netVatDue",
-                                    "totalValueSalesExVAT",
-                                    "totalValuePurchasesExVAT",
-                                    "totalValueGoodsSuppliedExVAT",
-                                    "totalAcquisitionsExVAT"};
 
 // The page was designed in Segoe UI; the families after it have near enough the same widths on
 // systems without it, so the descriptions and the amounts keep apart.
@@ -247,7 +237,7 @@ void TVAT_ReturnViewForm::WMAfterShow() {
     QString response;
     if (MTD_VAT_ViewReturn(accessToken, refreshToken, DataIO->Business()->Vrn(), FPeriodKey, response)) {
       QStringList values;
-      for (const char *member : KBoxMembers)
+      for (const char *member : VATReturnBoxMembers)
         values << JsonValueText(response, QString::fromLatin1(member));
       // An absent member or one that is no number raises here: the boxes stay empty and Print and
       // Copy stay disabled.
