@@ -163,14 +163,31 @@ QWidget *LinkPanel(QWidget *AParent, const char *APanelName, TAlign AAlign, int 
   return panel;
 }
 
-// The title strip of a sub-page: the title, then the guidance and help images at the right.
-QWidget *TitleStrip(QWidget *ACard, const QString &ATitle, const char *AGuidance, const char *AHelp) {
+// The strip above a sub-page's content, holding the guidance and help images at the right.
+QWidget *TitleStripImages(QWidget *ACard, const char *AGuidance, const char *AHelp) {
   QWidget *strip = Panel(ACard, nullptr, alTop, 10, 34, false, QMargins(0, 0, 0, 8));
   if (AHelp)
     Image(strip, AHelp, QStringLiteral("Help_Green"), alRight, 24, 24, QMargins(8, 5, 0, 5));
   if (AGuidance)
     Image(strip, AGuidance, QStringLiteral("Guidance_Green"), alRight, 24, 24, QMargins(8, 5, 0, 5));
+  return strip;
+}
+
+// The title strip of a sub-page: the title, then the guidance and help images at the right.
+QWidget *TitleStrip(QWidget *ACard, const QString &ATitle, const char *AGuidance, const char *AHelp) {
+  QWidget *strip = TitleStripImages(ACard, AGuidance, AHelp);
   Label(strip, nullptr, ATitle, alLeft, 34, QMargins(), 17, true)->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  return strip;
+}
+
+// The title strip of a page reached from another: a link back to that page, then " | " and this
+// page's name.
+QWidget *BackLinkTitleStrip(QWidget *ACard, const char *ALinkName, const QString &ABackTo, const QString &APage,
+                            const char *AGuidance, const char *AHelp) {
+  QWidget *strip = TitleStripImages(ACard, AGuidance, AHelp);
+  Link(strip, ALinkName, ABackTo, alLeft, 34, QMargins(), 17, true);
+  Label(strip, nullptr, QStringLiteral(" | ") + APage, alLeft, 34, QMargins(), 17, true)
+      ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   return strip;
 }
 
@@ -637,13 +654,8 @@ void TMainForm::BuildVATCard() {
   auto *ailp = new QWidget;
   ailp->setObjectName(QStringLiteral("MCVAT_Card_AILP"));
   MCVAT_CardPanel->addWidget(ailp);
-  QWidget *ailpTitle = TitleStrip(ailp, QString(), "MCVAT_AILP_AILPGuidance", "MCVAT_AILP_AILPHelp");
-  // The title is the link back to the account information followed by the page's name: the strip's
-  // own (empty) title label would sit before the link, so it gives way.
-  delete ailpTitle->findChildren<QLabel *>().last();
-  Link(ailpTitle, "MCVAT_AILP_AILP_Left", QStringLiteral("Account Information"), alLeft, 34, QMargins(), 17, true);
-  Label(ailpTitle, nullptr, QStringLiteral(" | Liabilities and Payments"), alLeft, 34, QMargins(), 17, true)
-      ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  BackLinkTitleStrip(ailp, "MCVAT_AILP_AILP_Left", QStringLiteral("Account Information"),
+                     QStringLiteral("Liabilities and Payments"), "MCVAT_AILP_AILPGuidance", "MCVAT_AILP_AILPHelp");
   GridPanel(ailp, "MCVAT_AILP_LiabilitiesPanel", alTop, QStringLiteral("Liabilities"), "MCVAT_AILP_LiabilitiesGrid");
   GridPanel(ailp, "MCVAT_AILP_PaymentsPanel", alClient, QStringLiteral("Payments"), "MCVAT_AILP_PaymentsGrid",
             QMargins(0, 12, 0, 0));
@@ -652,13 +664,8 @@ void TMainForm::BuildVATCard() {
   auto *aip = new QWidget;
   aip->setObjectName(QStringLiteral("MCVAT_Card_AIP"));
   MCVAT_CardPanel->addWidget(aip);
-  QWidget *aipTitle = TitleStrip(aip, QString(), "MCVAT_AIP_AIPGuidance", "MCVAT_AIP_AIPHelp");
-  // The title is the link back to the account information followed by the page's name: the strip's
-  // own (empty) title label would sit before the link, so it gives way.
-  delete aipTitle->findChildren<QLabel *>().last();
-  Link(aipTitle, "MCVAT_AIP_AIP_Left", QStringLiteral("Account Information"), alLeft, 34, QMargins(), 17, true);
-  Label(aipTitle, nullptr, QStringLiteral(" | Penalties"), alLeft, 34, QMargins(), 17, true)
-      ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  BackLinkTitleStrip(aip, "MCVAT_AIP_AIP_Left", QStringLiteral("Account Information"), QStringLiteral("Penalties"),
+                     "MCVAT_AIP_AIPGuidance", "MCVAT_AIP_AIPHelp");
   QWidget *summary = Panel(aip, "MCVAT_AIP_AIP_PSPanel", alTop, 10, 86, true);
   Label(summary, nullptr, QStringLiteral("Penalty Summary"), alTop, 22, QMargins(), 14, true);
   QWidget *summaryLeft = Panel(summary, nullptr, alLeft, 330, 10);
