@@ -163,6 +163,14 @@ QWidget *LinkPanel(QWidget *AParent, const char *APanelName, TAlign AAlign, int 
   return panel;
 }
 
+// A page of a card panel, named for the navigation that shows it.
+QWidget *Card(QStackedWidget *AStack, const char *AName) {
+  auto *card = new QWidget;
+  card->setObjectName(QString::fromLatin1(AName));
+  AStack->addWidget(card);
+  return card;
+}
+
 // The strip above a sub-page's content, holding the guidance and help images at the right.
 QWidget *TitleStripImages(QWidget *ACard, const char *AGuidance, const char *AHelp) {
   QWidget *strip = Panel(ACard, nullptr, alTop, 10, 34, false, QMargins(0, 0, 0, 8));
@@ -198,6 +206,16 @@ QWidget *GridPanel(QWidget *AParent, const char *APanelName, TAlign AAlign, cons
   Label(panel, nullptr, ATitle, alTop, 26, QMargins(), 14, true);
   Grid(panel, AGridName);
   return panel;
+}
+
+// A page listing records: its title strip, an Add button at the right, then the list.
+void ListCard(QStackedWidget *AStack, const char *ACardName, const QString &ATitle, const char *AGuidance,
+              const char *AHelp, const char *AAddName, const char *AGridName) {
+  QWidget *card = Card(AStack, ACardName);
+  TitleStrip(card, ATitle, AGuidance, AHelp);
+  QWidget *bar = Panel(card, nullptr, alTop, 10, 28, false, QMargins(0, 0, 0, 8));
+  Button(bar, AAddName, QStringLiteral("Add"), alRight);
+  Grid(card, AGridName);
 }
 
 // A caption and its value on one row.
@@ -273,9 +291,7 @@ void TMainForm::BuildDesign() {
 }
 
 void TMainForm::BuildWelcomeCard() {
-  auto *card = new QWidget;
-  card->setObjectName(QStringLiteral("MainCardWelcome"));
-  MainCardPanel->addWidget(card);
+  QWidget *card = Card(MainCardPanel, "MainCardWelcome");
 
   QWidget *left = Panel(card, "MCW_PanelLeft", alLeft, 400, 10);
   QWidget *right = Panel(card, "MCW_PanelRight", alClient, 10, 10, false, QMargins(16, 0, 0, 0));
@@ -358,9 +374,7 @@ void TMainForm::BuildWelcomeCard() {
 }
 
 void TMainForm::BuildITCard() {
-  auto *card = new QWidget;
-  card->setObjectName(QStringLiteral("MainCardIT"));
-  MainCardPanel->addWidget(card);
+  QWidget *card = Card(MainCardPanel, "MainCardIT");
 
   // Header strip: taxpayer, tax year, progress, tax due. Only the progress panel grows with the
   // window, so at the smallest window it must still hold its title and its two texts side by side;
@@ -399,9 +413,7 @@ void TMainForm::BuildITCard() {
   SetAlign(MCIT_CardPanel, alClient);
 
   // Section overview: nine linked panels in three columns.
-  auto *overview = new QWidget;
-  overview->setObjectName(QStringLiteral("MCIT_CardIT"));
-  MCIT_CardPanel->addWidget(overview);
+  QWidget *overview = Card(MCIT_CardPanel, "MCIT_CardIT");
   QWidget *colLeft = Panel(overview, "MCIT_PanelLeft", alLeft, 260, 10);
   QWidget *colRight = Panel(overview, "MCIT_PanelRight", alRight, 260, 10);
   QWidget *colMiddle = Panel(overview, "MCIT_PanelMiddle", alClient, 10, 10, false, QMargins(12, 0, 12, 0));
@@ -434,9 +446,7 @@ void TMainForm::BuildITCard() {
               QString::fromUtf8(p.Text), QMargins(0, 0, 0, 12));
 
   // Obligations.
-  auto *obligations = new QWidget;
-  obligations->setObjectName(QStringLiteral("MCIT_CardObligations"));
-  MCIT_CardPanel->addWidget(obligations);
+  QWidget *obligations = Card(MCIT_CardPanel, "MCIT_CardObligations");
   TitleStrip(obligations, QStringLiteral("Obligations"), "MCIT_CO_ObligationsGuidance", "MCIT_CO_ObligationsHelp");
   Text(Panel(obligations, "MCIT_CO_InfoPanel", alBottom, 10, 30, false, QMargins(0, 8, 0, 0)),
        QStringLiteral("Quarterly update obligations for each self-employment and property income can be viewed in "
@@ -447,9 +457,7 @@ void TMainForm::BuildITCard() {
             QMargins(0, 12, 0, 0));
 
   // Business figures.
-  auto *figures = new QWidget;
-  figures->setObjectName(QStringLiteral("MCIT_CardBusinessFigures"));
-  MCIT_CardPanel->addWidget(figures);
+  QWidget *figures = Card(MCIT_CardPanel, "MCIT_CardBusinessFigures");
   TitleStrip(figures, QStringLiteral("Business Figures"), "MCIT_CBF_BFGuidance", "MCIT_CBF_BFHelp");
   QWidget *bfLeft = Panel(figures, "MCIT_CBF_PanelLeft", alLeft, 300, 10, true);
   Combo(bfLeft, "MCIT_CBF_BusinessCombo", alTop, 10, QMargins(0, 0, 0, 8));
@@ -481,9 +489,7 @@ void TMainForm::BuildITCard() {
             "MCIT_CBF_AccountingAdjsGrid", QMargins(0, 12, 0, 0));
 
   // Individual figures.
-  auto *individual = new QWidget;
-  individual->setObjectName(QStringLiteral("MCIT_CardIndividualFigures"));
-  MCIT_CardPanel->addWidget(individual);
+  QWidget *individual = Card(MCIT_CardPanel, "MCIT_CardIndividualFigures");
   TitleStrip(individual, QStringLiteral("Individual Figures"), "MCIT_CIF_IFGuidance", "MCIT_CIF_IFHelp");
   QWidget *cifLeft = Panel(individual, "MCIT_CIF_PanelLeft", alLeft, 260, 10, true);
   QWidget *cifRight = Panel(individual, "MCIT_CIF_PanelRight", alRight, 260, 10, true);
@@ -525,9 +531,7 @@ void TMainForm::BuildITCard() {
     Label(cifRight, nullptr, QString::fromLatin1(caption), alTop, 26, QMargins(), 14, true);
 
   // Calculation.
-  auto *calculation = new QWidget;
-  calculation->setObjectName(QStringLiteral("MCIT_CardCalculation"));
-  MCIT_CardPanel->addWidget(calculation);
+  QWidget *calculation = Card(MCIT_CardPanel, "MCIT_CardCalculation");
   TitleStrip(calculation, QStringLiteral("Calculation"), "MCIT_CC_CalculationGuidance", "MCIT_CC_CalculationHelp");
   QWidget *ccTop = Panel(calculation, "MCIT_CC_PanelTop", alTop, 10, 220, true);
   QWidget *historyHead = Panel(ccTop, nullptr, alTop, 10, 28);
@@ -549,27 +553,16 @@ void TMainForm::BuildITCard() {
   Text(notices, QStringLiteral("Showing for the latest valid calculation"), 22);
 
   // Account information.
-  auto *ai = new QWidget;
-  ai->setObjectName(QStringLiteral("MCIT_Card_AI"));
-  MCIT_CardPanel->addWidget(ai);
+  QWidget *ai = Card(MCIT_CardPanel, "MCIT_Card_AI");
   TitleStrip(ai, QStringLiteral("Account Information"), "MCIT_AI_AIGuidance", "MCIT_AI_AIHelp");
 
   // Taxpayers.
-  auto *payers = new QWidget;
-  payers->setObjectName(QStringLiteral("MCIT_CardTaxPayers"));
-  MCIT_CardPanel->addWidget(payers);
-  QWidget *payersTitle =
-      TitleStrip(payers, QStringLiteral("Taxpayers"), "MCIT_CTP_TaxPayersGuidance", "MCIT_CTP_TaxPayersHelp");
-  Q_UNUSED(payersTitle);
-  QWidget *payersBar = Panel(payers, nullptr, alTop, 10, 28, false, QMargins(0, 0, 0, 8));
-  Button(payersBar, "MCIT_CTP_TaxPayersAdd", QStringLiteral("Add"), alRight);
-  Grid(payers, "MCIT_CTP_TaxPayersGrid");
+  ListCard(MCIT_CardPanel, "MCIT_CardTaxPayers", QStringLiteral("Taxpayers"), "MCIT_CTP_TaxPayersGuidance",
+           "MCIT_CTP_TaxPayersHelp", "MCIT_CTP_TaxPayersAdd", "MCIT_CTP_TaxPayersGrid");
 }
 
 void TMainForm::BuildVATCard() {
-  auto *card = new QWidget;
-  card->setObjectName(QStringLiteral("MainCardVAT"));
-  MainCardPanel->addWidget(card);
+  QWidget *card = Card(MainCardPanel, "MainCardVAT");
 
   QWidget *top = Panel(card, "MCVAT_PanelTop", alTop, 10, 122, true, QMargins(0, 0, 0, 12));
   Label(top, nullptr, QStringLiteral("VAT Information"), alTop, 24, QMargins(), 14, true);
@@ -599,9 +592,7 @@ void TMainForm::BuildVATCard() {
   SetAlign(MCVAT_CardPanel, alClient);
 
   // Section overview.
-  auto *overview = new QWidget;
-  overview->setObjectName(QStringLiteral("MCVAT_CardVAT"));
-  MCVAT_CardPanel->addWidget(overview);
+  QWidget *overview = Card(MCVAT_CardPanel, "MCVAT_CardVAT");
   QWidget *ovTop = Panel(overview, "MCVAT_CardVATPanelTop", alTop, 10, 150, false, QMargins(0, 0, 0, 12));
   LinkPanel(ovTop, "MCVAT_QuickActionsPanel", alRight, 310, 10, QStringLiteral("Update_Green"), nullptr,
             QStringLiteral("Quick Actions"), QString(), QMargins(12, 0, 0, 0));
@@ -628,18 +619,14 @@ void TMainForm::BuildVATCard() {
             QMargins(12, 0, 0, 0));
 
   // Obligations.
-  auto *obligations = new QWidget;
-  obligations->setObjectName(QStringLiteral("MCVAT_CardObligations"));
-  MCVAT_CardPanel->addWidget(obligations);
+  QWidget *obligations = Card(MCVAT_CardPanel, "MCVAT_CardObligations");
   TitleStrip(obligations, QStringLiteral("Obligations"), "MCVAT_CO_ObligationsGuidance", "MCVAT_CO_ObligationsHelp");
   GridPanel(obligations, "MCVAT_CO_OpenPanel", alTop, QStringLiteral("Open"), "MCVAT_CO_OpenGrid");
   GridPanel(obligations, "MCVAT_CO_FulfilledPanel", alClient, QStringLiteral("Fulfilled"), "MCVAT_CO_FulfilledGrid",
             QMargins(0, 12, 0, 0));
 
   // Account information.
-  auto *ai = new QWidget;
-  ai->setObjectName(QStringLiteral("MCVAT_Card_AI"));
-  MCVAT_CardPanel->addWidget(ai);
+  QWidget *ai = Card(MCVAT_CardPanel, "MCVAT_Card_AI");
   TitleStrip(ai, QStringLiteral("Account Information"), "MCVAT_AI_AIGuidance", "MCVAT_AI_AIHelp");
   QWidget *aiRow = Panel(ai, nullptr, alTop, 10, 120);
   LinkPanel(aiRow, "MCVAT_AI_AILPPanel", alLeft, 300, 10, QStringLiteral("Account_Information_Green"),
@@ -651,9 +638,7 @@ void TMainForm::BuildVATCard() {
             QMargins(12, 0, 0, 0));
 
   // Liabilities and payments.
-  auto *ailp = new QWidget;
-  ailp->setObjectName(QStringLiteral("MCVAT_Card_AILP"));
-  MCVAT_CardPanel->addWidget(ailp);
+  QWidget *ailp = Card(MCVAT_CardPanel, "MCVAT_Card_AILP");
   BackLinkTitleStrip(ailp, "MCVAT_AILP_AILP_Left", QStringLiteral("Account Information"),
                      QStringLiteral("Liabilities and Payments"), "MCVAT_AILP_AILPGuidance", "MCVAT_AILP_AILPHelp");
   GridPanel(ailp, "MCVAT_AILP_LiabilitiesPanel", alTop, QStringLiteral("Liabilities"), "MCVAT_AILP_LiabilitiesGrid");
@@ -661,9 +646,7 @@ void TMainForm::BuildVATCard() {
             QMargins(0, 12, 0, 0));
 
   // Penalties.
-  auto *aip = new QWidget;
-  aip->setObjectName(QStringLiteral("MCVAT_Card_AIP"));
-  MCVAT_CardPanel->addWidget(aip);
+  QWidget *aip = Card(MCVAT_CardPanel, "MCVAT_Card_AIP");
   BackLinkTitleStrip(aip, "MCVAT_AIP_AIP_Left", QStringLiteral("Account Information"), QStringLiteral("Penalties"),
                      "MCVAT_AIP_AIPGuidance", "MCVAT_AIP_AIPHelp");
   QWidget *summary = Panel(aip, "MCVAT_AIP_AIP_PSPanel", alTop, 10, 86, true);
@@ -684,19 +667,12 @@ void TMainForm::BuildVATCard() {
             QMargins(0, 12, 0, 0));
 
   // Businesses.
-  auto *businesses = new QWidget;
-  businesses->setObjectName(QStringLiteral("MCVAT_CardBusinesses"));
-  MCVAT_CardPanel->addWidget(businesses);
-  TitleStrip(businesses, QStringLiteral("Businesses"), "MCVAT_CB_BusinessesGuidance", "MCVAT_CB_BusinessesHelp");
-  QWidget *businessesBar = Panel(businesses, nullptr, alTop, 10, 28, false, QMargins(0, 0, 0, 8));
-  Button(businessesBar, "MCVAT_CB_BusinessesAdd", QStringLiteral("Add"), alRight);
-  Grid(businesses, "MCVAT_CB_BusinessesGrid");
+  ListCard(MCVAT_CardPanel, "MCVAT_CardBusinesses", QStringLiteral("Businesses"), "MCVAT_CB_BusinessesGuidance",
+           "MCVAT_CB_BusinessesHelp", "MCVAT_CB_BusinessesAdd", "MCVAT_CB_BusinessesGrid");
 }
 
 void TMainForm::BuildOptionsCards() {
-  auto *card = new QWidget;
-  card->setObjectName(QStringLiteral("MainCardOptions"));
-  MainCardPanel->addWidget(card);
+  QWidget *card = Card(MainCardPanel, "MainCardOptions");
   QWidget *left = Panel(card, "MCO_PanelLeft", alLeft, 260, 10);
   QWidget *right = Panel(card, "MCO_PanelRight", alRight, 260, 10);
   QWidget *middle = Panel(card, "MCO_PanelMiddle", alClient, 10, 10, false, QMargins(12, 0, 12, 0));
@@ -722,19 +698,12 @@ void TMainForm::BuildOptionsCards() {
     LinkPanel(o.Column, o.Panel, alTop, 10, 130, QString::fromLatin1(o.Icon), o.Link, QString::fromLatin1(o.Caption),
               QString::fromLatin1(o.Text), QMargins(0, 0, 0, 12));
 
-  auto *agents = new QWidget;
-  agents->setObjectName(QStringLiteral("MainCardOptionsAgents"));
-  MainCardPanel->addWidget(agents);
-  TitleStrip(agents, QStringLiteral("Agents"), "MCO_CA_AgentsGuidance", "MCO_CA_AgentsHelp");
-  QWidget *bar = Panel(agents, nullptr, alTop, 10, 28, false, QMargins(0, 0, 0, 8));
-  Button(bar, "MCO_CA_AgentsAdd", QStringLiteral("Add"), alRight);
-  Grid(agents, "MCO_CA_AgentsGrid");
+  ListCard(MainCardPanel, "MainCardOptionsAgents", QStringLiteral("Agents"), "MCO_CA_AgentsGuidance",
+           "MCO_CA_AgentsHelp", "MCO_CA_AgentsAdd", "MCO_CA_AgentsGrid");
 }
 
 void TMainForm::BuildSupportCard() {
-  auto *card = new QWidget;
-  card->setObjectName(QStringLiteral("MainCardSupport"));
-  MainCardPanel->addWidget(card);
+  QWidget *card = Card(MainCardPanel, "MainCardSupport");
   QWidget *top = Panel(card, "MCS_PanelTop", alTop, 10, 140, false, QMargins(0, 0, 0, 12));
   LinkPanel(top, "MCS_HelpPanel", alLeft, 260, 10, QStringLiteral("Help_Green"), "MCS_Help", QStringLiteral("Help..."),
             QStringLiteral("Learn about all the functionality and features of Vornalk."));
