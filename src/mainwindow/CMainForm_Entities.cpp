@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -36,18 +37,6 @@ QStringList MemoLines(const QPlainTextEdit *AMemo) {
 void SetMemoLines(QPlainTextEdit *AMemo, const QString &ACommaText) {
   AMemo->setPlainText(CommaTextToLines(ACommaText).join(QLatin1Char('\n')));
 }
-
-// Keeps a flag set for the length of a scope, also when it is left by an exception.
-class TFlagGuard {
-public:
-  explicit TFlagGuard(bool &AFlag) : FFlag(AFlag) { FFlag = true; }
-  ~TFlagGuard() { FFlag = false; }
-  TFlagGuard(const TFlagGuard &) = delete;
-  TFlagGuard &operator=(const TFlagGuard &) = delete;
-
-private:
-  bool &FFlag;
-};
 
 // Suspends a grid's drawing while it is refilled.
 class TDrawingGuard {
@@ -187,7 +176,7 @@ void TMainForm::FillEntityLists() {
 void TMainForm::FillBusinesses(const QString &AFileName) {
   if (!DataIO)
     return;
-  TFlagGuard populating(FPopulating);
+  const QScopedValueRollback<bool> populating(FPopulating, true);
   DataIO->FillEntityCombo(MCVAT_BusinessCombo, TDataIO_Type::diotBusiness);
   MCVAT_BusinessCombo->setCurrentIndex(DataIO->BusinessIndex());
   TGrid *grid = EntityGrid(TDataIO_Type::diotBusiness);
@@ -207,7 +196,7 @@ void TMainForm::FillBusinesses(const QString &AFileName) {
 void TMainForm::FillTaxPayers(const QString &AFileName) {
   if (!DataIO)
     return;
-  TFlagGuard populating(FPopulating);
+  const QScopedValueRollback<bool> populating(FPopulating, true);
   DataIO->FillEntityCombo(MCIT_TaxPayerCombo, TDataIO_Type::diotTaxPayer);
   MCIT_TaxPayerCombo->setCurrentIndex(DataIO->TaxPayerIndex());
   TGrid *grid = EntityGrid(TDataIO_Type::diotTaxPayer);
@@ -248,7 +237,7 @@ void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) {
   if (!DataIO)
     return;
   {
-    TFlagGuard populating(FPopulating);
+    const QScopedValueRollback<bool> populating(FPopulating, true);
     DataIO->SetBusinessIndex(MCVAT_BusinessCombo->currentIndex());
     ClearVAT();
     TGrid *grid = EntityGrid(TDataIO_Type::diotBusiness);
@@ -308,7 +297,7 @@ void TMainForm::MCVAT_CB_BusinessesAddClick(QObject *ASender) {
   // question: one Add dialog is enough.
   if (!DataIO || FAddingBusiness)
     return;
-  TFlagGuard adding(FAddingBusiness);
+  const QScopedValueRollback<bool> adding(FAddingBusiness, true);
   TEntityDialog dialog(this, TEntityDialog_IO::edioAdd, TDataIO_Type::diotBusiness);
   if (dialog.exec() == mrCancel)
     return;

@@ -23,24 +23,13 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QScopedValueRollback>
 #include <algorithm>
 
 namespace {
 
 const QString StatusOpen = QStringLiteral("open");
 const QString StatusFulfilled = QStringLiteral("fulfilled");
-
-// Sets a flag for the life of the guard, and clears it also when the guarded code raises.
-class TFlagGuard {
-public:
-  explicit TFlagGuard(bool &AFlag) : FFlag(AFlag) { FFlag = true; }
-  ~TFlagGuard() { FFlag = false; }
-  TFlagGuard(const TFlagGuard &) = delete;
-  TFlagGuard &operator=(const TFlagGuard &) = delete;
-
-private:
-  bool &FFlag;
-};
 
 // The packed value of a tax-year item: byte 0 is 1 for an open final declaration and 0 for a
 // fulfilled one, byte 1 the row of that obligation in its grid.
@@ -206,7 +195,7 @@ void TMainForm::ClearIT() {
 void TMainForm::MCIT_TaxPayerComboChange(QObject *Sender) {
   if (!DataIO)
     return;
-  TFlagGuard populating(FPopulating);
+  const QScopedValueRollback<bool> populating(FPopulating, true);
   DataIO->SetTaxPayerIndex(MCIT_TaxPayerCombo->currentIndex());
   const bool selected = DataIO->TaxPayer() != nullptr;
   TGrid *taxPayers = ITGrid("MCIT_CTP_TaxPayersGrid");
@@ -313,7 +302,7 @@ void TMainForm::MCIT_TaxYearComboChange(QObject *) {
   if (index < 0)
     return;
   try {
-    TFlagGuard populating(FPopulating);
+    const QScopedValueRollback<bool> populating(FPopulating, true);
     const quint32 packed = TaxYearItemValue(MCIT_TaxYearCombo, index);
     const bool isOpen = GetPackedByte(packed, 0) == 1;
     const int row = GetPackedByte(packed, 1);
@@ -380,7 +369,7 @@ bool TMainForm::RequestITFulfilled() {
 }
 
 void TMainForm::FillITObligationsGrid(const char *AGridName, const QString &AJson, const QString &AStatus) {
-  TFlagGuard populating(FPopulating);
+  const QScopedValueRollback<bool> populating(FPopulating, true);
   TGrid *grid = ITGrid(AGridName);
   grid->Clear();
   if (IsEmptyJson(AJson))
