@@ -37,13 +37,9 @@ class TestMainForm : public QObject {
   }
   QString mainCard() { return find<QStackedWidget>("MainCardPanel")->currentWidget()->objectName(); }
   QString vatCard() { return find<QStackedWidget>("MCVAT_CardPanel")->currentWidget()->objectName(); }
-  void flush() {
-    for (int i = 0; i < 5; ++i)
-      QCoreApplication::sendPostedEvents();
-  }
   void waitRunning() {
     QTRY_VERIFY(FForm->Running());
-    flush();
+    flushPostedEvents();
   }
   QString iniPath() const { return FEnv->appDataPath() + QStringLiteral("/App.ini"); }
   void start() {
@@ -162,7 +158,7 @@ private slots:
       driver.Click(dialog, QStringLiteral("Dialog1ButtonCancel"));
     MainForm_Menu->Click(id);
     QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome")); // posted: nothing yet
-    flush();
+    flushPostedEvents();
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(mainCard(), card);
     if (!subCard.isEmpty())
@@ -173,16 +169,16 @@ private slots:
 
   void dialogAndWebEntriesAreNotRemembered() {
     MainForm_Menu->Click(miOptions);
-    flush();
+    flushPostedEvents();
     ModalDriver driver;
     driver.Click(QStringLiteral("DataFolderDialog"), QStringLiteral("Dialog1ButtonCancel"));
     MainForm_Menu->Click(miOptionsDataFolder);
-    flush();
+    flushPostedEvents();
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(FForm->SelectedMenuItem(), int(miOptions));
     MainForm_Menu->Click(miSupport);
     MainForm_Menu->Click(miSupportHelp);
-    flush();
+    flushPostedEvents();
     QCOMPARE(mainCard(), QStringLiteral("MainCardSupport"));
     QCOMPARE(FForm->SelectedMenuItem(), int(miSupport));
   }
@@ -232,7 +228,7 @@ private slots:
       auto *link = FForm->findChild<TLinkLabel *>(name);
       QVERIFY2(link && link->isVisible() && link->isEnabled(), qPrintable(name));
       QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
-      flush();
+      flushPostedEvents();
     }
     QCOMPARE(mainCard(), card);
     if (!subCard.isEmpty())
@@ -260,7 +256,7 @@ private slots:
     UrlRecorder browser;
     if (menuId >= 0) {
       MainForm_Menu->Click(menuId);
-      flush();
+      flushPostedEvents();
     } else {
       auto *link = FForm->findChild<TLinkLabel *>(control);
       QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
@@ -365,7 +361,7 @@ private slots:
     emit business->activated(0);
     QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QStringLiteral("123456789"));
     MainForm_Menu->Click(miOptions);
-    flush();
+    flushPostedEvents();
     FForm->move(40, 50);
     FForm->resize(1150, 760);
     FForm->close();
@@ -440,7 +436,7 @@ private slots:
         FindButton(AWindow, QStringLiteral("No"))->click();
       });
       MainForm_Menu->Click(miVATObligations);
-      flush();
+      flushPostedEvents();
       QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
       QCOMPARE(driver.Seen().size(), 1);
       QCOMPARE(driver.Seen().first().trimmed(), QStringLiteral("Business Not Found"));
@@ -455,12 +451,12 @@ private slots:
       });
       driver.Click(QStringLiteral("EntityDialog"), QStringLiteral("Dialog1ButtonCancel"));
       MainForm_Menu->Click(miVATBusinesses);
-      flush();
+      flushPostedEvents();
       QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     }
     QCOMPARE(add.count(), 1);
     MainForm_Menu->Click(miVATAccountInformation);
-    flush();
+    flushPostedEvents();
     QCOMPARE(vatCard(), QStringLiteral("MCVAT_Card_AI"));
     QVERIFY(readFileBytes(iniPath()).contains("BusinessNotFound=0"));
   }
@@ -480,7 +476,7 @@ private slots:
                                                   {miSupport, "support"}};
     for (const auto &[id, name] : pages) {
       MainForm_Menu->Click(id);
-      flush();
+      flushPostedEvents();
       QVERIFY(FForm->grab().save(dir + QStringLiteral("/main-%1.png").arg(QString::fromLatin1(name))));
     }
     // The Income Tax pages are built though the section is closed: show them directly.

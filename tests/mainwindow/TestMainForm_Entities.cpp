@@ -51,10 +51,6 @@ class TestMainForm_Entities : public QObject {
       qFatal("no control %s", AName);
     return w;
   }
-  void flush() {
-    for (int i = 0; i < 5; ++i)
-      QCoreApplication::sendPostedEvents();
-  }
   QString iniPath() const { return FEnv->appDataPath() + QStringLiteral("/App.ini"); }
 
   // Records made before the window starts, in the program's own data folder.
@@ -129,7 +125,7 @@ class TestMainForm_Entities : public QObject {
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     QTRY_VERIFY(FForm->Running());
-    flush();
+    flushPostedEvents();
   }
 
   TGrid *grid(const char *AName) { return find<TGrid>(AName); }
@@ -150,7 +146,7 @@ class TestMainForm_Entities : public QObject {
   }
   void showPage(TMainForm_Menu_Item AItem) {
     MainForm_Menu->Click(AItem);
-    flush();
+    flushPostedEvents();
   }
   // Clicks a row's action as the user does: over it, then press (its page must be shown).
   void clickAction(TGrid *AGrid, int AAction, int ARow) {
@@ -450,7 +446,7 @@ private slots:
     });
     auto *link = FForm->findChild<TLinkLabel *>(QStringLiteral("MCW_QuickActionsAddBusiness"));
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
-    flush();
+    flushPostedEvents();
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(driver.Seen().size(), 1);
     QCOMPARE(DataIO->BusinessList().size(), size_t(1));
@@ -576,7 +572,7 @@ private slots:
     driver.Click(QStringLiteral("GenericInformationDialog"), QStringLiteral("Yes"));
     connectAnswers(driver, told);
     showPage(miVATObligations);
-    flush();
+    flushPostedEvents();
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QVERIFY2(notConnected.startsWith(QStringLiteral("Not Connected with HMRC|")), qPrintable(notConnected));
     QVERIFY2(notConnected.contains(QStringLiteral("business, Acme Trading")), qPrintable(notConnected));
@@ -684,7 +680,7 @@ private slots:
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(driver.Seen().size(), connected ? 0 : 1);
     // Answered No, nothing is posted: no "Connect with HMRC" follows.
-    flush();
+    flushPostedEvents();
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(driver.Seen().size(), connected ? 0 : 1);
   }
@@ -713,10 +709,10 @@ private slots:
     find<QComboBox>("MCVAT_BusinessCombo")->setCurrentIndex(0);
     emit find<QComboBox>("MCVAT_BusinessCombo")->activated(0);
     MainForm_Menu->Click(miVATBusinesses);
-    flush();
+    flushPostedEvents();
     QVERIFY(FForm->grab().save(dir + QStringLiteral("/entities-businesses.png")));
     MainForm_Menu->Click(miOptionsAgents);
-    flush();
+    flushPostedEvents();
     QVERIFY(FForm->grab().save(dir + QStringLiteral("/entities-agents.png")));
     FForm->ShowMainCard(find("MainCardIT"), QStringLiteral("Income_Tax_Green"), QStringLiteral("Income Tax"));
     find<QStackedWidget>("MCIT_CardPanel")->setCurrentWidget(find("MCIT_CardTaxPayers"));

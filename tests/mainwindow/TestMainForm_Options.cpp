@@ -53,17 +53,13 @@ class TestMainForm_Options : public QObject {
                                               .toUtf8() +
                                           AApplication));
   }
-  void flush() {
-    for (int i = 0; i < 5; ++i)
-      QCoreApplication::sendPostedEvents();
-  }
   // Shows the window; the start-up's dialogs are answered by the caller's driver.
   void start() {
     FForm = std::make_unique<TMainForm>();
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     QTRY_VERIFY(FForm->Running());
-    flush();
+    flushPostedEvents();
   }
   template <class T = QWidget> T *find(const char *AName) {
     T *w = FForm->findChild<T *>(QString::fromLatin1(AName));
@@ -74,7 +70,7 @@ class TestMainForm_Options : public QObject {
   void clickLink(const char *AName) {
     auto *link = find<TLinkLabel>(AName);
     QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
-    flush();
+    flushPostedEvents();
   }
   void answerNoticesWith(int AStatus) {
     FVendor->on(QStringLiteral("GET"), QRegularExpression::escape(VendorStandin::notificationsResource()),
@@ -189,7 +185,7 @@ private slots:
     ModalDriver driver;
     driver.Click(QStringLiteral("UnhandledRESTErrorDialog"), QStringLiteral("ButtonClose"));
     MainForm_Menu->Click(miOptionsUpdate);
-    flush();
+    flushPostedEvents();
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(driver.Seen().size(), 1);
     QCOMPARE(find<QPlainTextEdit>("MCW_NotificationInformation")->toPlainText(),
@@ -239,7 +235,7 @@ private slots:
       AWindow->findChild<QPushButton *>(QStringLiteral("Dialog1ButtonOk"))->click();
     });
     MainForm_Menu->Click(miOptionsPreferences);
-    flush();
+    flushPostedEvents();
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QVERIFY(!MainForm_Menu->ItemPanel(miVAT)->isEnabled());
     QVERIFY(!find("MCW_VATPanel")->isEnabled());
@@ -308,7 +304,7 @@ private slots:
     });
     driver.Click(QStringLiteral("MessageDialog"), QStringLiteral("OK"));
     MainForm_Menu->Click(miOptionsDataFolder);
-    flush();
+    flushPostedEvents();
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
 
     QCOMPARE(DataFolder, home);
@@ -347,7 +343,7 @@ private slots:
       ModalDriver driver;
       driver.Then(QStringLiteral("GenericInformationDialog"), grabAndClose(name, QStringLiteral("Ok")));
       MainForm_Menu->Click(miOptionsUpdate);
-      flush();
+      flushPostedEvents();
       QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     }
     // The critical message would end this test program: it is shown here as the check shows it.

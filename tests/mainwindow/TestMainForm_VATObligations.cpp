@@ -54,10 +54,6 @@ class TestMainForm_VATObligations : public QObject {
       qFatal("no control %s", AName);
     return w;
   }
-  void flush() {
-    for (int i = 0; i < 5; ++i)
-      QCoreApplication::sendPostedEvents();
-  }
   QList<StandinRequest> obligationRequests() const {
     QList<StandinRequest> found;
     for (const StandinRequest &r : FHmrc->requests())
@@ -109,13 +105,13 @@ private slots:
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
     QTRY_VERIFY(FForm->Running());
-    flush();
+    flushPostedEvents();
     QVERIFY(DataIO);
     auto *business = find<QComboBox>("MCVAT_BusinessCombo");
     QCOMPARE(business->count(), 1);
     business->setCurrentIndex(0);
     emit business->activated(0);
-    flush();
+    flushPostedEvents();
     QVERIFY(DataIO->Business());
   }
   void cleanup() {
@@ -127,13 +123,13 @@ private slots:
 
   void listsColoursAndNextDueAgainstTheReferenceDate() {
     MainForm_Menu->Click(miVATObligations);
-    flush();
+    flushPostedEvents();
     // A year-to date past the reference date is pulled back to it before the requests, and that
     // pull-back asks for no second refresh.
     FHmrc->clearRequests();
     FVendor->clearRequests();
     find<QDateEdit>("MCVAT_PeriodYearToDate")->setDate(QDate(2018, 1, 31));
-    flush();
+    flushPostedEvents();
     QCOMPARE(find<QDateEdit>("MCVAT_PeriodYearToDate")->date(), QDate(2017, 8, 8));
     QCOMPARE(FVendor->requestCount(), 1);
     const QList<StandinRequest> asked = obligationRequests();
@@ -209,7 +205,7 @@ private slots:
   // of HMRC; nothing is refreshed afterwards.
   void viewOpensTheReturnOfTheRow() {
     MainForm_Menu->Click(miVATObligations);
-    flush();
+    flushPostedEvents();
     auto *fulfilled = find<TGrid>("MCVAT_CO_FulfilledGrid");
     QCOMPARE(fulfilled->Cells(5, 2), QStringLiteral("F2"));
     FHmrc->clearRequests();
@@ -256,13 +252,13 @@ private slots:
 
   void noFulfilledRequestAfterAFailedOpenOne() {
     MainForm_Menu->Click(miWelcome);
-    flush();
+    flushPostedEvents();
     FHmrc->clearRequests();
     FHmrc->answerOnce(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/obligations"),
                       StandinResponse::json(500, R"({"code":"SERVER_ERROR","message":"down"})"));
     ModalDriver driver(3000);
     MainForm_Menu->Click(miVATObligations);
-    flush();
+    flushPostedEvents();
     QCOMPARE(obligationRequests().size(), 1);
     QVERIFY(find<TGrid>("MCVAT_CO_OpenGrid")->Empty());
     QVERIFY(find<TGrid>("MCVAT_CO_FulfilledGrid")->Empty());
@@ -275,7 +271,7 @@ private slots:
     ModalDriver driver;
     driver.CloseBox(QStringLiteral("GenericInformationDialog"));
     MainForm_Menu->Click(miVATObligations);
-    flush();
+    flushPostedEvents();
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(driver.Seen().size(), 1);
     QCOMPARE(driver.Seen().first().trimmed(), QStringLiteral("Not Connected with HMRC"));
@@ -288,7 +284,7 @@ private slots:
 
   void submitFromAPeriodThatHasEnded() {
     MainForm_Menu->Click(miVATObligations);
-    flush();
+    flushPostedEvents();
     auto *open = find<TGrid>("MCVAT_CO_OpenGrid");
     QCOMPARE(open->Cells(5, 1), QStringLiteral("A1"));
     const QString figures = FEnv->path(QStringLiteral("return.csv"));
@@ -337,7 +333,7 @@ private slots:
     driver.Click(QStringLiteral("VAT_ReturnSubmitForm"), QStringLiteral("Cancel"));
     FForm->SubmitVATReturn(open, 0, 1);
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
-    flush();
+    flushPostedEvents();
     QCOMPARE(FHmrc->requestCount(), 0);
   }
 };

@@ -1,5 +1,8 @@
 #include "standins/HmrcStandin.h"
 
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -338,4 +341,13 @@ void installRelay(StandinServer &AServer, const QString &AResource, const QStrin
   };
   AServer.on(QStringLiteral("GET"), QRegularExpression::escape(AResource), forward);
   AServer.on(QStringLiteral("POST"), QRegularExpression::escape(AResource), forward);
+}
+
+void HmrcStandin::writeConnectionSettings(const QString &ACaFile) const {
+  const QList<QPair<QString, QString>> connection = {{QStringLiteral("ClientId"), clientId()},
+                                                     {QStringLiteral("ClientSecret"), clientSecret()},
+                                                     {QStringLiteral("ApiBaseURL"), baseUrl()},
+                                                     {QStringLiteral("CACertificates"), ACaFile}};
+  for (const auto &[key, value] : connection)
+    IniWriteString(AppIniFile, QStringLiteral("Connection"), key, value, false);
 }

@@ -24,6 +24,10 @@ public:
   // A VRN the VAT-number checks do not know (404 NOT_FOUND).
   static QString unknownVrn() { return QStringLiteral("999999999"); }
 
+  // Points the program's connection settings (App.ini, section Connection) at this stand-in: its
+  // credentials, its address and the CA that signed its certificate.
+  void writeConnectionSettings(const QString &ACaFile) const;
+
   // The pair HMRC currently honours.
   void setTokens(const QString &AAccess, const QString &ARefresh);
   QString accessToken() const;

@@ -1,5 +1,6 @@
 #include "support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -35,4 +36,9 @@ bool writeFileBytes(const QString &APath, const QByteArray &ABytes) {
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
     return false;
   return f.write(ABytes) == ABytes.size();
+}
+
+void flushPostedEvents() {
+  for (int i = 0; i < 5; ++i)
+    QCoreApplication::sendPostedEvents();
 }

@@ -30,3 +30,6 @@ private:
 QByteArray readFileBytes(const QString &APath);
 // Writes bytes to a file, creating its folder; returns false on failure.
 bool writeFileBytes(const QString &APath, const QByteArray &ABytes);
+// Delivers the events posted so far and those they post in turn (a few rounds deep), such as the
+// main window's deferred actions.
+void flushPostedEvents();

@@ -178,12 +178,7 @@ private slots:
     QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
     FHmrc = std::make_unique<HmrcStandin>(FCerts);
     FHmrc->start();
-    const QList<QPair<QString, QString>> connection = {{QStringLiteral("ClientId"), HmrcStandin::clientId()},
-                                                       {QStringLiteral("ClientSecret"), HmrcStandin::clientSecret()},
-                                                       {QStringLiteral("ApiBaseURL"), FHmrc->baseUrl()},
-                                                       {QStringLiteral("CACertificates"), FCerts.caFile()}};
-    for (const auto &[key, value] : connection)
-      IniWriteString(AppIniFile, QStringLiteral("Connection"), key, value, false);
+    FHmrc->writeConnectionSettings(FCerts.caFile());
     DataFolder = FEnv->path(QStringLiteral("data"));
     QVERIFY(QDir().mkpath(DataFolder));
     FStore = std::make_unique<TDataIO>();

@@ -96,12 +96,7 @@ private slots:
     QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
     FHmrc = std::make_unique<HmrcStandin>(FCerts);
     FHmrc->start();
-    const QList<QPair<QString, QString>> connection = {{"ClientId", HmrcStandin::clientId()},
-                                                       {"ClientSecret", HmrcStandin::clientSecret()},
-                                                       {"ApiBaseURL", FHmrc->baseUrl()},
-                                                       {"CACertificates", FCerts.caFile()}};
-    for (const auto &[key, value] : connection)
-      IniWriteString(AppIniFile, QStringLiteral("Connection"), key, value, false);
+    FHmrc->writeConnectionSettings(FCerts.caFile());
     SetUserInterface(&FGui);
 
     DataFolder = FEnv.path(QStringLiteral("data"));
