@@ -10,7 +10,7 @@
 //   BenchWorkbook --write FILE ROWS       only write the workbook (for profiling)
 //   BenchWorkbook --read FILE FIRSTROW    only read the figures
 
-#include "vat/CWorkbook.h"
+#include "workbook/CWorkbook.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

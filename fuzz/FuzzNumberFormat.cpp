@@ -1,5 +1,5 @@
 // Arbitrary format codes (and the value's bytes) through the number-format renderer.
-#include "vat/CNumberFormat.h"
+#include "workbook/CNumberFormat.h"
 
 #include <cstdint>
 #include <cstring>

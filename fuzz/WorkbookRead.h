@@ -3,7 +3,7 @@
 // (at most 200 rows and 50 columns a sheet, to keep each run short). Any exception other than
 // EVornalkError, and any memory fault, is a finding.
 
-#include "vat/CWorkbook.h"
+#include "workbook/CWorkbook.h"
 
 #include <algorithm>
 

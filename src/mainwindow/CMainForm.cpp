@@ -11,7 +11,7 @@
 #include "records/CImport_VornalkVAT.h"
 #include "records/CObscuredStrings.h"
 #include "records/CPreferences.h"
-#include "records/CPreferencesDialog.h"
+#include "framework/CPreferencesDialog.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "mainwindow/CDataFolderDialog.h"

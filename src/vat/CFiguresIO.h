@@ -7,7 +7,7 @@
 // and which panel (whose hint takes the figure's message) and label (coloured red or orange) show it.
 
 #include "records/CShared_Types.h"
-#include "vat/CWorkbook.h"
+#include "workbook/CWorkbook.h"
 
 #include <QSet>
 #include <QString>

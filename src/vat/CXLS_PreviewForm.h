@@ -5,7 +5,7 @@
 // the window stays open, so several cells can be assigned one after another.
 
 #include "framework/CFormStyle_Form1.h"
-#include "vat/CWorkbook.h"
+#include "workbook/CWorkbook.h"
 
 #include <QAbstractTableModel>
 #include <QHash>

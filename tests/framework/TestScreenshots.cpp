@@ -6,7 +6,7 @@
 #include "framework/CGrid.h"
 #include "framework/CImage.h"
 #include "framework/CPanel.h"
-#include "records/CPreferencesDialog.h"
+#include "framework/CPreferencesDialog.h"
 #include "support/ModalDriver.h"
 
 #include <QCheckBox>

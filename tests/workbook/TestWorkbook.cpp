@@ -3,7 +3,7 @@
 // tests/fixtures/workbooks/make-fixtures.sh): every cell's text must be what that program shows.
 
 #include "support/TestEnv.h"
-#include "vat/CWorkbook.h"
+#include "workbook/CWorkbook.h"
 
 #include <QFile>
 #include <QTest>

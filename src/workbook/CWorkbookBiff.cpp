@@ -1,7 +1,7 @@
 // The XLS reader: the compound-file container through libgsf, the BIFF8 records of the workbook
 // stream by our own code. Every read is checked against the record's length.
 
-#include "vat/CWorkbookData.h"
+#include "workbook/CWorkbookData.h"
 
 #include <gsf/gsf-infile-msole.h>
 #include <gsf/gsf-infile.h>

@@ -1,4 +1,4 @@
-#include "records/CPreferencesDialog.h"
+#include "framework/CPreferencesDialog.h"
 
 #include "framework/CApplication.h"
 #include "framework/CImage.h"

@@ -1,6 +1,6 @@
 // The preferences: defaults, the eight keys read and written in their order, and the dialog
 // that edits them (Save writes all eight, Cancel nothing).
-#include "records/CPreferencesDialog.h"
+#include "framework/CPreferencesDialog.h"
 
 #include "framework/CImage.h"
 #include "framework/CShared_Window.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Inside the workbook layer: what the XLSX and XLS readers fill in. Not for other units.
 
-#include "vat/CWorkbook.h"
+#include "workbook/CWorkbook.h"
 
 #include <QHash>
 #include <QString>

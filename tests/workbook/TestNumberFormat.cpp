@@ -3,7 +3,7 @@
 // TestWorkbook): the 1904 date system, fractions of seconds, fractions, exponents in General,
 // empty sections and text sections.
 
-#include "vat/CNumberFormat.h"
+#include "workbook/CNumberFormat.h"
 
 #include <QTest>
 

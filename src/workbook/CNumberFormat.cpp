@@ -1,4 +1,4 @@
-#include "vat/CNumberFormat.h"
+#include "workbook/CNumberFormat.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "vat/CWorkbook.h"
+#include "workbook/CWorkbook.h"
 
-#include "vat/CNumberFormat.h"
-#include "vat/CWorkbookData.h"
+#include "workbook/CNumberFormat.h"
+#include "workbook/CWorkbookData.h"
 
 #include <QDateTime>
 #include <QFile>
