@@ -5,9 +5,9 @@
 
 #include <QFont>
 #include <QLabel>
-#include <QWidget>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QWidget>
 #include <exception>
 
 namespace {

@@ -47,7 +47,6 @@ bool MenuEntryOpens(int AMenuId) {
   return true;
 }
 
-
 // Link labels whose click opens a page: the label and the menu id it clicks.
 const std::pair<const char *, int> MenuLinks[] = {
     {"MCW_IT", 1},
@@ -778,9 +777,11 @@ void TMainForm::ConnectLinks() {
           Guarded([this] { MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo); }));
   // The year-to date asks for one refresh per change: when its edit is finished (Enter, or the
   // focus leaves it) or a day is picked in its calendar, never for every digit typed.
-  connect(MCVAT_PeriodYearToDate, &QDateEdit::editingFinished, this, Guarded([this] { MCVAT_PeriodYearToDateChange(); }));
+  connect(MCVAT_PeriodYearToDate, &QDateEdit::editingFinished, this,
+          Guarded([this] { MCVAT_PeriodYearToDateChange(); }));
   for (auto picked : {&QCalendarWidget::clicked, &QCalendarWidget::activated})
-    connect(MCVAT_PeriodYearToDate->calendarWidget(), picked, this, Guarded([this] { MCVAT_PeriodYearToDateChange(); }));
+    connect(MCVAT_PeriodYearToDate->calendarWidget(), picked, this,
+            Guarded([this] { MCVAT_PeriodYearToDateChange(); }));
   connect(Find<TClickImage>("MCVAT_PeriodYearToReset"), &TClickImage::clicked, this,
           Guarded([this] { MCVAT_PeriodYearToResetClick(); }));
   connect(MCVAT_BusinessCombo, &QComboBox::activated, this,

@@ -21,8 +21,8 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStackedWidget>
 #include <QHelpEvent>
+#include <QStackedWidget>
 #include <QTest>
 
 class TestMainForm : public QObject {
@@ -326,7 +326,7 @@ private slots:
       return static_cast<QLabel *>(nullptr);
     }()));
     QVERIFY2(tip->width() <= 192, qPrintable(QString::number(tip->width())));
-    QVERIFY(tip->width() > 120); // wrapped to the width, not to a few words
+    QVERIFY(tip->width() > 120);                                   // wrapped to the width, not to a few words
     QVERIFY(tip->height() > 2 * tip->fontMetrics().lineSpacing()); // on several lines
     QVERIFY(tip->alignment() & Qt::AlignLeft);
     const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
@@ -488,8 +488,8 @@ private slots:
   // falls back to Welcome: the Welcome page shows, the menu marks Welcome and nothing else, and
   // Welcome is the page remembered.
   void startUpWithARememberedPageThatCannotOpen() {
-    for (const char *settings : {"[Application]\nSelectedMenuItem=10\nDisableValueAddedTax=1\n",
-                                 "[Application]\nSelectedMenuItem=2\n"}) {
+    for (const char *settings :
+         {"[Application]\nSelectedMenuItem=10\nDisableValueAddedTax=1\n", "[Application]\nSelectedMenuItem=2\n"}) {
       QVERIFY(writeFileBytes(iniPath(), QByteArray(settings) + "BusinessNotFound=0\n"));
       start();
       QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome"));
@@ -497,7 +497,8 @@ private slots:
       for (TMenuGroupPanel *group : MainForm_Menu->Groups())
         for (QWidget *item : group->Items())
           if (auto *panel = dynamic_cast<TMenuItemPanel *>(item))
-            QCOMPARE(TMainForm_Menu::GetTagByte(panel->Tag, mtbSelected) != 0, panel == MainForm_Menu->ItemPanel(miWelcome));
+            QCOMPARE(TMainForm_Menu::GetTagByte(panel->Tag, mtbSelected) != 0,
+                     panel == MainForm_Menu->ItemPanel(miWelcome));
       // Drawn selected (the click leaves it in its hovered-selected colour until the mouse moves).
       QVERIFY(MainForm_Menu->ItemPanel(miWelcome)->background() == MenuColours::Selected ||
               MainForm_Menu->ItemPanel(miWelcome)->background() == MenuColours::HoverSelected);

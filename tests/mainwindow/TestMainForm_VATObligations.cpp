@@ -16,14 +16,14 @@
 #include "vat/CVAT_ReturnSubmitForm.h"
 #include "vat/CVAT_ReturnViewForm.h"
 
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QCalendarWidget>
 #include <QTest>
 
 namespace {

@@ -22,10 +22,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QHeaderView>
 #include <QTest>
 
 namespace {
