@@ -68,6 +68,12 @@ public:
 void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText);
 void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption);
 
-// Convenience: the "Unhandled REST Error" dialog through the installed interface, if any.
+// The text with the values of access_token, refresh_token, client_secret and Authorization (as
+// JSON members, form or query fields, or header lines) replaced by a mask, so that an answer or a
+// request echoed in an error report never carries a secret.
+QString MaskSecrets(const QString &AText);
+
+// Convenience: the "Unhandled REST Error" dialog through the installed interface, if any. Every
+// text is shown with its secrets masked (MaskSecrets).
 void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
                             const QString &AOrigin);
