@@ -9,9 +9,9 @@
 //
 //   BenchRequests [pairs at loopback, default 200] [pairs behind the delay proxy, default 15]
 
+#include "online/CDataModule_Main.h"
 #include "online/CMTD.h"
 #include "online/CMTD_VAT.h"
-#include "online/CDataModule_Main.h"
 #include "records/CGlobal.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
@@ -56,8 +56,7 @@ public:
   }
 
   bool Pair() {
-    return Send(FBase + "/organisations/vat/123456789/obligations?from=2024-01-01&to=2024-12-31&status=O", {}) ==
-               200 &&
+    return Send(FBase + "/organisations/vat/123456789/obligations?from=2024-01-01&to=2024-12-31&status=O", {}) == 200 &&
            Send(FBase + "/organisations/vat/123456789/returns", ReturnBody) == 201;
   }
 
@@ -104,15 +103,15 @@ private:
 bool OursPair(const QString &AToken) {
   QString access = AToken, refresh, response;
   int status = 0;
-  if (!MTD_VAT_OpenObligations(access, refresh, Vrn, EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31), response,
-                               status, true))
+  if (!MTD_VAT_OpenObligations(access, refresh, Vrn, EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31), response, status,
+                               true))
     return false;
   QString receiptId, receiptTimestamp, processingDate, indicator, bundle, chargeRef;
   return MTD_VAT_SubmitReturn(access, refresh, Vrn, QStringLiteral("18A1"), QStringLiteral("100.00"),
                               QStringLiteral("0.00"), QStringLiteral("100.00"), QStringLiteral("0.00"),
-                              QStringLiteral("100.00"), QStringLiteral("500"), QStringLiteral("0"),
-                              QStringLiteral("0"), QStringLiteral("0"), receiptId, receiptTimestamp, processingDate,
-                              indicator, bundle, chargeRef);
+                              QStringLiteral("100.00"), QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("0"),
+                              QStringLiteral("0"), receiptId, receiptTimestamp, processingDate, indicator, bundle,
+                              chargeRef);
 }
 
 } // namespace

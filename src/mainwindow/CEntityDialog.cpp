@@ -304,8 +304,8 @@ void TEntityDialog::VrnLookupClick() {
   }
   QString name, line1, line2, line3, postcode, countryCode, processingDate;
   bool notFound = false;
-  if (!MTD_VAT_CheckVrnSimple(VrnEdit->text(), name, line1, line2, line3, postcode, countryCode, processingDate,
-                              false, &notFound)) {
+  if (!MTD_VAT_CheckVrnSimple(VrnEdit->text(), name, line1, line2, line3, postcode, countryCode, processingDate, false,
+                              &notFound)) {
     // Only HMRC's "not found" says the number matches no business; any other refusal has been
     // shown as the request's own error.
     if (notFound)

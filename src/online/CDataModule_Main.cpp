@@ -52,9 +52,10 @@ void NetworkAddressesFrom(const ifaddrs *AList, QStringList &AIPs, QStringList &
     const int family = a->ifa_addr->sa_family;
     if (family == AF_INET || family == AF_INET6) {
       char text[INET6_ADDRSTRLEN] = {0};
-      const void *raw = family == AF_INET
-                            ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(a->ifa_addr)->sin_addr)
-                            : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(a->ifa_addr)->sin6_addr);
+      const void *raw =
+          family == AF_INET
+              ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(a->ifa_addr)->sin_addr)
+              : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(a->ifa_addr)->sin6_addr);
       if (inet_ntop(family, raw, text, sizeof text))
         AIPs << QString::fromLatin1(text);
     } else if (family == AF_PACKET) {

@@ -310,8 +310,8 @@ QString MTD_SignInBaseURL() {
   // A deployment that points the API at its own gateway (a test deployment) has the sign-in page
   // there too; otherwise it is HMRC's tax service host, which differs from its API host. Never the
   // relay: the browser goes to the sign-in page itself.
-  const QString configured =
-      WithoutTrailingSlash(ConnectionSetting(SandboxMode ? QStringLiteral("SandboxApiBaseURL") : QStringLiteral("ApiBaseURL")));
+  const QString configured = WithoutTrailingSlash(
+      ConnectionSetting(SandboxMode ? QStringLiteral("SandboxApiBaseURL") : QStringLiteral("ApiBaseURL")));
   if (!configured.isEmpty())
     return configured;
   return SandboxMode ? QStringLiteral("https://test-www.tax.service.gov.uk")

@@ -18,11 +18,11 @@
 #include <QClipboard>
 #include <QDate>
 #include <QGuiApplication>
-#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 // Web-link ids of the dialog's pages.

@@ -74,8 +74,7 @@ class TTrustStore {
 public:
   // The store for ASystemFile/ASystemPath plus AExtraFile (may be empty), with a reference for the
   // caller. Raises ERESTClientError when the extra file cannot be read or holds no certificate.
-  X509_STORE *Get(const QString &ASystemFile, const QString &ASystemPath, const QString &AExtraFile,
-                  QString &AKey) {
+  X509_STORE *Get(const QString &ASystemFile, const QString &ASystemPath, const QString &AExtraFile, QString &AKey) {
     const QString key = Stamp(ASystemFile) + QLatin1Char('|') + ASystemPath + QLatin1Char('|') + Stamp(AExtraFile);
     AKey = key;
     std::lock_guard lock(FMutex);

@@ -39,12 +39,14 @@ QString MaskSecrets(const QString &AText) {
   // A quoted value, also inside a JSON text held in a JSON string: "access_token":"..." or
   // \"access_token\":\"...\".
   static const QRegularExpression quoted(
-      QStringLiteral(R"RE((\\?"?\b(?:access_token|refresh_token|client_secret|authorization)\b\\?"?\s*[:=]\s*\\?")((?:[^"\\]|\\[^"])*))RE"),
+      QStringLiteral(
+          R"RE((\\?"?\b(?:access_token|refresh_token|client_secret|authorization)\b\\?"?\s*[:=]\s*\\?")((?:[^"\\]|\\[^"])*))RE"),
       QRegularExpression::CaseInsensitiveOption);
   // A bare value: a form or query field (access_token=...&) or a header line (Authorization:
   // Bearer ...), up to the next separator or the end of the line.
   static const QRegularExpression bare(
-      QStringLiteral(R"RE((\b(?:access_token|refresh_token|client_secret|authorization)\b\\?"?\s*[:=]\s*)(?![\s"\\])([^&,;"\r\n}\]]+))RE"),
+      QStringLiteral(
+          R"RE((\b(?:access_token|refresh_token|client_secret|authorization)\b\\?"?\s*[:=]\s*)(?![\s"\\])([^&,;"\r\n}\]]+))RE"),
       QRegularExpression::CaseInsensitiveOption);
   QString text = AText;
   text.replace(quoted, QStringLiteral("\\1") + Mask);

@@ -281,8 +281,10 @@ private slots:
     // A lookup HMRC refuses for another reason (here the Accept version) says nothing about the
     // number: the request's error alone, no "Not Found".
     dialog.VrnEdit->setText(QStringLiteral("123456780"));
-    FHmrc->answerOnce(QStringLiteral("GET"), QStringLiteral("/organisations/vat/check-vat-number/lookup/.*"),
-                      StandinResponse::json(406, R"({"code":"ACCEPT_HEADER_INVALID","message":"The accept header is missing or invalid"})"));
+    FHmrc->answerOnce(
+        QStringLiteral("GET"), QStringLiteral("/organisations/vat/check-vat-number/lookup/.*"),
+        StandinResponse::json(
+            406, R"({"code":"ACCEPT_HEADER_INVALID","message":"The accept header is missing or invalid"})"));
     {
       ModalDriver driver(1500);
       driver.Then(QStringLiteral("UnhandledRESTErrorDialog"), [](QWidget *AWindow) { AWindow->close(); });

@@ -189,15 +189,14 @@ private slots:
       unsigned short HwType;
       QByteArray Hw;
     };
-    const QList<TLink> links = {
-        {"lo", IFF_UP | IFF_LOOPBACK, ARPHRD_LOOPBACK, QByteArray(6, 0)},
-        {"eth0", IFF_UP, ARPHRD_ETHER, QByteArray::fromHex("ea431a5d2145")},
-        {"tun0", IFF_UP | IFF_POINTOPOINT, ARPHRD_NONE, QByteArray()},
-        {"sit0", IFF_UP, ARPHRD_SIT, QByteArray::fromHex("0a000002")},
-        {"ip6tnl0", IFF_UP, ARPHRD_TUNNEL6, QByteArray(16, 1)},
-        {"ib0", IFF_UP, ARPHRD_INFINIBAND, QByteArray(20, 2)},
-        {"dummy0", IFF_UP, ARPHRD_ETHER, QByteArray(6, 0)},
-        {"wlan0", IFF_UP, ARPHRD_ETHER, QByteArray::fromHex("020000000001")}};
+    const QList<TLink> links = {{"lo", IFF_UP | IFF_LOOPBACK, ARPHRD_LOOPBACK, QByteArray(6, 0)},
+                                {"eth0", IFF_UP, ARPHRD_ETHER, QByteArray::fromHex("ea431a5d2145")},
+                                {"tun0", IFF_UP | IFF_POINTOPOINT, ARPHRD_NONE, QByteArray()},
+                                {"sit0", IFF_UP, ARPHRD_SIT, QByteArray::fromHex("0a000002")},
+                                {"ip6tnl0", IFF_UP, ARPHRD_TUNNEL6, QByteArray(16, 1)},
+                                {"ib0", IFF_UP, ARPHRD_INFINIBAND, QByteArray(20, 2)},
+                                {"dummy0", IFF_UP, ARPHRD_ETHER, QByteArray(6, 0)},
+                                {"wlan0", IFF_UP, ARPHRD_ETHER, QByteArray::fromHex("020000000001")}};
     QList<sockaddr_ll> lls(links.size());
     sockaddr_in v4{}, loop4{};
     v4.sin_family = AF_INET;

@@ -244,13 +244,13 @@ private slots:
     QTest::addColumn<QDate>("from");
     QTest::addColumn<QDate>("to");
     // "Today" is 12 December 2026 for these rows.
-    QTest::newRow("to 28 Feb 2025: from 29 Feb becomes 1 Mar") << QDate(2025, 2, 28) << QDate(2024, 3, 1)
-                                                                << QDate(2025, 2, 28);
+    QTest::newRow("to 28 Feb 2025: from 29 Feb becomes 1 Mar")
+        << QDate(2025, 2, 28) << QDate(2024, 3, 1) << QDate(2025, 2, 28);
     QTest::newRow("to 29 Feb 2024") << QDate(2024, 2, 29) << QDate(2023, 3, 1) << QDate(2024, 2, 29);
     QTest::newRow("to 1 Mar 2024") << QDate(2024, 3, 1) << QDate(2023, 3, 2) << QDate(2024, 3, 1);
     QTest::newRow("to in the future becomes today") << QDate(2027, 3, 31) << QDate(2026, 4, 1) << QDate(2026, 12, 12);
-    QTest::newRow("to in 2016: from not before 6 Apr 2016") << QDate(2016, 9, 30) << QDate(2016, 4, 6)
-                                                             << QDate(2016, 9, 30);
+    QTest::newRow("to in 2016: from not before 6 Apr 2016")
+        << QDate(2016, 9, 30) << QDate(2016, 4, 6) << QDate(2016, 9, 30);
   }
 
   void accountWindowHmrcAccepts() {
@@ -270,16 +270,21 @@ private slots:
     QVERIFY2(MTD_VAT_Liabilities(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, pageFrom, pageTo,
                                  response, status),
              qPrintable(response));
-    QVERIFY2(MTD_VAT_Payments(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, pageFrom, pageTo,
-                              response, status),
+    QVERIFY2(MTD_VAT_Payments(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, pageFrom, pageTo, response,
+                              status),
              qPrintable(response));
     QVERIFY(FUI.Reports.isEmpty());
+    // The second request went out on the first one's connection.
+    const QList<StandinRequest> sent = FHmrc->requests();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[1].connection, sent[0].connection);
   }
 
   // A window HMRC refuses comes back as its 400 with the request named, and nothing else happens.
   void refusedWindowIsReportedByName() {
-    FHmrc->answerOnce(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/liabilities"),
-                      StandinResponse::json(400, R"({"code":"RULE_DATE_RANGE_INVALID","message":"The date range is too long"})"));
+    FHmrc->answerOnce(
+        QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/liabilities"),
+        StandinResponse::json(400, R"({"code":"RULE_DATE_RANGE_INVALID","message":"The date range is too long"})"));
     QString response;
     int status = 0;
     QVERIFY(!MTD_VAT_Liabilities(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, Day(2024, 1, 1),
@@ -288,7 +293,8 @@ private slots:
     QCOMPARE(FUI.Reports.size(), 1);
     QCOMPARE(FUI.Reports[0].Text, QStringLiteral("MTD VAT Liabilities"));
     QVERIFY(FUI.Reports[0].Content.contains(QLatin1String("RULE_DATE_RANGE_INVALID")));
-    QCOMPARE(StoredTokens(FBusinessFile), (QPair<QString, QString>{QStringLiteral("access-A"), QStringLiteral("refresh-A")}));
+    QCOMPARE(StoredTokens(FBusinessFile),
+             (QPair<QString, QString>{QStringLiteral("access-A"), QStringLiteral("refresh-A")}));
   }
 
   void tokenGrantsAsSent() {

@@ -100,8 +100,8 @@ private slots:
                              << "sandbox-client-id";
     QTest::newRow("relay") << false << true << false << "www.tax.service.gov.uk" << HmrcStandin::clientId();
     QTest::newRow("configured API base") << false << false << true << "127.0.0.1" << HmrcStandin::clientId();
-    QTest::newRow("configured sandbox API base, relay")
-        << true << true << true << "127.0.0.1" << "sandbox-client-id";
+    QTest::newRow("configured sandbox API base, relay") << true << true << true << "127.0.0.1"
+                                                        << "sandbox-client-id";
   }
 
   void signInPageOpensAtHmrc() {
@@ -189,11 +189,16 @@ private slots:
     QTest::addColumn<QString>("clipboard");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<bool>("connectEnabled");
-    QTest::newRow("empty clipboard") << "" << "" << false;
-    QTest::newRow("blanks only") << "   " << "" << false;
-    QTest::newRow("code with blanks") << " abc123 " << "abc123" << true;
-    QTest::newRow("code with a line break") << "abc123\r\n" << "abc123" << true;
-    QTest::newRow("code and a second line") << "abc123\nSign out" << "abc123" << true;
+    QTest::newRow("empty clipboard") << ""
+                                     << "" << false;
+    QTest::newRow("blanks only") << "   "
+                                 << "" << false;
+    QTest::newRow("code with blanks") << " abc123 "
+                                      << "abc123" << true;
+    QTest::newRow("code with a line break") << "abc123\r\n"
+                                            << "abc123" << true;
+    QTest::newRow("code and a second line") << "abc123\nSign out"
+                                            << "abc123" << true;
   }
 
   void theCodeIsOnlyPasted() {

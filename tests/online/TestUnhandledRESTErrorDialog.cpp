@@ -8,8 +8,8 @@
 #include "records/CUserInterface.h"
 #include "standins/HmrcStandin.h"
 #include "standins/VendorStandin.h"
-#include "support/TestCertificates.h"
 #include "support/ModalDriver.h"
+#include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -148,7 +148,8 @@ private slots:
                                  << "client_id=abc&client_secret=********&refresh_token=********&scope=read%3Avat";
     QTest::newRow("header line") << "Authorization: Bearer QGbWG8Kc\nAccept: application/json"
                                  << "Authorization: ********\nAccept: application/json";
-    QTest::newRow("letter case") << R"({"Access_Token":"QGbWG8Kc"})" << R"({"Access_Token":"********"})";
+    QTest::newRow("letter case") << R"({"Access_Token":"QGbWG8Kc"})"
+                                 << R"({"Access_Token":"********"})";
     QTest::newRow("nothing secret") << R"({"code":"INVALID_CREDENTIALS","message":"token expired"})"
                                     << R"({"code":"INVALID_CREDENTIALS","message":"token expired"})";
   }
@@ -158,7 +159,8 @@ private slots:
     QFETCH(QString, masked);
     QCOMPARE(MaskSecrets(content), masked);
     TUnhandledRESTErrorDialog dialog(200, "OK", content, "MTD Authenticate");
-    QCOMPARE(Child<QPlainTextEdit>(&dialog, "ErrorMemo")->toPlainText(), MemoText("MTD Authenticate", 200, "OK", masked));
+    QCOMPARE(Child<QPlainTextEdit>(&dialog, "ErrorMemo")->toPlainText(),
+             MemoText("MTD Authenticate", 200, "OK", masked));
     QCOMPARE(Child<QLabel>(&dialog, "ErrorContent")->text(), masked);
   }
 
@@ -242,8 +244,8 @@ private slots:
     QDir().mkpath(dir);
     TUnhandledRESTErrorDialog dialog(
         403, "Forbidden",
-        R"({"code":"CLIENT_OR_AGENT_NOT_AUTHORISED","message":"The client and/or agent is not authorised"})"
-        + QString(" and a long tail of further detail").repeated(8),
+        R"({"code":"CLIENT_OR_AGENT_NOT_AUTHORISED","message":"The client and/or agent is not authorised"})" +
+            QString(" and a long tail of further detail").repeated(8),
         "MTD VAT Open Obligations");
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
