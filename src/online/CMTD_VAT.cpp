@@ -255,8 +255,9 @@ bool MTD_ValidVrn(const QString &AVrn, bool ASilent) {
   if (digits.match(AVrn).hasMatch())
     return true;
   if (!ASilent)
-    ShowMessageDialog(TGenericInformationDialog_Type::gidtInformation,
-                      QStringLiteral("The VAT registration number is invalid. It must be 9 or 12 digits in length."),
-                      QStringLiteral("Invalid VAT Registration Number"));
+    ShowActiveWindowMessage(
+        TGenericInformationDialog_Type::gidtInformation,
+        QStringLiteral("The VAT registration number is invalid. It must be 9 or 12 digits in length."),
+        QStringLiteral("Invalid VAT Registration Number"));
   return false;
 }

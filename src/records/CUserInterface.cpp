@@ -54,6 +54,11 @@ QString MaskSecrets(const QString &AText) {
   return text;
 }
 
+void ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption) {
+  if (GUserInterface)
+    GUserInterface->ShowActiveWindowMessage(AType, ACaption, AText);
+}
+
 void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
                             const QString &AOrigin) {
   if (GUserInterface)
