@@ -772,9 +772,14 @@ void TMainForm::AssignTags() {
 void TMainForm::ConnectLinks() {
   // The combos answer the user's choices only; code that selects calls the handler itself.
   // Every handler that can reach the network runs inside the application's guard, so an error
-  // is reported and goes no further than the handler.
-  connect(MCIT_TaxPayerCombo, &QComboBox::activated, this,
-          Guarded([this] { MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo); }));
+  // is reported and goes no further than the handler. Choosing the record that is already current
+  // changes nothing: its pages are not cleared and fetched again.
+  connect(MCIT_TaxPayerCombo, &QComboBox::activated, this, [this](int AIndex) {
+    RunGuarded([&] {
+      if (!DataIO || !DataIO->TaxPayer() || AIndex != DataIO->TaxPayerIndex())
+        MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo);
+    });
+  });
   // The year-to date asks for one refresh per change: when its edit is finished (Enter, or the
   // focus leaves it) or a day is picked in its calendar, never for every digit typed.
   connect(MCVAT_PeriodYearToDate, &QDateEdit::editingFinished, this,
@@ -784,8 +789,12 @@ void TMainForm::ConnectLinks() {
             Guarded([this] { MCVAT_PeriodYearToDateChange(); }));
   connect(Find<TClickImage>("MCVAT_PeriodYearToReset"), &TClickImage::clicked, this,
           Guarded([this] { MCVAT_PeriodYearToResetClick(); }));
-  connect(MCVAT_BusinessCombo, &QComboBox::activated, this,
-          Guarded([this] { MCVAT_BusinessComboChange(MCVAT_BusinessCombo); }));
+  connect(MCVAT_BusinessCombo, &QComboBox::activated, this, [this](int AIndex) {
+    RunGuarded([&] {
+      if (!DataIO || !DataIO->Business() || AIndex != DataIO->BusinessIndex())
+        MCVAT_BusinessComboChange(MCVAT_BusinessCombo);
+    });
+  });
   // Every link label reacts to the mouse by its colour.
   for (TLinkLabel *link : findChildren<TLinkLabel *>()) {
     connect(link, &TLinkLabel::hovered, this, [this, link](bool AInside) {
