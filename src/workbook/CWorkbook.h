@@ -74,9 +74,10 @@ public:
   // skipped, so a sheet with one far-away cell costs one visit, not a whole rectangle.
   void ForEachCell(const std::function<void(int ARow, int ACol)> &AVisit) const;
 
-  // Limits for outside input.
+  // Limits for outside input. The unpacked size and the cells are counted over the whole
+  // workbook (every part read, every sheet loaded), so many sheets cannot multiply them.
   static constexpr qint64 MaxFileSize = 256LL * 1024 * 1024;
-  static constexpr qint64 MaxPartSize = 1024LL * 1024 * 1024;
+  static constexpr qint64 MaxUnpackedSize = 1024LL * 1024 * 1024;
   static constexpr qint64 MaxCells = 32LL * 1024 * 1024;
 
   struct TData;

@@ -8,6 +8,11 @@
 #include <QFile>
 #include <QTest>
 
+#include <zip.h>
+
+#include <map>
+#include <string>
+
 namespace {
 
 QString Fixture(const QString &AName) {
@@ -85,6 +90,65 @@ QString KnownDifference(const QString &ATag, int ASheet, const QString &ACell) {
     if (ATag == QLatin1String(K.Tag) && ASheet == K.Sheet && ACell == QLatin1String(K.Cell))
       return QString::fromUtf8(K.Ours);
   return QString();
+}
+
+// A small XLSX written part by part, so a test can hold the shape of package it is about.
+using TParts = std::map<std::string, std::string>;
+
+TParts SmallWorkbookParts(int ASheets = 1) {
+  const std::string Ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+  const std::string Rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  TParts Parts;
+  Parts["_rels/.rels"] = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                         "<Relationship Id=\"rId1\" Type=\"" + Rel + "officeDocument\" Target=\"xl/workbook.xml\"/>"
+                         "</Relationships>";
+  std::string Sheets, Rels;
+  for (int i = 1; i <= ASheets; ++i) {
+    std::string N = std::to_string(i);
+    Sheets += "<sheet name=\"S" + N + "\" sheetId=\"" + N + "\" r:id=\"rId" + N + "\"/>";
+    Rels += "<Relationship Id=\"rId" + N + "\" Type=\"" + Rel + "worksheet\" Target=\"worksheets/sheet" + N + ".xml\"/>";
+    Parts["xl/worksheets/sheet" + N + ".xml"] =
+        "<worksheet " + Ns + "><sheetData><row r=\"1\"><c r=\"A1\"><v>" + N + "</v></c></row></sheetData></worksheet>";
+  }
+  Parts["xl/workbook.xml"] = "<workbook " + Ns + "><sheets>" + Sheets + "</sheets></workbook>";
+  Parts["xl/_rels/workbook.xml.rels"] =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + Rels + "</Relationships>";
+  return Parts;
+}
+
+QByteArray ZipOf(const TParts &AParts) {
+  zip_error_t Error;
+  zip_error_init(&Error);
+  zip_source_t *Buffer = zip_source_buffer_create(nullptr, 0, 0, &Error);
+  zip_t *Zip = zip_open_from_source(Buffer, ZIP_TRUNCATE, &Error);
+  if (!Zip)
+    qFatal("zip_open_from_source");
+  zip_source_keep(Buffer);
+  for (const auto &[Name, Text] : AParts) {
+    zip_source_t *Part = zip_source_buffer(Zip, Text.data(), Text.size(), 0);
+    if (!Part || zip_file_add(Zip, Name.c_str(), Part, 0) < 0)
+      qFatal("zip_file_add");
+  }
+  if (zip_close(Zip) != 0)
+    qFatal("zip_close");
+  zip_stat_t Stat;
+  zip_source_stat(Buffer, &Stat);
+  QByteArray Bytes(qsizetype(Stat.size), Qt::Uninitialized);
+  zip_source_open(Buffer);
+  zip_source_read(Buffer, Bytes.data(), Stat.size);
+  zip_source_close(Buffer);
+  zip_source_free(Buffer);
+  zip_error_fini(&Error);
+  return Bytes;
+}
+
+void Replace(TParts &AParts, const std::string &APart, const std::string &AFrom, const std::string &ATo) {
+  std::string &Text = AParts[APart];
+  std::size_t At = Text.find(AFrom);
+  if (At == std::string::npos)
+    qFatal("no %s in %s", AFrom.c_str(), APart.c_str());
+  Text.replace(At, AFrom.size(), ATo);
 }
 
 } // namespace
@@ -217,6 +281,63 @@ private slots:
     QCOMPARE(Book.ActiveSheet(), 0);
     QCOMPARE(Book.SheetIndex("VAT Return"), -1);
     QCOMPARE(Book.CellText(2, 2), QString());
+  }
+
+  // Package shapes that once crashed the reader or let one part be unpacked again and again.
+  void damagedPackagesAreRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    TParts Parts = SmallWorkbookParts();
+    Replace(Parts, "_rels/.rels", "Target=\"xl/workbook.xml\"", "Target=\"../../xl/workbook.xml\"");
+    QTest::newRow("workbook above the package root") << ZipOf(Parts);
+    Parts = SmallWorkbookParts();
+    Replace(Parts, "_rels/.rels", "Target=\"xl/workbook.xml\"", "Target=\"/xl/../../workbook.xml\"");
+    QTest::newRow("absolute target climbing out") << ZipOf(Parts);
+    Parts = SmallWorkbookParts(2);
+    Replace(Parts, "xl/_rels/workbook.xml.rels", "Target=\"worksheets/sheet2.xml\"", "Target=\"../../../sheet2.xml\"");
+    QTest::newRow("sheet above the package root") << ZipOf(Parts);
+    Parts = SmallWorkbookParts(100);
+    for (int i = 2; i <= 100; ++i) {
+      std::string N = std::to_string(i);
+      Replace(Parts, "xl/_rels/workbook.xml.rels", "worksheets/sheet" + N + ".xml\"", "worksheets/sheet1.xml\"");
+    }
+    QTest::newRow("a hundred sheets on one part") << ZipOf(Parts);
+  }
+  void damagedPackagesAreRefused() {
+    QFETCH(QByteArray, bytes);
+    TWorkbook Book;
+    try {
+      Book.OpenData(bytes, "crafted.xlsx");
+      for (int i = 1; i <= Book.SheetCount(); ++i)
+        Book.SetActiveSheet(i);
+      QFAIL("opened");
+    } catch (const EVornalkError &E) {
+      QVERIFY2(E.message().contains("\"crafted.xlsx\" is damaged or incomplete"), qPrintable(E.message()));
+    }
+    QCOMPARE(Book.SheetCount(), 0);
+  }
+
+  // The same small workbook, with what is sound but unusual: a relationship this reader never
+  // follows may point anywhere; ".." inside the package is fine.
+  void soundPackagesOpen() {
+    TParts Parts = SmallWorkbookParts(2);
+    Replace(Parts, "_rels/.rels", "</Relationships>",
+            "<Relationship Id=\"rId9\" Type=\"http://example.com/thumbnail\" Target=\"../../../t.png\"/></Relationships>");
+    Replace(Parts, "xl/_rels/workbook.xml.rels", "Target=\"worksheets/sheet2.xml\"",
+            "Target=\"../xl/./worksheets/sheet2.xml\"");
+    QByteArray Zip = ZipOf(Parts);
+    // Writers that set the local headers' times apart from the directory's: libzip's consistency
+    // check refuses that, but every part reads.
+    QByteArray Loose = Zip;
+    for (qsizetype At = Loose.indexOf("PK\x03\x04"); At >= 0; At = Loose.indexOf("PK\x03\x04", At + 4))
+      Loose[At + 10] = char(Loose[At + 10] ^ 0x5A);
+    QVERIFY(Loose != Zip);
+    for (const QByteArray &Bytes : {Zip, Loose}) {
+      TWorkbook Book;
+      Book.OpenData(Bytes, "sound.xlsx");
+      QCOMPARE(Book.SheetCount(), 2);
+      Book.SetActiveSheet(2);
+      QCOMPARE(Book.CellText(1, 1), QStringLiteral("2"));
+    }
   }
 
   void aMissingFileRaisesAClearError() {
