@@ -269,6 +269,8 @@ void TWorkbook::TData::LoadSheet(TSheet &ASheet) {
   if (ASheet.Loaded)
     return;
   ASheet.Cells.Clear();
+  ASheet.Widths.clear();
+  ASheet.DefaultWidth = 0;
   if (Kind == TKind::wkXlsx)
     XlsxLoadSheet(*this, ASheet);
   else
@@ -968,6 +970,8 @@ void XlsxOpen(TWorkbook::TData &AData) {
       AData.TooLarge();
     TSheet Sheet;
     Sheet.Name = Utf8(Attr(Node, "name").value());
+    std::string_view State = Attr(Node, "state").value();
+    Sheet.Hidden = State == "hidden" || State == "veryHidden";
     // The relationship id is "r:id" (any prefix); "sheetId" is another attribute.
     QString Id;
     for (pugi::xml_attribute A : Node.attributes()) {
@@ -1061,6 +1065,19 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
       if (Name == "sheetData") {
         InData = !Xml.SelfClosing();
       } else if (!InData) {
+        // Column widths come before the cells.
+        auto Number = [&](const char *AName, double &AValue) {
+          const std::string_view *Text = Xml.Attribute(AName);
+          return Text && std::from_chars(Text->data(), Text->data() + Text->size(), AValue).ec == std::errc();
+        };
+        double Min = 0, Max = 0, Width = 0;
+        if (Name == "col" && Number("min", Min) && Number("max", Max) && Number("width", Width) && Min >= 1 &&
+            Max <= 16384)
+          ASheet.AddWidth(std::uint32_t(Min), std::uint32_t(Max), Width);
+        else if (Name == "sheetFormatPr" && Number("defaultColWidth", Width) && Width > 0 && Width <= 255)
+          ASheet.DefaultWidth = Width;
+        else if (Name == "sheetFormatPr" && Number("baseColWidth", Width) && Width > 0 && Width <= 255)
+          ASheet.DefaultWidth = Width + 5.0 / 7; // the digits without the margins of 5 pixels
         continue;
       } else if (Name == "row") {
         std::uint32_t R = 0;
@@ -1210,6 +1227,22 @@ int TWorkbook::SheetIndex(const QString &AName) const {
     if (FData->Sheets[std::size_t(i)].Name.compare(AName, Qt::CaseInsensitive) == 0)
       return i + 1;
   return -1;
+}
+
+bool TWorkbook::SheetHidden(int ASheet) const {
+  if (ASheet < 1 || ASheet > SheetCount())
+    throw EVornalkError(QStringLiteral("The workbook has no sheet number %1.").arg(ASheet));
+  return FData->Sheets[std::size_t(ASheet - 1)].Hidden;
+}
+
+double TWorkbook::ColumnWidth(int ACol) const {
+  if (FData->Sheets.empty())
+    return 0;
+  const TSheet &Sheet = FData->Sheets[std::size_t(FData->Active)];
+  for (auto It = Sheet.Widths.rbegin(); It != Sheet.Widths.rend(); ++It)
+    if (ACol >= It->First && ACol <= It->Last)
+      return It->Width;
+  return Sheet.DefaultWidth;
 }
 
 int TWorkbook::ActiveSheet() const {

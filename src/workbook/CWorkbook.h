@@ -47,6 +47,8 @@ public:
   // Sheets are numbered from 1.
   int SheetCount() const;
   QString SheetName(int ASheet) const;
+  // Whether the spreadsheet program hides the sheet (its cells can still be read).
+  bool SheetHidden(int ASheet) const;
   // The number of the sheet of that name (letter case ignored), -1 when there is none.
   int SheetIndex(const QString &AName) const;
   // The active sheet: the one the file was saved with, until it is changed.
@@ -67,6 +69,10 @@ public:
   QString CellText(int ARow, int ACol) const;
   TCellKind CellKind(int ARow, int ACol) const;
   TCellAlignment CellAlignment(int ARow, int ACol) const;
+  // The width of a column (from 1) of the active sheet as the file gives it, for the column or as
+  // the sheet's default: in characters of the sheet's standard digit, with the cell's margins.
+  // 0 when the file gives none.
+  double ColumnWidth(int ACol) const;
   // The last row and column of the active sheet that hold a cell (0 for an empty sheet).
   int RowCount() const;
   int ColCount() const;

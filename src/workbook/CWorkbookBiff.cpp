@@ -24,6 +24,9 @@ enum : std::uint16_t {
   recContinue = 0x003C,
   recWindow1 = 0x003D,
   recBoundSheet = 0x0085,
+  recDefColWidth = 0x0055,
+  recColInfo = 0x007D,
+  recStandardWidth = 0x0099,
   recMulRk = 0x00BD,
   recSst = 0x00FC,
   recLabelSst = 0x00FD,
@@ -490,15 +493,19 @@ void XlsOpen(TWorkbook::TData &AData, const QByteArray &AFile) {
   }
   g_object_unref(Stream);
   g_object_unref(Container);
-  AData.Bytes = Bytes;
+  AData.Bytes = std::move(Bytes); // not shared: decryption works in place
 
-  TRecords Records(AData, 0);
   TRecord R;
-  if (!Records.Next(R) || R.Type != recBof || R.Size < 4)
-    AData.Damaged();
-  if (U16(R.Data) != 0x0600)
-    OldFormat(AData);
+  {
+    TRecords First(AData, 0);
+    if (!First.Next(R) || R.Type != recBof || R.Size < 4)
+      AData.Damaged();
+    if (U16(R.Data) != 0x0600)
+      OldFormat(AData);
+  }
   Decrypt(AData);
+  TRecords Records(AData, 0);
+  Records.Next(R); // the BOF
   bool SeenWindow = false;
   std::vector<bool> Visible; // which BOUNDSHEET entries became sheets, to map the active tab
   int ActiveTab = 0;
@@ -542,6 +549,7 @@ void XlsOpen(TWorkbook::TData &AData, const QByteArray &AFile) {
       TSheet Sheet;
       Sheet.Offset = U32(R.Data);
       std::uint8_t Kind = R.Data[5];
+      Sheet.Hidden = (R.Data[4] & 0x03) != 0;
       Sheet.Name = RecordString(AData, R, 6, false);
       // Visual Basic modules are listed here too but are no sheets.
       Visible.push_back(Kind != 0x06);
@@ -604,6 +612,7 @@ void XlsLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
   if (Kind != 0x0010)
     return; // a chart or macro sheet: no cells
   int Nested = 0;
+  bool StandardWidth = false;
   auto Add = [&](std::uint32_t ARow, std::uint32_t ACol, std::uint32_t AXf, TCellKind AKind, double ANumber,
                  std::uint32_t AString) {
     AData.CountCell();
@@ -632,6 +641,21 @@ void XlsLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
     if (Nested > 0)
       continue;
     switch (R.Type) {
+    case recColInfo:
+      Need(AData, R, 10);
+      ASheet.AddWidth(U16(R.Data) + 1u, U16(R.Data + 2) + 1u, U16(R.Data + 4) / 256.0);
+      break;
+    case recDefColWidth:
+      // In characters without the margins; a standard width, when given, comes first.
+      Need(AData, R, 2);
+      if (!StandardWidth)
+        ASheet.DefaultWidth = std::min(255.0, U16(R.Data) + 5.0 / 7);
+      break;
+    case recStandardWidth:
+      Need(AData, R, 2);
+      StandardWidth = true;
+      ASheet.DefaultWidth = U16(R.Data) / 256.0;
+      break;
     case recNumber:
       Need(AData, R, 14);
       Add(U16(R.Data), U16(R.Data + 2), U16(R.Data + 4), TCellKind::ckNumber, F64(R.Data + 6), 0);

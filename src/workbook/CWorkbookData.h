@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,10 +66,25 @@ private:
   mutable bool FHint = false;
 };
 
+struct TColumnWidth {
+  std::uint16_t First = 0, Last = 0; // columns from 1
+  double Width = 0;                  // as TWorkbook::ColumnWidth
+};
+
 struct TSheet {
   QString Name;
+  bool Hidden = false;
   bool Loaded = false;
   TCellStore Cells;
+  std::vector<TColumnWidth> Widths; // in the file's order; a later entry wins
+  double DefaultWidth = 0;          // 0: the file gives none
+
+  // Adds a column width read from the file, ignoring nonsense.
+  void AddWidth(std::uint32_t AFirst, std::uint32_t ALast, double AWidth) {
+    if (AFirst < 1 || ALast < AFirst || AFirst > 16384 || !(AWidth >= 0 && AWidth <= 255) || Widths.size() >= 16384)
+      return;
+    Widths.push_back({std::uint16_t(AFirst), std::uint16_t(std::min<std::uint32_t>(ALast, 16384)), AWidth});
+  }
   QString Part;          // XLSX: the sheet's part in the archive
   std::uint32_t Offset = 0; // XLS: the stream offset of the sheet's first record
 };

@@ -340,6 +340,86 @@ private slots:
     }
   }
 
+  // Files users have: an XLS protected only against changes is encrypted with the spreadsheet
+  // programs' default password and opens without one (the office suite's own RC4 file, and the
+  // CryptoAPI form current spreadsheet programs write, made by make_xls_variants.py); a BIFF8
+  // stream under BIFF5's name "BOOK" opens. Each reads like the plain file, cell for cell.
+  void filesAUserMayHaveOpen_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("default password, RC4") << Fixture("return-sheet-default-password.xls");
+    QTest::newRow("default password, RC4 CryptoAPI") << Fixture("return-sheet-cryptoapi.xls");
+    QTest::newRow("stream named BOOK") << Fixture("return-sheet-book-stream.xls");
+  }
+  void filesAUserMayHaveOpen() {
+    QFETCH(QString, file);
+    TWorkbook Plain, Book;
+    Plain.Open(Fixture("return-sheet.xls"));
+    Book.Open(file);
+    QCOMPARE(Book.SheetCount(), 3);
+    QVERIFY(Book.SheetHidden(3));
+    QVERIFY(!Book.SheetHidden(1));
+    QCOMPARE(Book.CellText(1, 1), QStringLiteral("VAT due on sales and other outputs"));
+    QCOMPARE(Book.CellText(1, 2), QStringLiteral("1,000.50"));
+    int Compared = 0;
+    for (int Sheet = 1; Sheet <= 3; ++Sheet) {
+      Plain.SetActiveSheet(Sheet);
+      Book.SetActiveSheet(Sheet);
+      QCOMPARE(Book.SheetName(Sheet), Plain.SheetName(Sheet));
+      QCOMPARE(Book.RowCount(), Plain.RowCount());
+      for (int Row = 1; Row <= Plain.RowCount(); ++Row)
+        for (int Col = 1; Col <= Plain.ColCount(); ++Col, ++Compared)
+          QCOMPARE(Book.CellText(Row, Col), Plain.CellText(Row, Col));
+      QCOMPARE(Book.ColumnWidth(1), Plain.ColumnWidth(1));
+    }
+    QVERIFY(Compared >= 27);
+  }
+
+  void filesInOtherFormsSayWhy_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("another password") << readFileBytes(Fixture("return-sheet-other-password.xls"))
+                                      << "protected by a password";
+    const QString Old = QStringLiteral("is in an old format that cannot be read. Save it as XLS or XLSX.");
+    QTest::newRow("BIFF5") << readFileBytes(Fixture("return-sheet-biff5.xls")) << Old;
+    // BIFF2 to BIFF4 files have no container: a BOF record of their version, then cells.
+    QTest::newRow("BIFF2") << QByteArray::fromHex("090004000200100001000200000000000a000000") << Old;
+    QTest::newRow("BIFF3") << QByteArray::fromHex("0902060000031000000001000000") << Old;
+    QTest::newRow("BIFF4") << QByteArray::fromHex("0904060000041000000001000000") << Old;
+  }
+  void filesInOtherFormsSayWhy() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    TWorkbook Book;
+    try {
+      Book.OpenData(bytes, "old.xls");
+      QFAIL("opened");
+    } catch (const EVornalkError &E) {
+      QVERIFY2(E.message().contains(message), qPrintable(E.message()));
+      QVERIFY2(E.message().contains("\"old.xls\""), qPrintable(E.message()));
+    }
+  }
+
+  // Widths as the spreadsheet program saved them (1/100 mm there), in characters of its digit
+  // with the cell's margins.
+  void columnWidthsAndHiddenSheets_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << Fixture("return-sheet.xlsx");
+    QTest::newRow("xls") << Fixture("return-sheet.xls");
+  }
+  void columnWidthsAndHiddenSheets() {
+    QFETCH(QString, file);
+    TWorkbook Book;
+    Book.Open(file);
+    QCOMPARE(Book.SheetCount(), 3);
+    QCOMPARE(QList<bool>({Book.SheetHidden(1), Book.SheetHidden(2), Book.SheetHidden(3)}),
+             QList<bool>({false, false, true}));
+    QVERIFY2(Book.ColumnWidth(1) > 40 && Book.ColumnWidth(1) < 55, qPrintable(QString::number(Book.ColumnWidth(1))));
+    QVERIFY2(Book.ColumnWidth(2) > 10 && Book.ColumnWidth(2) < 13, qPrintable(QString::number(Book.ColumnWidth(2))));
+    QVERIFY2(Book.ColumnWidth(3) > 4 && Book.ColumnWidth(3) < 6.5, qPrintable(QString::number(Book.ColumnWidth(3))));
+    QVERIFY(Book.ColumnWidth(300) > 0); // the sheet's default
+    QVERIFY_THROWS_EXCEPTION(EVornalkError, Book.SheetHidden(4));
+  }
+
   void aMissingFileRaisesAClearError() {
     TestEnv Env;
     TWorkbook Book;
