@@ -139,6 +139,9 @@ void TCellStore::Encode(const TCell &ACell) {
   } else if (Form != formZero) {
     Put32(std::uint32_t(Scaled));
   }
+  // A row starts where its first cell would go, before any jump, so the row before it ends there.
+  if (FRows.empty() || FRows.back().Row != ACell.Row)
+    FRows.push_back({ACell.Row, FEnd});
   // A cell never straddles two blocks: when it would, the rest of the block is skipped.
   std::uint32_t Within = FEnd & (BlockSize - 1);
   if (FBlocks.empty() || (Within == 0 && FEnd >> BlockBits >= FBlocks.size())) {
@@ -150,8 +153,6 @@ void TCellStore::Encode(const TCell &ACell) {
   }
   if (FEnd > 0xFFFFFFFFu - BlockSize)
     throw std::length_error("cells"); // beyond any limit of the readers; they stop long before
-  if (FRows.empty() || FRows.back().Row != ACell.Row)
-    FRows.push_back({ACell.Row, FEnd});
   std::memcpy(&FBlocks[FEnd >> BlockBits][FEnd & (BlockSize - 1)], Bytes, Size);
   FEnd += Size;
   FLastRow = ACell.Row;
@@ -218,8 +219,8 @@ void TCellStore::Finish() {
 bool TCellStore::Find(std::uint32_t ARow, std::uint32_t ACol, TCell &ACell) const {
   std::size_t Index;
   std::uint32_t Offset;
-  if (FHint && FHintRow < FRows.size() && FRows[FHintRow].Row == ARow && ACol > FHintCol) {
-    // Reading along a row: go on from the last cell found.
+  if (FHint && FHintRow < FRows.size() && FRows[FHintRow].Row == ARow && ACol >= FHintCol) {
+    // Reading along a row (or the same cell again): go on from the last cell found.
     Index = FHintRow;
     Offset = FHintOffset;
   } else {
@@ -233,6 +234,7 @@ bool TCellStore::Find(std::uint32_t ARow, std::uint32_t ACol, TCell &ACell) cons
   const std::uint32_t End = RowEnd(Index);
   TCell Cell;
   while (Offset < End) {
+    const std::uint32_t At = Offset;
     Decode(Offset, ARow, Cell);
     if (Cell.Col >= ACol) {
       if (Cell.Col != ACol)
@@ -240,7 +242,7 @@ bool TCellStore::Find(std::uint32_t ARow, std::uint32_t ACol, TCell &ACell) cons
       ACell = Cell;
       FHint = true;
       FHintRow = Index;
-      FHintOffset = Offset; // past the cell found
+      FHintOffset = At; // the cell found
       FHintCol = ACol;
       return true;
     }

@@ -4,12 +4,15 @@
 
 #include "support/TestEnv.h"
 #include "workbook/CWorkbook.h"
+#include "workbook/CWorkbookData.h"
 
 #include <QFile>
 #include <QTest>
 
 #include <zip.h>
 
+#include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -418,6 +421,66 @@ private slots:
     QVERIFY2(Book.ColumnWidth(3) > 4 && Book.ColumnWidth(3) < 6.5, qPrintable(QString::number(Book.ColumnWidth(3))));
     QVERIFY(Book.ColumnWidth(300) > 0); // the sheet's default
     QVERIFY_THROWS_EXCEPTION(EVornalkError, Book.SheetHidden(4));
+  }
+
+  // The packed cells give back every value bit for bit, whatever its form, also across the
+  // blocks they are kept in and when cells come out of order.
+  void packedCellsKeepEveryValue() {
+    const double Values[] = {0.0, -0.0, 1, -1, 2.675, 1.005, -0.001, 0.1 + 0.2, 123456789012.0, 2147483647.0,
+                             -2147483648.0, 21474836.48, 1e-300, 1e300, 0.000012, 45382.75, 1.0 / 3,
+                             std::numeric_limits<double>::infinity(), 5e-324};
+    TCellStore Store;
+    std::vector<TCell> Added;
+    std::uint32_t Row = 1;
+    // Enough cells for several blocks; some with style indexes that need four bytes.
+    for (int i = 0; i < 300000; ++i) {
+      TCell C;
+      C.Row = Row;
+      C.Col = std::uint16_t(1 + i % 13);
+      if (C.Col == 13)
+        ++Row;
+      C.Xf = std::uint32_t(i % 7 == 0 ? 70000 + i : i % 200);
+      if (i % 5 == 4) {
+        C.Kind = TCellKind::ckText;
+        C.String = std::uint32_t(i);
+      } else {
+        C.Kind = TCellKind::ckNumber;
+        C.Number = Values[std::size_t(i) % std::size(Values)];
+      }
+      Store.Add(C);
+      Added.push_back(C);
+    }
+    // Out of order: an earlier address again (replaces), and a cell before the others.
+    TCell Again = Added[13];
+    Again.Number = -7.5;
+    Store.Add(Again);
+    Added[13] = Again;
+    TCell Early;
+    Early.Row = 1;
+    Early.Col = 200;
+    Early.Kind = TCellKind::ckBoolean;
+    Early.Number = 1;
+    Store.Add(Early);
+    Store.Finish();
+    auto Same = [](const TCell &A, const TCell &B) {
+      return A.Row == B.Row && A.Col == B.Col && A.Xf == B.Xf && A.Kind == B.Kind &&
+             (A.Kind == TCellKind::ckText ? A.String == B.String
+                                           : std::memcmp(&A.Number, &B.Number, sizeof(double)) == 0);
+    };
+    for (const TCell &C : Added) {
+      TCell Found;
+      QVERIFY(Store.Find(C.Row, C.Col, Found));
+      QVERIFY2(Same(Found, C), qPrintable(QStringLiteral("R%1C%2").arg(C.Row).arg(C.Col)));
+    }
+    TCell Found;
+    QVERIFY(Store.Find(1, 200, Found));
+    QCOMPARE(Found.Kind, TCellKind::ckBoolean);
+    QVERIFY(!Store.Find(1, 14, Found));
+    QVERIFY(!Store.Find(Row + 1, 1, Found));
+    std::size_t Visited = 0;
+    Store.ForEach([&](const TCell &) { ++Visited; });
+    QCOMPARE(Visited, Added.size() + 1);
+    QCOMPARE(Store.MaxCol(), 200);
   }
 
   void aMissingFileRaisesAClearError() {
