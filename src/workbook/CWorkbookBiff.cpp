@@ -408,8 +408,15 @@ void Decrypt(TWorkbook::TData &AData) {
       ++Position;
     }
   };
-  while (Records.Next(R)) {
-    std::uint32_t Data = R.Offset + 4, End = Data + R.Size;
+  // Every record to the end of the stream; what follows the last whole record (padding) is left.
+  const std::uint32_t Total = std::uint32_t(AData.Bytes.size());
+  for (std::uint32_t At = R.Offset + 4 + R.Size; At + 4 <= Total;) {
+    R.Type = U16(Base + At);
+    R.Size = U16(Base + At + 2);
+    std::uint32_t Data = At + 4, End = Data + R.Size;
+    if (End > Total)
+      break;
+    At = End;
     switch (R.Type) {
     case recBof:
     case recFilePass:
