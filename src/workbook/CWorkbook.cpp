@@ -145,15 +145,18 @@ void TCellStore::Encode(const TCell &ACell) {
   // A cell never straddles two blocks: when it would, the rest of the block is skipped.
   std::uint32_t Within = FEnd & (BlockSize - 1);
   if (FBlocks.empty() || (Within == 0 && FEnd >> BlockBits >= FBlocks.size())) {
-    FBlocks.push_back(std::make_unique<std::uint8_t[]>(BlockSize));
+    FBlocks.emplace_back();
   } else if (Within + Size > BlockSize) {
-    FBlocks[FEnd >> BlockBits][Within] = tagJump;
+    FBlocks.back().push_back(tagJump);
     FEnd = std::uint32_t(FBlocks.size()) << BlockBits;
-    FBlocks.push_back(std::make_unique<std::uint8_t[]>(BlockSize));
+    FBlocks.emplace_back();
   }
   if (FEnd > 0xFFFFFFFFu - BlockSize)
     throw std::length_error("cells"); // beyond any limit of the readers; they stop long before
-  std::memcpy(&FBlocks[FEnd >> BlockBits][FEnd & (BlockSize - 1)], Bytes, Size);
+  std::vector<std::uint8_t> &Block = FBlocks.back();
+  if (Block.size() + Size > Block.capacity()) // powers of two up to the block size, never beyond
+    Block.reserve(std::min<std::size_t>(BlockSize, std::max<std::size_t>(4096, Block.capacity() * 2)));
+  Block.insert(Block.end(), Bytes, Bytes + Size);
   FEnd += Size;
   FLastRow = ACell.Row;
   FLastCol = ACell.Col;
@@ -162,10 +165,10 @@ void TCellStore::Encode(const TCell &ACell) {
 }
 
 void TCellStore::Decode(std::uint32_t &AOffset, std::uint32_t ARow, TCell &ACell) const {
-  const std::uint8_t *P = &FBlocks[AOffset >> BlockBits][AOffset & (BlockSize - 1)];
+  const std::uint8_t *P = FBlocks[AOffset >> BlockBits].data() + (AOffset & (BlockSize - 1));
   if (*P == tagJump) {
     AOffset = ((AOffset >> BlockBits) + 1) << BlockBits;
-    P = &FBlocks[AOffset >> BlockBits][0];
+    P = FBlocks[AOffset >> BlockBits].data();
   }
   const std::uint8_t *Start = P;
   std::uint8_t Tag = *P++;
@@ -214,6 +217,8 @@ void TCellStore::Finish() {
         Encode(All[i]);
   }
   FRows.shrink_to_fit();
+  if (!FBlocks.empty())
+    FBlocks.back().shrink_to_fit();
 }
 
 bool TCellStore::Find(std::uint32_t ARow, std::uint32_t ACol, TCell &ACell) const {

@@ -27,7 +27,7 @@ struct TCell {
 // Each cell is a tag byte (kind, value form, style width), the column, the style and the value
 // in as few bytes as give it back exactly: most figures are whole numbers of pence, stored as a
 // 32-bit integer and a power of ten. Rows are found by a binary search in the row index, cells by
-// a walk along their row. The bytes live in blocks of a fixed size, so growing never holds two
+// a walk along their row. The bytes live in blocks of a bounded size, so growing never holds two
 // copies of them.
 class TCellStore {
 public:
@@ -54,7 +54,8 @@ private:
   void Decode(std::uint32_t &AOffset, std::uint32_t ARow, TCell &ACell) const;
   std::uint32_t RowEnd(std::size_t ARowIndex) const;
 
-  std::vector<std::unique_ptr<std::uint8_t[]>> FBlocks;
+  // Each block holds up to BlockSize bytes; it grows as it fills, so a small sheet stays small.
+  std::vector<std::vector<std::uint8_t>> FBlocks;
   std::vector<TRowStart> FRows;
   std::uint32_t FEnd = 0; // offset of the next byte to write
   std::vector<TCell> FLoose;
