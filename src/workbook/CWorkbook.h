@@ -37,7 +37,8 @@ public:
   TWorkbook &operator=(const TWorkbook &) = delete;
 
   // Opens a workbook file, replacing the one open before. When this raises, no workbook is open:
-  // the one before is gone too, so it can never answer for a file that could not be read.
+  // the one before is gone too, so it can never answer for a file that could not be read. An
+  // XLSX stays open as a file (its sheets are read when first made active); an XLS is read whole.
   void Open(const QString &AFileName);
   // Opens a workbook held in memory, as Open does; AName only names it in messages.
   void OpenData(const QByteArray &AData, const QString &AName);
