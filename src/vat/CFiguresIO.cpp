@@ -145,13 +145,24 @@ QString GeneralText(TDecimal D) {
 }
 
 // The money text: the number rounded to ADigits decimals on its digits, then written with the
-// United Kingdom currency format.
+// United Kingdom currency format ("-£1,234.50"). Written from the digits themselves, so a long
+// figure keeps every digit it has.
 QString MoneyText(TDecimal D, int ADigits) {
   RoundToDecimals(D, ADigits);
-  TMoney Value = 0;
-  if (!TryTextToMoney(PlainText(D), Value))
-    Value = 0;
-  return CurrencyText(Value, ADigits);
+  QString Plain = PlainText(D);
+  bool Negative = Plain.startsWith(QLatin1Char('-'));
+  if (Negative)
+    Plain.remove(0, 1);
+  qsizetype Point = Plain.indexOf(QLatin1Char('.'));
+  QString Int = Point < 0 ? Plain : Plain.left(Point);
+  QString Frac = Point < 0 ? QString() : Plain.mid(Point + 1);
+  Frac = Frac.leftJustified(ADigits, QLatin1Char('0'));
+  for (qsizetype i = Int.size() - 3; i > 0; i -= 3)
+    Int.insert(i, QLatin1Char(','));
+  QString Text = (Negative ? QStringLiteral("-\u00A3") : QStringLiteral("\u00A3")) + Int;
+  if (ADigits > 0)
+    Text += QLatin1Char('.') + Frac;
+  return Text;
 }
 
 // Texts a spreadsheet shows for an error value: read through NumericChars they would become a
@@ -170,14 +181,173 @@ bool IsErrorValueText(const QString &AText) {
   return !AText.isEmpty() && AText.count(QLatin1Char('#')) == AText.size();
 }
 
-// The figure's text made ready for NumericChars: a figure in brackets, "(1,234.50)", and one with
-// the typographic minus U+2212 are negative.
-QString SignedText(const QString &AText) {
-  QString Text = AText;
-  Text.replace(QChar(0x2212), QLatin1Char('-'));
-  if (Text.size() >= 2 && Text.startsWith(QLatin1Char('(')) && Text.endsWith(QLatin1Char(')')))
-    Text = QLatin1Char('-') + Text.mid(1, Text.size() - 2);
-  return Text;
+// ---- Money text ----------------------------------------------------------------------------------
+//
+// A figure is read from the text the user sees. The rule is strict, because a figure read wrongly is
+// sent to HMRC without a word: after the blanks, the thousands commas, enclosing brackets and one
+// currency sign or code are taken away, one plain decimal number must remain, with an optional
+// minus before it. Dates, times, fractions, exponents and digit groups split by blanks or letters
+// ("01/06/2022", "1.23E+22", "Box 6 5000") hold several numbers and are refused, never joined.
+
+// More digits than this is no amount anybody keeps.
+constexpr int MaxFigureDigits = 400;
+
+struct TMoneyToken {
+  enum TKind { mtNumber, mtMinus, mtOpen, mtClose, mtCurrency, mtWord, mtOther } Kind;
+  QString Text;
+};
+
+bool IsBlank(QChar C) {
+  return C.isSpace() || C.unicode() == 0x00A0 || C.unicode() == 0x202F || C.unicode() == 0x2007;
+}
+
+bool IsAsciiDigit(QChar C) {
+  return C >= QLatin1Char('0') && C <= QLatin1Char('9');
+}
+
+// The text cut into numbers (runs of digits, commas and points that hold a digit), signs, brackets,
+// currency signs or codes, and words. Blanks only separate.
+std::vector<TMoneyToken> MoneyTokens(const QString &AText) {
+  std::vector<TMoneyToken> Tokens;
+  qsizetype i = 0;
+  while (i < AText.size()) {
+    QChar C = AText[i];
+    if (IsBlank(C)) {
+      ++i;
+    } else if (IsAsciiDigit(C) || C == QLatin1Char('.') || C == QLatin1Char(',')) {
+      qsizetype j = i;
+      bool Digit = false;
+      while (j < AText.size() && (IsAsciiDigit(AText[j]) || AText[j] == QLatin1Char('.') || AText[j] == QLatin1Char(','))) {
+        Digit = Digit || IsAsciiDigit(AText[j]);
+        ++j;
+      }
+      Tokens.push_back({Digit ? TMoneyToken::mtNumber : TMoneyToken::mtOther, AText.mid(i, j - i)});
+      i = j;
+    } else if (C == QLatin1Char('-') || C.unicode() == 0x2212) {
+      Tokens.push_back({TMoneyToken::mtMinus, QStringLiteral("-")});
+      ++i;
+    } else if (C == QLatin1Char('(')) {
+      Tokens.push_back({TMoneyToken::mtOpen, QString(C)});
+      ++i;
+    } else if (C == QLatin1Char(')')) {
+      Tokens.push_back({TMoneyToken::mtClose, QString(C)});
+      ++i;
+    } else if (C.unicode() == 0x00A3 || C == QLatin1Char('$') || C.unicode() == 0x20AC) {
+      Tokens.push_back({TMoneyToken::mtCurrency, QString(C)});
+      ++i;
+    } else if (C.isLetter()) {
+      qsizetype j = i;
+      while (j < AText.size() && AText[j].isLetter())
+        ++j;
+      QString Word = AText.mid(i, j - i);
+      bool Code = Word.size() == 3;
+      for (QChar L : Word)
+        Code = Code && L >= QLatin1Char('A') && L <= QLatin1Char('Z');
+      Tokens.push_back({Code ? TMoneyToken::mtCurrency : TMoneyToken::mtWord, Word});
+      i = j;
+    } else {
+      Tokens.push_back({TMoneyToken::mtOther, QString(C)});
+      ++i;
+    }
+  }
+  return Tokens;
+}
+
+// One number: digits with commas only between thousands ("1,234,567.5"), at most one point, no
+// comma after it. "1,2" is refused: in much of Europe it is one and a fifth.
+bool ParseGroupedNumber(const QString &AText, TDecimal &D) {
+  D = TDecimal();
+  qsizetype Point = AText.indexOf(QLatin1Char('.'));
+  QString Int = Point < 0 ? AText : AText.left(Point);
+  QString Frac = Point < 0 ? QString() : AText.mid(Point + 1);
+  if (Frac.contains(QLatin1Char('.')) || Frac.contains(QLatin1Char(',')))
+    return false;
+  if (Int.contains(QLatin1Char(','))) {
+    QStringList Groups = Int.split(QLatin1Char(','));
+    if (Groups[0].isEmpty() || Groups[0].size() > 3)
+      return false;
+    for (qsizetype g = 1; g < Groups.size(); ++g)
+      if (Groups[g].size() != 3)
+        return false;
+    Int.remove(QLatin1Char(','));
+  }
+  if (Int.size() + Frac.size() > MaxFigureDigits || Int.size() + Frac.size() == 0)
+    return false;
+  D.Digits = Int + Frac;
+  D.Point = int(Int.size());
+  Normalise(D);
+  return true;
+}
+
+// A text cell or a line of a text file: one number, a minus before it or brackets around it (not
+// both), and at most one currency sign or three-letter upper-case code at either end. Any other
+// word makes it no money: "Box 1,1000.50" is not £1.00.
+bool MoneyFromText(const QString &AText, TDecimal &D) {
+  if (IsErrorValueText(AText))
+    return false;
+  std::vector<TMoneyToken> Tokens = MoneyTokens(AText);
+  int Number = -1, Minus = 0, Open = 0, Close = 0, Currency = 0;
+  for (int i = 0; i < int(Tokens.size()); ++i) {
+    switch (Tokens[std::size_t(i)].Kind) {
+    case TMoneyToken::mtNumber:
+      if (Number >= 0)
+        return false;
+      Number = i;
+      break;
+    case TMoneyToken::mtMinus:
+      if (Number >= 0 || ++Minus > 1)
+        return false;
+      break;
+    case TMoneyToken::mtOpen:
+      if (Number >= 0 || ++Open > 1)
+        return false;
+      break;
+    case TMoneyToken::mtClose:
+      if (Number < 0 || ++Close > 1)
+        return false;
+      break;
+    case TMoneyToken::mtCurrency:
+      if (++Currency > 1)
+        return false;
+      break;
+    case TMoneyToken::mtWord:
+    case TMoneyToken::mtOther:
+      return false;
+    }
+  }
+  if (Number < 0 || Open != Close || (Open && Minus))
+    return false;
+  if (!ParseGroupedNumber(Tokens[std::size_t(Number)].Text, D))
+    return false;
+  D.Neg = Minus || Open;
+  Normalise(D);
+  return true;
+}
+
+// A number cell: the amount as shown (so the format's rounding and scaling hold), its sign from the
+// stored value. The words of the format ("Dr", "Cr", "GBP", "Total: ") may stand around it, and a
+// zero shown without digits (the accounting formats' "-", an empty zero section) is zero. A date or
+// a time is no amount, even when it shows one number ("Mar-24").
+bool MoneyFromNumberCell(const QString &AText, double AValue, bool ADateTime, TDecimal &D) {
+  D = TDecimal();
+  if (ADateTime || IsErrorValueText(AText))
+    return false;
+  const std::vector<TMoneyToken> Tokens = MoneyTokens(AText);
+  const TMoneyToken *Found = nullptr;
+  for (const TMoneyToken &T : Tokens) {
+    if (T.Kind != TMoneyToken::mtNumber)
+      continue;
+    if (Found)
+      return false;
+    Found = &T;
+  }
+  if (!Found)
+    return AValue == 0;
+  if (!ParseGroupedNumber(Found->Text, D))
+    return false;
+  D.Neg = AValue < 0;
+  Normalise(D);
+  return true;
 }
 
 bool HasExtension(const QString &AFileName, std::initializer_list<const char *> AExtensions) {
@@ -346,12 +516,16 @@ bool TFiguresIO::CheckBlank(int AIndex, QWidget *AHintPanel, QLabel *AIndicator)
   return false;
 }
 
-bool TFiguresIO::CheckMonetary(int AIndex, QWidget *AHintPanel, QLabel *AIndicator, QString &AValue) {
+bool TFiguresIO::CheckMonetary(int AIndex, QWidget *AHintPanel, QLabel *AIndicator, QString &AValue,
+                               const TFiguresIO_Number *ANumber) {
   TFiguresIO_Data &D = Data(AIndex);
-  AValue = NumericChars(SignedText(D.FIn));
   TDecimal Parsed;
-  if (!IsErrorValueText(D.FIn) && ParseDecimal(AValue, Parsed))
+  bool Money = ANumber ? MoneyFromNumberCell(D.FIn, ANumber->Value, ANumber->DateTime, Parsed)
+                       : MoneyFromText(D.FIn, Parsed);
+  if (Money) {
+    AValue = PlainText(Parsed);
     return true;
+  }
   D.FOut = D.FIn;
   SetDataHint(AIndex, QStringLiteral("The specified figure is not a monetary value."), AHintPanel, AIndicator, true);
   return false;
@@ -448,10 +622,15 @@ void TFiguresIO::ReadXLSFigure(int AIndex, int ADigits, bool ACanBeNull, const Q
     return;
   }
   FDataInXLS.SetActiveSheetByName(ASheet);
+  TFiguresIO_Number Number;
+  bool IsNumber = false;
   try {
     int Row = 0, Col = 0;
     TWorkbook::CellReference(ACell, Row, Col);
     D.FIn = TrimControl(FDataInXLS.CellText(Row, Col));
+    IsNumber = FDataInXLS.CellKind(Row, Col) == TCellKind::ckNumber;
+    Number.Value = FDataInXLS.CellNumber(Row, Col);
+    Number.DateTime = FDataInXLS.CellShowsDateTime(Row, Col);
   } catch (const EVornalkError &) {
     D.FOut = QStringLiteral("Cell not found");
     SetDataHint(AIndex,
@@ -460,8 +639,11 @@ void TFiguresIO::ReadXLSFigure(int AIndex, int ADigits, bool ACanBeNull, const Q
                 AHintPanel, AIndicator, true);
     return;
   }
+  // A number cell whose zero is shown as nothing (an empty zero section) is zero, not blank.
+  bool ShownZero = IsNumber && Number.Value == 0;
   QString Value;
-  if (CheckBlank(AIndex, AHintPanel, AIndicator) && CheckMonetary(AIndex, AHintPanel, AIndicator, Value))
+  if ((ShownZero || CheckBlank(AIndex, AHintPanel, AIndicator)) &&
+      CheckMonetary(AIndex, AHintPanel, AIndicator, Value, IsNumber ? &Number : nullptr))
     CheckDigits(AIndex, ADigits, Value, AHintPanel, AIndicator);
 }
 

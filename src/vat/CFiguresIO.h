@@ -26,6 +26,12 @@ struct TFiguresIO_Data {
   QString FOut;         // the money text, or the word that names what went wrong
 };
 
+// What a number cell holds beside its shown text: the figure's sign comes from the stored value.
+struct TFiguresIO_Number {
+  double Value = 0;
+  bool DateTime = false; // its format shows it as a date or a time
+};
+
 // Figure indices 0 to 255.
 using TFiguresIO_Set = QSet<quint8>;
 
@@ -82,7 +88,9 @@ public:
 
 private:
   bool CheckBlank(int AIndex, QWidget *AHintPanel, QLabel *AIndicator);
-  bool CheckMonetary(int AIndex, QWidget *AHintPanel, QLabel *AIndicator, QString &AValue);
+  // The figure's text as money (AValue: its plain decimal text). ANumber is given for a number cell.
+  bool CheckMonetary(int AIndex, QWidget *AHintPanel, QLabel *AIndicator, QString &AValue,
+                     const TFiguresIO_Number *ANumber = nullptr);
   void CheckDigits(int AIndex, int ADigits, const QString &AValue, QWidget *AHintPanel, QLabel *AIndicator);
   void SetNull(int AIndex, int ADigits, const QString &ANullHint, QWidget *AHintPanel, QLabel *AIndicator);
   void CheckFigure(int AIndex, int ADigits, bool ACanBeNull, const QString &ANullHint, QWidget *AHintPanel,

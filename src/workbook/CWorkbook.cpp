@@ -1086,6 +1086,16 @@ TCellKind TWorkbook::CellKind(int ARow, int ACol) const {
   return C ? C->Kind : TCellKind::ckEmpty;
 }
 
+double TWorkbook::CellNumber(int ARow, int ACol) const {
+  const TCell *C = FindCell(*FData, ARow, ACol);
+  return C && C->Kind == TCellKind::ckNumber ? C->Number : 0;
+}
+
+bool TWorkbook::CellShowsDateTime(int ARow, int ACol) const {
+  const TCell *C = FindCell(*FData, ARow, ACol);
+  return C && C->Kind == TCellKind::ckNumber && FormatShowsDateTime(C->Number, FData->FormatCode(C->Xf));
+}
+
 TCellAlignment TWorkbook::CellAlignment(int ARow, int ACol) const {
   const TCell *C = FindCell(*FData, ARow, ACol);
   if (!C || C->Xf >= FData->Styles.size())

@@ -73,9 +73,9 @@ private slots:
     QTest::newRow("CR line ends") << QByteArray("1\r2\r3\r4\r") << "£1.00|£2.00|£3.00|£4.00";
     QTest::newRow("CR LF line ends") << QByteArray("1\r\n2\r\n3\r\n4\r\n") << "£1.00|£2.00|£3.00|£4.00";
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF£5\n6\n7\n8\n") << "£5.00|£6.00|£7.00|£8.00";
-    QTest::newRow("UTF-16 LE with BOM") << QByteArray("\xFF\xFE" "5\0\n\0" "6\0\n\0" "7\0\n\0" "8\0", 18)
+    QTest::newRow("UTF-16 LE with BOM") << QByteArray("\xFF\xFE" "5\0\n\0" "6\0\n\0" "7\0\n\0" "8\0", 16)
                                          << "£5.00|£6.00|£7.00|£8.00";
-    QTest::newRow("UTF-16 BE with BOM") << QByteArray("\xFE\xFF\0" "5\0\n\0" "6\0\n\0" "7\0\n\0" "8", 18)
+    QTest::newRow("UTF-16 BE with BOM") << QByteArray("\xFE\xFF\0" "5\0\n\0" "6\0\n\0" "7\0\n\0" "8", 16)
                                          << "£5.00|£6.00|£7.00|£8.00";
     QTest::newRow("Windows-1252 pound sign") << QByteArray("\xA3" "5\n6\n7\n8\n") << "£5.00|£6.00|£7.00|£8.00";
     QTest::newRow("blanks and tabs around") << QByteArray(" 1 \n\t2\t\n3\n4") << "£1.00|£2.00|£3.00|£4.00";
@@ -134,7 +134,41 @@ private slots:
         << "-0.5" << 0 << false << "£0" << "[WARNING]" + WholeHint.arg("-0.5", "£0");
     QTest::newRow("thousands") << "1,000" << 0 << false << "£1,000" << "";
     QTest::newRow("zero decimals written") << "12.00" << 0 << false << "£12" << "";
-    QTest::newRow("pound sign and blanks") << "£ 1 234.5" << 2 << false << "£1,234.50" << "";
+    QTest::newRow("pound sign and blanks") << " £ 1,234.5 " << 2 << false << "£1,234.50" << "";
+    // A minus before the number or brackets around it is negative, wherever the currency stands.
+    QTest::newRow("currency outside brackets") << "£(1,234.50)" << 2 << false << "-£1,234.50" << "";
+    QTest::newRow("currency inside brackets") << "(£1,234.50)" << 2 << false << "-£1,234.50" << "";
+    QTest::newRow("dollar outside brackets") << " $(255,924.38)" << 2 << false << "-£255,924.38" << "";
+    QTest::newRow("minus before the currency") << "-£12.00" << 2 << false << "-£12.00" << "";
+    QTest::newRow("minus after the currency") << "€-12.00" << 2 << false << "-£12.00" << "";
+    QTest::newRow("currency code after brackets") << "(1,234.50) GBP" << 2 << false << "-£1,234.50" << "";
+    QTest::newRow("currency code before") << "USD 1,234.50" << 2 << false << "£1,234.50" << "";
+    QTest::newRow("a long figure in its general form (15 digits)")
+        << "123,456,789,012,345,678,901.23" << 2 << false << "£123,456,789,012,346,000,000.00"
+        << "";
+    QTest::newRow("400 digits") << "1" + QString(399, '0') << 0 << false
+                                << "£1" + QString(",000").repeated(133) << "";
+    // Anything else beside the number makes it no money.
+    QTest::newRow("a second minus") << "--1,234.50" << 2 << false << "--1,234.50" << NotMoneyHint;
+    QTest::newRow("minus and brackets") << "-(1,234.50)" << 2 << false << "-(1,234.50)" << NotMoneyHint;
+    QTest::newRow("open bracket only") << "(1,234.50" << 2 << false << "(1,234.50" << NotMoneyHint;
+    QTest::newRow("two currencies") << "£12 GBP" << 2 << false << "£12 GBP" << NotMoneyHint;
+    QTest::newRow("label before") << "Box 1,1000.50" << 2 << false << "Box 1,1000.50" << NotMoneyHint;
+    QTest::newRow("label and digit groups") << "Box 6 5000" << 2 << false << "Box 6 5000" << NotMoneyHint;
+    QTest::newRow("digit groups split by blanks") << "£ 1 234.5" << 2 << false << "£ 1 234.5" << NotMoneyHint;
+    QTest::newRow("word after") << "12.50 pounds" << 2 << false << "12.50 pounds" << NotMoneyHint;
+    QTest::newRow("code not upper case") << "Gbp 12.50" << 2 << false << "Gbp 12.50" << NotMoneyHint;
+    QTest::newRow("date") << "01/06/2022" << 2 << false << "01/06/2022" << NotMoneyHint;
+    QTest::newRow("time") << "12:30" << 2 << false << "12:30" << NotMoneyHint;
+    QTest::newRow("fraction") << "1 1/4" << 2 << false << "1 1/4" << NotMoneyHint;
+    QTest::newRow("exponent") << "1.23E+22" << 2 << false << "1.23E+22" << NotMoneyHint;
+    QTest::newRow("percentage") << "12%" << 2 << false << "12%" << NotMoneyHint;
+    QTest::newRow("decimal comma") << "1,2" << 2 << false << "1,2" << NotMoneyHint;
+    QTest::newRow("misplaced thousands comma") << "12,34.5" << 2 << false << "12,34.5" << NotMoneyHint;
+    QTest::newRow("comma after the point") << "1.234,5" << 2 << false << "1.234,5" << NotMoneyHint;
+    QTest::newRow("more than 400 digits") << QString(401, '1') << 0 << false << QString(401, '1') << NotMoneyHint;
+    QTest::newRow("error text Err:502") << "Err:502" << 2 << false << "Err:502" << NotMoneyHint;
+    QTest::newRow("error text #N/A") << "#N/A" << 2 << false << "#N/A" << NotMoneyHint;
     QTest::newRow("brackets are negative") << "(1,234.50)" << 2 << false << "-£1,234.50" << "";
     QTest::newRow("typographic minus") << "\u22121,234.50" << 2 << false << "-£1,234.50" << "";
     QTest::newRow("lone minus") << "-" << 2 << false << "-" << NotMoneyHint;
@@ -209,6 +243,29 @@ private slots:
       Row("no cell") << "VAT Return" << "" << 2 << true << "Missing Cell"
                      << "[ERROR]Cell is not specified.\rSpecify the Cell where the figure is located in the "
                         "spreadsheet.";
+      // Number cells: the sign from the stored value, the amount as shown, the format's words kept.
+      Row("accounting zero shown as a dash") << "Matrix" << "B16" << 2 << false << "£0.00" << "";
+      Row("accounting zero, no currency") << "Matrix" << "B17" << 0 << false << "£0" << "";
+      Row("accounting negative") << "Matrix" << "H16" << 2 << false << "-£1,234.50" << "";
+      Row("negative in brackets") << "Matrix" << "H18" << 2 << false << "-£1,234.50" << "";
+      Row("negative rounded to zero in brackets") << "Matrix" << "E18" << 2 << false << "£0.00" << "";
+      Row("words of the format") << "Matrix" << "H27" << 2 << false << "-£1,234.50" << "";
+      Row("words before, minus before them") << "Matrix" << "H28" << 2 << false << "-£1,234.50" << "";
+      Row("conditional section") << "Matrix" << "H29" << 2 << false << "-£1,234.50" << "";
+      Row("scaled as shown") << "Matrix" << "K22" << 2 << false << "£1,235.00" << "";
+      Row("currency before the brackets") << "Matrix" << "H38" << 2 << false << "-£1,234.50" << "";
+      Row("dollar accounting zero") << "Matrix" << "B38" << 2 << false << "£0.00" << "";
+      Row("red negative without a sign") << "Matrix" << "H39" << 2 << false << "-£1,234.50" << "";
+      Row("text second section") << "Matrix" << "H40" << 2 << false << "-£1,234.50" << "";
+      Row("condition with its own minus") << "Matrix" << "H42" << 2 << false << "-£1,234.50" << "";
+      Row("credit") << "Matrix" << "H43" << 2 << false << "-£1,234.50" << "";
+      Row("debit") << "Matrix" << "G43" << 2 << false << "£1,234.50" << "";
+      Row("fraction") << "Matrix" << "G44" << 2 << false << "1234 1/2" << NotMoneyHint;
+      Row("elapsed hours") << "Matrix" << "G45" << 2 << false << "29628:00:00" << NotMoneyHint;
+      Row("AM/PM alone") << "Matrix" << "G46" << 2 << false << "PM" << NotMoneyHint;
+      Row("exponent") << "Matrix" << "G24" << 2 << false << "1.23E+03" << NotMoneyHint;
+      Row("date") << "Matrix" << "G30" << 2 << false << "18/05/1903" << NotMoneyHint;
+      Row("month and year") << "Matrix" << "G37" << 2 << false << "May-03" << NotMoneyHint;
       Row("optional, neither given") << "" << "" << 0 << true << "£0" << "[WARNING]" + NullHint;
     }
   }
