@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -418,8 +419,14 @@ void TFiguresReader::Clear() {
 bool TFiguresReader::DataIn_Null(int AIndex) const { return Data(AIndex).FIn_Null; }
 
 TMoney TFiguresReader::DataOutAsFloat(int AIndex) const {
+  // Read on its digits, so every figure the reader accepts (up to 400 digits) has its value.
+  TDecimal D;
+  if (!ParseDecimal(NumericChars(Data(AIndex).FOut), D))
+    return std::numeric_limits<TMoney>::quiet_NaN();
+  const std::string Text = PlainText(D).toStdString();
   TMoney Value = 0;
-  if (!TryTextToMoney(NumericChars(Data(AIndex).FOut), Value))
+  auto Result = std::from_chars(Text.data(), Text.data() + Text.size(), Value, std::chars_format::fixed);
+  if (Result.ec != std::errc() || Result.ptr != Text.data() + Text.size())
     return std::numeric_limits<TMoney>::quiet_NaN();
   return Value;
 }

@@ -443,6 +443,9 @@ private slots:
     QVERIFY(std::isnan(double(Figures.DataOutAsFloat(3))));
     QVERIFY_THROWS_EXCEPTION(EConvertError, Figures.SetDataOutAsFloat(3, "twelve", 2));
     QVERIFY_THROWS_EXCEPTION(EVornalkError, Figures.DataOutAsString(4));
+    // The longest figure the reader accepts still has its value.
+    Figures.SetDataOutAsFloat(3, "1" + QString(399, '0'), 2);
+    QVERIFY(std::fabs(Figures.DataOutAsFloat(3) / 1e399L - 1) < 1e-15L);
   }
 
   void prefixes_data() {
