@@ -246,6 +246,7 @@ private slots:
                         "spreadsheet.";
       // Number cells: the sign from the stored value, the amount as shown, the format's words kept.
       Row("accounting zero shown as a dash") << "Matrix" << "B16" << 2 << false << "£0.00" << "";
+      Row("zero section showing nothing") << "Matrix" << "B50" << 2 << false << "£0.00" << "";
       Row("accounting zero, no currency") << "Matrix" << "B17" << 0 << false << "£0" << "";
       Row("accounting negative") << "Matrix" << "H16" << 2 << false << "-£1,234.50" << "";
       Row("negative in brackets") << "Matrix" << "H18" << 2 << false << "-£1,234.50" << "";
