@@ -75,9 +75,15 @@ public:
 void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText);
 void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption);
 
+// The text with the values of access_token, refresh_token, client_secret and Authorization (as
+// JSON members, form or query fields, or header lines) replaced by a mask, so that an answer or a
+// request echoed in an error report never carries a secret.
+QString MaskSecrets(const QString &AText);
+
 // Convenience: the program's message box over the active window, through the installed interface.
 void ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption);
 
-// Convenience: the "Unhandled REST Error" dialog through the installed interface, if any.
+// Convenience: the "Unhandled REST Error" dialog through the installed interface, if any. Every
+// text is shown with its secrets masked (MaskSecrets).
 void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
                             const QString &AOrigin);

@@ -278,6 +278,21 @@ private slots:
     QCOMPARE(dialog.NameEdit->text(), QStringLiteral("Credite Sberger Donal Inc."));
     QCOMPARE(dialog.VrnPOCR->text(), QString());
 
+    // A lookup HMRC refuses for another reason (here the Accept version) says nothing about the
+    // number: the request's error alone, no "Not Found".
+    dialog.VrnEdit->setText(QStringLiteral("123456780"));
+    FHmrc->answerOnce(
+        QStringLiteral("GET"), QStringLiteral("/organisations/vat/check-vat-number/lookup/.*"),
+        StandinResponse::json(
+            406, R"({"code":"ACCEPT_HEADER_INVALID","message":"The accept header is missing or invalid"})"));
+    {
+      ModalDriver driver(1500);
+      driver.Then(QStringLiteral("UnhandledRESTErrorDialog"), [](QWidget *AWindow) { AWindow->close(); });
+      dialog.VrnLookup->click();
+      QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+      QCOMPARE(driver.Seen().size(), 1);
+    }
+
     // Eight digits: the number's own message, no request.
     dialog.VrnEdit->setText(QStringLiteral("12345678"));
     FHmrc->clearRequests();

@@ -40,6 +40,9 @@ private slots:
     QTest::newRow("VRN of 9") << false << "123456789" << false << true << false << false;
     QTest::newRow("VRN of 12") << false << "123456789012" << false << true << false << false;
     QTest::newRow("VRN of 10") << false << "1234567890" << false << false << true << true;
+    QTest::newRow("VRN of 9 with a letter") << false << "12345678A" << false << false << true << true;
+    QTest::newRow("VRN of 12 with a prefix") << false << "GB1234567890" << false << false << true << true;
+    QTest::newRow("VRN of 9 with a blank") << false << "12345678 " << false << false << true << true;
     QTest::newRow("VRN of 10, silent: focus all the same") << false << "1234567890" << true << false << false << true;
     QTest::newRow("NIN of 9") << true << "QQ123456C" << false << true << false << false;
     QTest::newRow("NIN of 8") << true << "QQ123456" << false << false << true << true;
