@@ -5,6 +5,7 @@
 #include "framework/CShared_Window.h"
 #include "online/CUnhandledRESTErrorDialog.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -42,6 +43,21 @@ void TGuiUserInterface::ShowUnhandledRESTError(int AStatusCode, const QString &A
   if (busy)
     QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
   TUnhandledRESTErrorDialog::Execute(AStatusCode, AStatusText, AContent, AOrigin);
+  if (busy)
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TGuiUserInterface::ShowLockedData(const QString &AUserName) {
+  const bool busy = FBusy > 0;
+  if (busy)
+    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  // Over the window that asked: a dialog still open, else the main window.
+  QWidget *owner = QApplication::activeModalWidget();
+  if (!owner)
+    owner = ApplicationMainForm();
+  if (!owner)
+    owner = QApplication::activeWindow();
+  ::ShowLockedData(owner, AUserName);
   if (busy)
     QGuiApplication::restoreOverrideCursor();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The gui's implementation of what the core shows to the user: the plain message dialog and the
-// hourglass cursor.
+// hourglass cursor, and the program's own messages that the core asks for.
 
 #include "records/CUserInterface.h"
 
@@ -14,6 +14,7 @@ public:
   void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
                               const QString &AOrigin) override;
   void ShowNotConnectedWithHMRC(TMTD_Type AMTDType, const QString &AName) override;
+  void ShowLockedData(const QString &AUserName) override;
 
 private:
   int FBusy = 0;
