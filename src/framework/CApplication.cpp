@@ -16,6 +16,7 @@ QPointer<QWidget> GMainForm;
 // Swallows tooltip events while hints are switched off, for every widget of the program.
 class THintSwitch : public QObject {
 public:
+  using QObject::QObject;
   bool eventFilter(QObject *, QEvent *AEvent) override { return AEvent->type() == QEvent::ToolTip && !GShowHints; }
 };
 
@@ -24,7 +25,8 @@ void InstallHintSwitch() {
   if (!QCoreApplication::instance() || installedOn == QCoreApplication::instance())
     return;
   installedOn = QCoreApplication::instance();
-  QCoreApplication::instance()->installEventFilter(new THintSwitch);
+  // Owned by the application, so it goes when the application does.
+  QCoreApplication::instance()->installEventFilter(new THintSwitch(QCoreApplication::instance()));
 }
 } // namespace
 

@@ -75,9 +75,10 @@ private slots:
     QTest::newRow("CR line ends") << QByteArray("1\r2\r3\r4\r") << "£1.00|£2.00|£3.00|£4.00";
     QTest::newRow("CR LF line ends") << QByteArray("1\r\n2\r\n3\r\n4\r\n") << "£1.00|£2.00|£3.00|£4.00";
     QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF£5\n6\n7\n8\n") << "£5.00|£6.00|£7.00|£8.00";
-    QTest::newRow("UTF-16 LE with BOM") << QByteArray("\xFF\xFE" "5\0\n\0" "6\0\n\0" "7\0\n\0" "8\0", 18)
+    // Lengths given, as the texts hold NULs; each is the whole literal, nothing read past its end.
+    QTest::newRow("UTF-16 LE with BOM") << QByteArray("\xFF\xFE" "5\0\n\0" "6\0\n\0" "7\0\n\0" "8\0\n\0", 18)
                                          << "£5.00|£6.00|£7.00|£8.00";
-    QTest::newRow("UTF-16 BE with BOM") << QByteArray("\xFE\xFF\0" "5\0\n\0" "6\0\n\0" "7\0\n\0" "8", 18)
+    QTest::newRow("UTF-16 BE with BOM") << QByteArray("\xFE\xFF\0" "5\0\n\0" "6\0\n\0" "7\0\n\0" "8\0\n", 18)
                                          << "£5.00|£6.00|£7.00|£8.00";
     QTest::newRow("Windows-1252 pound sign") << QByteArray("\xA3" "5\n6\n7\n8\n") << "£5.00|£6.00|£7.00|£8.00";
     QTest::newRow("blanks and tabs around") << QByteArray(" 1 \n\t2\t\n3\n4") << "£1.00|£2.00|£3.00|£4.00";
