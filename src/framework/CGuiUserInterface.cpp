@@ -26,6 +26,16 @@ void TGuiUserInterface::ShowCaptionedMessageDialog(TGenericInformationDialog_Typ
     QGuiApplication::restoreOverrideCursor();
 }
 
+void TGuiUserInterface::ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &ACaption,
+                                                const QString &AText) {
+  const bool busy = FBusy > 0;
+  if (busy)
+    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  ShowMessageBox(QApplication::activeWindow(), AText, AType, {mbOK}, {}, mbOK, mbOK, ACaption);
+  if (busy)
+    QGuiApplication::restoreOverrideCursor();
+}
+
 void TGuiUserInterface::BeginBusy() {
   if (FBusy++ == 0)
     QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));

@@ -1,6 +1,7 @@
 #pragma once
 // The gui's implementation of what the core shows to the user: the plain message dialog and the
-// hourglass cursor, and the program's own messages that the core asks for.
+// hourglass cursor, the program's message box for the core's input checks, and the program's own
+// messages that the core asks for ("Locked Data").
 
 #include "records/CUserInterface.h"
 
@@ -9,6 +10,8 @@ public:
   void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) override;
   void ShowCaptionedMessageDialog(TGenericInformationDialog_Type AType, const QString &ACaption,
                                   const QString &AText) override;
+  void ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &ACaption,
+                               const QString &AText) override;
   void BeginBusy() override;
   void EndBusy() override;
   void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,

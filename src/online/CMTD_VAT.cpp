@@ -221,8 +221,9 @@ bool MTD_ValidVrn(const QString &AVrn, bool ASilent) {
   if (AVrn.size() == 9 || AVrn.size() == 12)
     return true;
   if (!ASilent)
-    ShowMessageDialog(TGenericInformationDialog_Type::gidtInformation,
-                      QStringLiteral("The VAT registration number is invalid. It must be 9 or 12 digits in length."),
-                      QStringLiteral("Invalid VAT Registration Number"));
+    ShowActiveWindowMessage(
+        TGenericInformationDialog_Type::gidtInformation,
+        QStringLiteral("The VAT registration number is invalid. It must be 9 or 12 digits in length."),
+        QStringLiteral("Invalid VAT Registration Number"));
   return false;
 }

@@ -32,6 +32,11 @@ void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &ATex
     GUserInterface->ShowCaptionedMessageDialog(AType, ACaption, AText);
 }
 
+void ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption) {
+  if (GUserInterface)
+    GUserInterface->ShowActiveWindowMessage(AType, ACaption, AText);
+}
+
 void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
                             const QString &AOrigin) {
   if (GUserInterface)

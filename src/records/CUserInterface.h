@@ -29,6 +29,13 @@ public:
     ShowMessageDialog(AType, AText);
   }
 
+  // A message of the program's own message box, OK only, over the window the user is working in
+  // (an input check that failed). Interfaces without that box show it as a plain message.
+  virtual void ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &ACaption,
+                                       const QString &AText) {
+    ShowCaptionedMessageDialog(AType, ACaption, AText);
+  }
+
   // An HTTP answer that no caller expected (HMRC or the vendor's web service): the
   // "Unhandled REST Error" dialog, which also offers to send an error report. AOrigin is
   // "MTD <caption>" or "www <operation>".
@@ -67,6 +74,9 @@ public:
 // Convenience: shows a low-level failure through the installed interface, if any.
 void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText);
 void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption);
+
+// Convenience: the program's message box over the active window, through the installed interface.
+void ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption);
 
 // Convenience: the "Unhandled REST Error" dialog through the installed interface, if any.
 void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,

@@ -145,13 +145,13 @@ private slots:
                                         << "GenericInformationDialog";
     QTest::newRow("agent with 8 digits") << agent << "12345678"
                                          << "Brook" << true << "Invalid VAT Registration Number"
-                                         << "MessageDialog";
+                                         << "GenericInformationDialog";
     QTest::newRow("business without number") << business << ""
                                              << "Acme" << false << "Missing VAT Registration Number"
                                              << "GenericInformationDialog";
     QTest::newRow("business with 8 digits") << business << "12345678"
                                             << "Acme" << false << "Invalid VAT Registration Number"
-                                            << "MessageDialog";
+                                            << "GenericInformationDialog";
     QTest::newRow("business with 12 digits") << business << "123456789012"
                                              << "Acme" << false << ""
                                              << "GenericInformationDialog";
@@ -163,7 +163,7 @@ private slots:
                                              << "GenericInformationDialog";
     QTest::newRow("taxpayer short number") << taxPayer << "AB12345"
                                            << "Jane" << false << "Invalid National Insurance Number"
-                                           << "MessageDialog";
+                                           << "GenericInformationDialog";
     QTest::newRow("taxpayer") << taxPayer << "AB123456C"
                               << "Jane" << false << ""
                               << "GenericInformationDialog";
@@ -283,8 +283,8 @@ private slots:
     FHmrc->clearRequests();
     {
       ModalDriver driver;
-      driver.Then(QStringLiteral("MessageDialog"), [](QWidget *AWindow) {
-        QCOMPARE(AWindow->windowTitle(), QStringLiteral("Invalid VAT Registration Number"));
+      driver.Then(QStringLiteral("GenericInformationDialog"), [](QWidget *AWindow) {
+        QCOMPARE(AWindow->windowTitle().trimmed(), QStringLiteral("Invalid VAT Registration Number"));
         AWindow->close();
       });
       dialog.VrnLookup->click();
