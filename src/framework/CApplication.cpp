@@ -35,6 +35,7 @@ void NarrowHintWindow(QLabel *ATip) {
 // every widget of the program.
 class THintSwitch : public QObject {
 public:
+  using QObject::QObject;
   bool eventFilter(QObject *AObject, QEvent *AEvent) override {
     switch (AEvent->type()) {
     case QEvent::ToolTip:
@@ -56,7 +57,8 @@ void InstallHintSwitch() {
   if (!QCoreApplication::instance() || installedOn == QCoreApplication::instance())
     return;
   installedOn = QCoreApplication::instance();
-  QCoreApplication::instance()->installEventFilter(new THintSwitch);
+  // Owned by the application, so it goes when the application does.
+  QCoreApplication::instance()->installEventFilter(new THintSwitch(QCoreApplication::instance()));
 }
 } // namespace
 

@@ -57,6 +57,21 @@ void TGuiUserInterface::ShowUnhandledRESTError(int AStatusCode, const QString &A
     QGuiApplication::restoreOverrideCursor();
 }
 
+void TGuiUserInterface::ShowLockedData(const QString &AUserName) {
+  const bool busy = FBusy > 0;
+  if (busy)
+    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  // Over the window that asked: a dialog still open, else the main window.
+  QWidget *owner = QApplication::activeModalWidget();
+  if (!owner)
+    owner = ApplicationMainForm();
+  if (!owner)
+    owner = QApplication::activeWindow();
+  ::ShowLockedData(owner, AUserName);
+  if (busy)
+    QGuiApplication::restoreOverrideCursor();
+}
+
 void TGuiUserInterface::ShowNotConnectedWithHMRC(TMTD_Type AMTDType, const QString &AName) {
   // Asked in the middle of a request: the query wants the ordinary pointer, as the error dialog.
   const bool busy = FBusy > 0;

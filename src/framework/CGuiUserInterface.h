@@ -1,6 +1,7 @@
 #pragma once
 // The gui's implementation of what the core shows to the user: the plain message dialog and the
-// hourglass cursor, and the program's message box for the core's input checks.
+// hourglass cursor, the program's message box for the core's input checks, and the program's own
+// messages that the core asks for ("Locked Data").
 
 #include "records/CUserInterface.h"
 
@@ -16,6 +17,7 @@ public:
   void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
                               const QString &AOrigin) override;
   void ShowNotConnectedWithHMRC(TMTD_Type AMTDType, const QString &AName) override;
+  void ShowLockedData(const QString &AUserName) override;
 
 private:
   int FBusy = 0;

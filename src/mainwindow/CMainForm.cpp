@@ -313,13 +313,14 @@ TMainForm::TMainForm(QWidget *AParent) : QWidget(AParent) {
 TMainForm::~TMainForm() { FormDestroy(); }
 
 bool TMainForm::event(QEvent *AEvent) {
+  // A failure in a posted handler is reported and abandons that handler only.
   if (AEvent->type() == QEvent::Type(WM_AFTER_SHOW)) {
-    WMAfterShow();
+    RunGuarded([this] { WMAfterShow(); });
     return true;
   }
   if (AEvent->type() == QEvent::Type(WM_MAIN_FORM_ACTION)) {
     auto *message = static_cast<TPostedMessage *>(AEvent);
-    WMMainFormAction(message->WParam, message->LParam);
+    RunGuarded([this, message] { WMMainFormAction(message->WParam, message->LParam); });
     return true;
   }
   return QWidget::event(AEvent);
@@ -376,7 +377,9 @@ void TMainForm::FormCreate() {
   QString folder = IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("Data"), AppDataPath, false);
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
     folder.chop(1);
-  DataFolder = QDir(folder).exists() ? folder : AppDataPath;
+  // A stored folder that is empty, relative or gone counts as none: the lock and the records never
+  // go to the working folder or the root.
+  DataFolder = IsUsableFolder(folder) ? folder : AppDataPath;
   RestoreFormPosition(this);
   RestoreFormSize(this);
   LoadPreferences();
@@ -399,6 +402,8 @@ void TMainForm::WMAfterShow() {
   GetAppVersion(major, minor, release, build, version);
   MainAboutVersion->setText(QStringLiteral("Version ") + version);
   repaint();
+  // A service that fails once is not asked again during the start-up.
+  TVendorStartup vendorStartup;
 
   LoadServerUrls();
   if (CheckForUpdate(true, true, false)) {
@@ -566,10 +571,14 @@ void TMainForm::FormClose() {
   SaveFormSize(this);
   const QString section = QStringLiteral("Application");
   IniWriteInteger(AppIniFile, section, QStringLiteral("SelectedMenuItem"), FSelectedMenuItem, true);
-  IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayer"), MCIT_TaxPayerCombo->currentText(), true);
-  IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayerTaxYear"), MCIT_TaxYearCombo->currentText(),
-                 true);
-  IniWriteString(AppIniFile, section, QStringLiteral("SelectedBusiness"), MCVAT_BusinessCombo->currentText(), true);
+  // A start-up that did not finish never filled the lists: their empty texts are not the user's
+  // choice and must not replace the stored selections.
+  if (FRunning) {
+    IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayer"), MCIT_TaxPayerCombo->currentText(), true);
+    IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayerTaxYear"), MCIT_TaxYearCombo->currentText(),
+                   true);
+    IniWriteString(AppIniFile, section, QStringLiteral("SelectedBusiness"), MCVAT_BusinessCombo->currentText(), true);
+  }
   DeleteDataLock();
 }
 

@@ -25,6 +25,21 @@ QString Origin(const QString &AOperation) { return QStringLiteral("www %1").arg(
 
 QString Resource(int AEntry) { return ObscuredStrings->Reveal(AEntry); }
 
+// The service is small and only ever asked for small things: a service that takes longer than this
+// is not going to answer, and the user is waiting at the hourglass.
+constexpr long KConnectTimeoutSeconds = 10;
+constexpr long KTimeoutSeconds = 20;
+
+// The start-up under way, if any (see TVendorStartup), and whether the service failed in it.
+bool GInStartup = false;
+bool GStartupFailed = false;
+
+// A failure was shown: the start-up asks the service nothing more.
+void NoteFailure() {
+  if (GInStartup)
+    GStartupFailed = true;
+}
+
 struct TField {
   QString Name;
   QString Value;
@@ -36,6 +51,10 @@ struct TField {
 int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEntry, const QList<TField> &AFields,
          TRESTResponse &AAnswer, const TProxySettings *AProxy = nullptr) {
   if (VendorBaseURL().isEmpty())
+    return 0;
+  // One failure is enough for a start-up: the rest of it takes the defaults without waiting again.
+  // What the user asks for (an error report, a proxy test) is still sent.
+  if (GInStartup && GStartupFailed && !AProxy && AResourceEntry != KEntryErrorReport)
     return 0;
   TBusyCursor busy;
   try {
@@ -53,11 +72,14 @@ int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEnt
     // reported like an unexpected answer, with the system's last error code in place of a status,
     // and the operation keeps its default.
     const int systemError = errno;
+    NoteFailure();
     ShowUnhandledRESTError(systemError, AOperation, e.message(), Origin(AOperation));
     return 0;
   }
-  if (AAnswer.StatusCode != 200)
+  if (AAnswer.StatusCode != 200) {
+    NoteFailure();
     ShowResponseError(AAnswer, Origin(AOperation));
+  }
   return AAnswer.StatusCode;
 }
 
@@ -73,9 +95,23 @@ QString Member(const TRESTResponse &AAnswer, const QString &AName) {
 
 TWWW_Vornalk::TWWW_Vornalk(bool AApplyStoredProxy) : RESTRequest(RESTClient, RESTResponse) {
   RESTClient.BaseURL = VendorBaseURL();
+  RESTClient.ConnectTimeoutSeconds = KConnectTimeoutSeconds;
+  RESTClient.TimeoutSeconds = KTimeoutSeconds;
   RESTClient.CACertificates = IniReadString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("CACertificates"), QString(), false);
   if (AApplyStoredProxy)
     ApplyProxySettings(RESTClient);
+}
+
+TVendorStartup::TVendorStartup() : FOuter(GInStartup) {
+  if (!FOuter)
+    GStartupFailed = false;
+  GInStartup = true;
+}
+
+TVendorStartup::~TVendorStartup() {
+  GInStartup = FOuter;
+  if (!FOuter)
+    GStartupFailed = false;
 }
 
 QString VendorBaseURL() {
@@ -127,6 +163,7 @@ TDateTime GetServerDate() {
     return ServerDateTextToDate(text);
   } catch (const EConvertError &) {
     // An answer that is not a date must not stop the start-up: shown, and the computer's date used.
+    NoteFailure();
     ShowUnhandledRESTError(answer.StatusCode, answer.StatusText, answer.Content, Origin(operation));
     return ComputerDate();
   }

@@ -6,7 +6,8 @@
 // With no service address configured (App.ini, section Connection, VendorBaseURL) nothing is sent,
 // nothing is shown and every operation returns its default.
 //
-// The service receives neither fraud-prevention headers nor an Authorization header.
+// The service receives neither fraud-prevention headers nor an Authorization header. Its requests
+// give up after 10 seconds without a connection and 20 seconds in all.
 
 #include "online/CProxySettings.h"
 #include "online/CRESTClient.h"
@@ -28,6 +29,21 @@ public:
   TRESTClient RESTClient;
   TRESTResponse RESTResponse;
   TRESTRequest RESTRequest;
+};
+
+// While one of these lives (the program's start-up), the first failure of the service (no answer,
+// or an answer other than 200) is the last: the start-up's further requests are not sent and their
+// operations return their defaults at once, so a silent service costs one error and one wait. What
+// the user asks for (an error report, the proxy test) is still sent.
+class TVendorStartup {
+public:
+  TVendorStartup();
+  ~TVendorStartup();
+  TVendorStartup(const TVendorStartup &) = delete;
+  TVendorStartup &operator=(const TVendorStartup &) = delete;
+
+private:
+  bool FOuter;
 };
 
 // The service's base address: VendorBaseURL of the settings, else the obscured store's entry;

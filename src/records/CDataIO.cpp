@@ -2,6 +2,7 @@
 
 #include "records/CCommaText.h"
 #include "records/CGlobal.h"
+#include "records/CShared_Files.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_Json.h"
 #include "records/CUserInterface.h"
@@ -11,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 
@@ -100,8 +100,9 @@ namespace {
 
 QByteArray ReadEntityFileBytes(const QString &AFileName) {
   QFile file(AFileName);
-  if (!file.open(QIODevice::ReadOnly))
-    throw EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString()));
+  QString error;
+  if (!OpenRegularFile(file, error))
+    throw EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, error));
   if (file.size() > MaxEntityFileSize)
     throw EVornalkError(QStringLiteral("The data file %1 is too large.").arg(AFileName));
   const QByteArray bytes = file.readAll();
@@ -126,17 +127,10 @@ std::optional<QString> EntityMemberText(const QString &AFileName, QStringView AN
 QString ReadEntityFile(const QString &AFileName) { return EntityFileText(ReadEntityFileBytes(AFileName)); }
 
 void WriteEntityFile(const QString &AFileName, const QString &AJson) {
-  const QByteArray bytes = EntityFileBytes(AJson);
-  QSaveFile file(AFileName);
-  // Never write in place: a file that cannot be replaced whole is not replaced at all.
-  file.setDirectWriteFallback(false);
-  if (!file.open(QIODevice::WriteOnly))
-    throw EVornalkError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, file.errorString()));
   // The records hold OAuth tokens: owner-only, also when an older file was readable by others.
-  if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-    throw EVornalkError(QStringLiteral("Cannot create file \"%1\". %2").arg(AFileName, file.errorString()));
-  if (file.write(bytes) != bytes.size() || !file.commit())
-    throw EVornalkError(QStringLiteral("Cannot write file \"%1\". %2").arg(AFileName, file.errorString()));
+  QString error;
+  if (!WriteFileAtomically(AFileName, EntityFileBytes(AJson), true, error))
+    throw EVornalkError(QStringLiteral("Cannot write file \"%1\". %2").arg(AFileName, error));
 }
 
 TDataIO::TDataIO() {

@@ -1,10 +1,12 @@
 #include "records/CGlobal.h"
 
+#include "records/CShared_Files.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "records/CUserInterface.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
@@ -12,6 +14,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 QString DataFolder;
 QString ServerUrls;
@@ -500,10 +503,8 @@ QString DecodeLockText(const QByteArray &ABytes) {
 
 bool ReadLockText(const QString &APath, QString &AText, QString &AError) {
   QFile file(APath);
-  if (!file.open(QIODevice::ReadOnly)) {
-    AError = file.errorString();
+  if (!OpenRegularFile(file, AError))
     return false;
-  }
   const QByteArray bytes = file.read(KMaxLockSize);
   if (file.error() != QFileDevice::NoError) {
     AError = file.errorString();
@@ -544,7 +545,8 @@ bool CreateDataLock() {
   // Created only when absent, so that a lock another user took since the test is never replaced.
   if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
     const QByteArray bytes = user.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
+    // Other users of a shared folder must be able to read whose lock it is, whatever our umask.
+    if (::fchmod(file.handle(), 0644) != 0 || file.write(bytes) != bytes.size() || !file.flush()) {
       const QString error = file.errorString();
       file.close();
       file.remove();
@@ -602,7 +604,10 @@ bool DeleteDataLock() {
 
 void GetDeviceId(QString &AId) {
   AId = IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("DeviceId"), QString(), false);
-  if (!AId.isEmpty())
+  // A value that is not 32 hexadecimal digits (cut short, or broken by an edit) would spoil every
+  // request's headers: it is replaced as a missing one is.
+  static const QRegularExpression KDeviceId(QStringLiteral("\\A[0-9A-Fa-f]{32}\\z"));
+  if (KDeviceId.match(AId).hasMatch())
     return;
   if (!GRunDeviceId.isEmpty()) {
     AId = GRunDeviceId;

@@ -88,5 +88,6 @@ bool DeleteDataLock();
 bool LockDataFolder(const QString &AFolder);
 
 // The machine's device identifier: 32 upper-case hexadecimal digits, made once and kept in the
-// settings file. One that cannot be stored stays the same for the rest of the run.
+// settings file. A stored value of any other form is replaced as a missing one is. One that cannot
+// be stored stays the same for the rest of the run.
 void GetDeviceId(QString &AId);

@@ -3,6 +3,7 @@
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CJson_Fields.h"
+#include "records/CShared_Files.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "records/CShared_Types.h"
@@ -54,8 +55,9 @@ bool ReadLines(const QString &AFileName, QStringList &ALines, QString &AError) {
   QFile file(AFileName);
   if (!file.exists())
     return true;
-  if (!file.open(QIODevice::ReadOnly)) {
-    AError = QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, file.errorString());
+  QString reason;
+  if (!OpenRegularFile(file, reason)) {
+    AError = QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, reason);
     return false;
   }
   const QString text = EntityFileText(file.readAll());
@@ -171,10 +173,10 @@ QString TImport_VornalkVAT::OldDefaultFolder() { return CommonAppDataPath + QStr
 
 TImport_VornalkVAT::TImport_VornalkVAT() {
   const QString oldDefault = OldDefaultFolder();
-  FReadFolder = WithDelimiter(
-      IniReadString(oldDefault + QStringLiteral("App.ini"), Application, QStringLiteral("Data"), oldDefault, false));
-  if (!QFileInfo(FReadFolder).isDir())
-    FReadFolder = oldDefault;
+  // An empty or relative setting names no folder of the earlier product's (and "/" is no data folder).
+  const QString stored =
+      IniReadString(oldDefault + QStringLiteral("App.ini"), Application, QStringLiteral("Data"), oldDefault, false);
+  FReadFolder = IsUsableFolder(stored) ? WithDelimiter(stored) : oldDefault;
   FWriteFolder = WithDelimiter(DataFolder);
   // The user had moved the earlier product's data: that folder stays where the data lives.
   if (QDir::cleanPath(FReadFolder) != QDir::cleanPath(oldDefault))
@@ -215,16 +217,28 @@ bool TImport_VornalkVAT::ImportVornalkVAT() {
   const bool switching = QDir::cleanPath(newFolder) != QDir::cleanPath(oldFolder);
   if (switching && !LockDataFolder(newFolder))
     return false;
-  const QString oldData = IniReadString(AppIniFile, Application, QStringLiteral("Data"), QString(), false);
-  const QString oldSelected =
-      IniReadString(AppIniFile, Application, QStringLiteral("SelectedBusiness"), QString(), false);
+  // The two settings the import changes, as they were: a key that was not there is removed again,
+  // never left behind empty (an empty "Data" would name no folder).
+  struct TOldSetting {
+    QString Key;
+    bool Existed;
+    QString Value;
+  };
+  std::vector<TOldSetting> oldSettings;
+  for (const QString key : {QStringLiteral("Data"), QStringLiteral("SelectedBusiness")})
+    oldSettings.push_back({key, IniValueExists(AppIniFile, Application, key),
+                           IniReadString(AppIniFile, Application, key, QString(), false)});
 
   QStringList written;
   auto undo = [&](const QString &AError) {
     for (const QString &f : written)
       QFile::remove(f);
-    IniWriteString(AppIniFile, Application, QStringLiteral("Data"), oldData, false);
-    IniWriteString(AppIniFile, Application, QStringLiteral("SelectedBusiness"), oldSelected, false);
+    for (const TOldSetting &setting : oldSettings) {
+      if (setting.Existed)
+        IniWriteString(AppIniFile, Application, setting.Key, setting.Value, false);
+      else
+        IniDeleteKey(AppIniFile, Application, setting.Key, false);
+    }
     if (switching) {
       DataFolder = newFolder;
       DeleteDataLock();

@@ -1,11 +1,11 @@
 // The obscuring routines and the store class. The store tool compiles this file on its own, so it
-// depends on nothing but QtCore and the shared types.
+// depends on nothing but QtCore, the shared types and the file routines.
 #include "records/CObscuredStrings.h"
 
+#include "records/CShared_Files.h"
 #include "records/CShared_Types.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #ifndef VORNALK_OBSCURE_KEY
 #error "VORNALK_OBSCURE_KEY must be defined by the build"
@@ -163,7 +163,7 @@ void TObscuredStrings::ObscureFile(const QString &ATextFileName, const QString &
       store.append(static_cast<char>(c.unicode() >> 8));
     }
   }
-  QSaveFile output(AObscuredFileName);
-  if (!output.open(QIODevice::WriteOnly) || output.write(store) != store.size() || !output.commit())
-    throw EVornalkError(QStringLiteral("Cannot create file \"%1\". %2").arg(AObscuredFileName, output.errorString()));
+  QString error;
+  if (!WriteFileAtomically(AObscuredFileName, store, false, error))
+    throw EVornalkError(QStringLiteral("Cannot create file \"%1\". %2").arg(AObscuredFileName, error));
 }

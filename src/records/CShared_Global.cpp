@@ -2,7 +2,9 @@
 
 #include "records/CShared_CSV.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUuid>
 
@@ -28,6 +30,10 @@ bool InitAppPaths(const QString &ASubFolder1, const QString &ASubFolder2) {
   AppDataPath = CommonAppDataPath + ASubFolder1 + ASubFolder2;
   AppIniFile = AppDataPath + QStringLiteral("/App.ini");
   return true;
+}
+
+bool IsUsableFolder(const QString &AFolder) {
+  return !AFolder.isEmpty() && QDir::isAbsolutePath(AFolder) && QFileInfo(AFolder).isDir();
 }
 
 void GetAppVersion(int &AMajor, int &AMinor, int &ARelease, int &ABuild, QString &AText) {

@@ -16,6 +16,10 @@ extern QString AppIniFile;
 // creates the folder.
 bool InitAppPaths(const QString &ASubFolder1, const QString &ASubFolder2);
 
+// A stored folder setting that can be used as it stands: an absolute path of an existing folder.
+// An empty or relative path would name the working folder or the file system's root.
+bool IsUsableFolder(const QString &AFolder);
+
 // The program's version numbers and its short text "major.minor".
 void GetAppVersion(int &AMajor, int &AMinor, int &ARelease, int &ABuild, QString &AText);
 

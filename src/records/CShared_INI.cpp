@@ -1,17 +1,19 @@
 #include "records/CShared_INI.h"
 
 #include "records/CShared_CSV.h"
+#include "records/CShared_Files.h"
 #include "records/CShared_Global.h"
 #include "records/CUserInterface.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QStringList>
 
 #include <cerrno>
+#include <optional>
+#include <vector>
 #include <sys/stat.h>
 
 bool IniError = false;
@@ -59,50 +61,85 @@ void EnsureFolder(const QString &AFileName) {
     throw IniFailure{QStringLiteral("Unable to create directory")};
 }
 
-// Reads the file as text. A missing file is an empty text; a file that exists but cannot be read
-// raises with AMessage.
-QString LoadText(const QString &AFileName, TIniEncoding &AEncoding, const QString &AMessage) {
-  AEncoding = TIniEncoding::ieUtf8;
-  QFile file(AFileName);
-  if (!file.exists())
-    return {};
-  if (!file.open(QIODevice::ReadOnly) || file.size() > KMaxIniFileSize)
-    throw IniFailure{AMessage};
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw IniFailure{AMessage};
-  if (bytes.startsWith("\xEF\xBB\xBF")) {
-    AEncoding = TIniEncoding::ieUtf8Bom;
-    return QString::fromUtf8(bytes.mid(3));
-  }
-  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
-    const bool little = bytes.startsWith("\xFF\xFE");
-    AEncoding = little ? TIniEncoding::ieUtf16LE : TIniEncoding::ieUtf16BE;
-    QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-    return decoder(bytes.mid(2));
-  }
-  QStringDecoder utf8(QStringConverter::Utf8);
-  const QString text = utf8(bytes);
-  if (!utf8.hasError())
-    return text;
-  // Not UTF-8: a file written in the old Windows code page. A write saves it as UTF-8.
-  return Windows1252ToString(bytes);
+// The file's lines, each without its LF (a CR before the LF stays). For files in a byte encoding
+// (UTF-8, with or without its mark) each line also keeps the bytes it was read from, so that a write
+// gives back every line it does not change exactly as it was.
+struct IniText {
+  TIniEncoding encoding = TIniEncoding::ieUtf8;
+  QStringList lines;
+  std::vector<std::optional<QByteArray>> raw; // parallel to lines for byte encodings; empty: a new line
+};
+
+// A line as UTF-8 where it is valid, otherwise as the old Windows code page: one odd byte does not
+// turn the other lines of the file into something else.
+QString DecodeLine(const QByteArray &ALine) {
+  // Checked whole: a decoder would keep a lead byte at the very end waiting for more input.
+  if (ALine.isValidUtf8())
+    return QString::fromUtf8(ALine);
+  return Windows1252ToString(ALine);
 }
 
-QByteArray EncodeText(const QString &AText, TIniEncoding AEncoding) {
-  switch (AEncoding) {
-  case TIniEncoding::ieUtf8Bom:
-    return QByteArray("\xEF\xBB\xBF") + AText.toUtf8();
+// Reads the file. A missing file has no lines; a file that exists but cannot be read (or is not a
+// regular file, or is far too large) raises with AMessage.
+IniText LoadText(const QString &AFileName, const QString &AMessage) {
+  IniText result;
+  QFile file(AFileName);
+  if (!file.exists())
+    return result;
+  QString error;
+  if (!OpenRegularFile(file, error) || file.size() > KMaxIniFileSize)
+    throw IniFailure{AMessage};
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw IniFailure{AMessage};
+  if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+    const bool little = bytes.startsWith("\xFF\xFE");
+    result.encoding = little ? TIniEncoding::ieUtf16LE : TIniEncoding::ieUtf16BE;
+    QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    const QString text = decoder(QByteArrayView(bytes).sliced(2));
+    if (!text.isEmpty()) {
+      result.lines = text.split(QLatin1Char('\n'));
+      if (result.lines.last().isEmpty())
+        result.lines.removeLast();
+    }
+    return result;
+  }
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    result.encoding = TIniEncoding::ieUtf8Bom;
+    bytes.remove(0, 3);
+  }
+  if (bytes.isEmpty())
+    return result;
+  QList<QByteArray> raw = bytes.split('\n');
+  if (raw.last().isEmpty())
+    raw.removeLast();
+  for (const QByteArray &line : raw) {
+    result.lines << DecodeLine(line);
+    result.raw.emplace_back(line);
+  }
+  return result;
+}
+
+QByteArray EncodeText(const IniText &AText) {
+  switch (AText.encoding) {
   case TIniEncoding::ieUtf16LE:
   case TIniEncoding::ieUtf16BE: {
-    const bool little = AEncoding == TIniEncoding::ieUtf16LE;
+    const bool little = AText.encoding == TIniEncoding::ieUtf16LE;
     QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-    return QByteArray(little ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(encoder(AText));
+    const QString text = AText.lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    return QByteArray(little ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(encoder(text));
   }
   case TIniEncoding::ieUtf8:
+  case TIniEncoding::ieUtf8Bom:
     break;
   }
-  return AText.toUtf8();
+  QByteArray bytes = AText.encoding == TIniEncoding::ieUtf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+  for (qsizetype i = 0; i < AText.lines.size(); ++i) {
+    const bool kept = size_t(i) < AText.raw.size() && AText.raw[size_t(i)];
+    bytes += kept ? *AText.raw[size_t(i)] : AText.lines.at(i).toUtf8();
+    bytes += '\n';
+  }
+  return bytes;
 }
 
 // One line of the file, without its line break.
@@ -136,16 +173,6 @@ IniLine ParseLine(QStringView ALine) {
 
 bool SameName(const QString &A, const QString &B) { return A.compare(B, Qt::CaseInsensitive) == 0; }
 
-// The lines of a text: split at LF, each keeping a CR that stood before its LF.
-QStringList SplitLines(const QString &AText) {
-  if (AText.isEmpty())
-    return {};
-  QStringList lines = AText.split(QLatin1Char('\n'));
-  if (lines.last().isEmpty())
-    lines.removeLast();
-  return lines;
-}
-
 QStringView WithoutCR(const QString &ALine) {
   QStringView view(ALine);
   return view.endsWith(QLatin1Char('\r')) ? view.chopped(1) : view;
@@ -161,8 +188,8 @@ qsizetype FindSection(const QStringList &ALines, const QString &ASection) {
   return -1;
 }
 
-bool ReadValue(const QString &AText, const QString &ASection, const QString &AIdent, QString &AValue) {
-  const QStringList lines = SplitLines(AText);
+bool ReadValue(const IniText &AText, const QString &ASection, const QString &AIdent, QString &AValue) {
+  const QStringList &lines = AText.lines;
   const qsizetype section = FindSection(lines, ASection);
   if (section < 0)
     return false;
@@ -178,33 +205,42 @@ bool ReadValue(const QString &AText, const QString &ASection, const QString &AId
   return false;
 }
 
-QString WriteValue(const QString &AText, const QString &ASection, const QString &AIdent, const QString &AValue) {
-  QStringList lines = SplitLines(AText);
-  const QString cr = AText.contains(QLatin1String("\r\n")) ? QStringLiteral("\r") : QString();
+// Changes the line of AIdent in ASection, or adds one (and the section when it is missing). Only
+// that line is new; every other line keeps its bytes.
+void WriteValue(IniText &AText, const QString &ASection, const QString &AIdent, const QString &AValue) {
+  QStringList &lines = AText.lines;
+  const bool bytes = AText.encoding == TIniEncoding::ieUtf8 || AText.encoding == TIniEncoding::ieUtf8Bom;
+  bool crlf = false;
+  for (const QString &line : lines)
+    crlf = crlf || line.endsWith(QLatin1Char('\r'));
+  const QString cr = crlf ? QStringLiteral("\r") : QString();
   const QString newLine = AIdent + QLatin1Char('=') + AValue + cr;
+  auto insert = [&](qsizetype AIndex, const QString &ALine) {
+    lines.insert(AIndex, ALine);
+    if (bytes)
+      AText.raw.insert(AText.raw.begin() + AIndex, std::nullopt);
+  };
   const qsizetype section = FindSection(lines, ASection);
   if (section < 0) {
-    lines << QLatin1Char('[') + ASection + QLatin1Char(']') + cr << newLine;
-  } else {
-    qsizetype last = section; // the section's last line that is not blank
-    qsizetype i = section + 1;
-    bool replaced = false;
-    for (; i < lines.size(); ++i) {
-      const IniLine line = ParseLine(WithoutCR(lines.at(i)));
-      if (line.kind == IniLine::ilSection)
-        break;
-      if (line.kind == IniLine::ilKey && SameName(line.name, AIdent)) {
-        lines[i] = newLine;
-        replaced = true;
-        break;
-      }
-      if (!WithoutCR(lines.at(i)).trimmed().isEmpty())
-        last = i;
-    }
-    if (!replaced)
-      lines.insert(last + 1, newLine);
+    insert(lines.size(), QLatin1Char('[') + ASection + QLatin1Char(']') + cr);
+    insert(lines.size(), newLine);
+    return;
   }
-  return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+  qsizetype last = section; // the section's last line that is not blank
+  for (qsizetype i = section + 1; i < lines.size(); ++i) {
+    const IniLine line = ParseLine(WithoutCR(lines.at(i)));
+    if (line.kind == IniLine::ilSection)
+      break;
+    if (line.kind == IniLine::ilKey && SameName(line.name, AIdent)) {
+      lines[i] = newLine;
+      if (bytes)
+        AText.raw[size_t(i)].reset();
+      return;
+    }
+    if (!WithoutCR(lines.at(i)).trimmed().isEmpty())
+      last = i;
+  }
+  insert(last + 1, newLine);
 }
 
 // A name the file format cannot hold would write a line that reads back as something else.
@@ -261,9 +297,8 @@ void IniAccess(const QString &AFileName, const QString &ASection, const QString 
     AResult = AValue;
   try {
     EnsureFolder(AFileName);
-    TIniEncoding encoding;
     if (ARead) {
-      const QString text = LoadText(AFileName, encoding, QStringLiteral("Unable to read %1").arg(AFileName));
+      const IniText text = LoadText(AFileName, QStringLiteral("Unable to read %1").arg(AFileName));
       QString stored;
       if (ReadValue(text, section, ident, stored))
         AResult = ReadResult(stored, AValue, AOperation);
@@ -276,13 +311,11 @@ void IniAccess(const QString &AFileName, const QString &ASection, const QString 
     // A file the user made read-only stays as it is, even for a process that could replace it.
     if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
       throw IniFailure{unable};
-    const QString text = LoadText(AFileName, encoding, unable);
-    const QByteArray bytes = EncodeText(WriteValue(text, section, ident, ValueText(AValue, AOperation)), encoding);
-    QSaveFile file(AFileName);
-    if (!file.open(QIODevice::WriteOnly))
-      throw IniFailure{unable};
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    IniText text = LoadText(AFileName, unable);
+    WriteValue(text, section, ident, ValueText(AValue, AOperation));
+    const QByteArray bytes = EncodeText(text);
+    QString error;
+    if (!WriteFileAtomically(AFileName, bytes, true, error))
       throw IniFailure{unable};
   } catch (const IniFailure &failure) {
     if (AShowErrors)
@@ -294,6 +327,47 @@ void IniAccess(const QString &AFileName, const QString &ASection, const QString 
       ShowMessageDialog(TGenericInformationDialog_Type::gidtError,
                         ARead ? QStringLiteral("Unable to read %1").arg(AFileName)
                               : QStringLiteral("Unable to write to %1").arg(AFileName));
+    IniError = true;
+  }
+}
+
+bool IniValueExists(const QString &AFileName, const QString &ASection, const QString &AIdent) {
+  IniError = false;
+  try {
+    QString unused;
+    return ReadValue(LoadText(AFileName, QString()), ASection.trimmed(), AIdent.trimmed(), unused);
+  } catch (...) {
+    IniError = true;
+    return false;
+  }
+}
+
+void IniDeleteKey(const QString &AFileName, const QString &ASection, const QString &AIdent, bool AShowErrors) {
+  IniError = false;
+  const QString unable = QStringLiteral("Unable to write to %1").arg(AFileName);
+  try {
+    IniText text = LoadText(AFileName, unable);
+    const QString section = ASection.trimmed(), ident = AIdent.trimmed();
+    const qsizetype first = FindSection(text.lines, section);
+    if (first < 0)
+      return;
+    for (qsizetype i = first + 1; i < text.lines.size(); ++i) {
+      const IniLine line = ParseLine(WithoutCR(text.lines.at(i)));
+      if (line.kind == IniLine::ilSection)
+        return;
+      if (line.kind == IniLine::ilKey && SameName(line.name, ident)) {
+        text.lines.removeAt(i);
+        if (size_t(i) < text.raw.size())
+          text.raw.erase(text.raw.begin() + i);
+        QString error;
+        if (!WriteFileAtomically(AFileName, EncodeText(text), true, error))
+          throw IniFailure{unable};
+        return;
+      }
+    }
+  } catch (...) {
+    if (AShowErrors)
+      ShowMessageDialog(TGenericInformationDialog_Type::gidtError, unable);
     IniError = true;
   }
 }

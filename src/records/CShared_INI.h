@@ -38,6 +38,12 @@ void IniWriteInteger(const QString &AFileName, const QString &ASection, const QS
 void IniWriteString(const QString &AFileName, const QString &ASection, const QString &AIdent, const QString &AValue,
                     bool AShowErrors);
 
+// Whether [ASection] AIdent is in the file at all (a read cannot tell a missing key from its
+// default). False when the file cannot be read.
+bool IniValueExists(const QString &AFileName, const QString &ASection, const QString &AIdent);
+// Removes the line of [ASection] AIdent, if there is one; the other lines stay as they are.
+void IniDeleteKey(const QString &AFileName, const QString &ASection, const QString &AIdent, bool AShowErrors);
+
 // A window's remembered placement in the settings file (AppIniFile), in the section named after
 // the window. The restore routines give True and the stored value only when the section holds two
 // whole numbers joined by "|"; anything else counts as nothing stored. The save routines write

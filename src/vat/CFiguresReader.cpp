@@ -2,6 +2,7 @@
 
 #include "records/CGlobal.h"
 #include "records/CShared_CSV.h"
+#include "records/CShared_Files.h"
 #include "records/CShared_Global.h"
 
 #include <QFile>
@@ -357,8 +358,9 @@ bool HasExtension(const QString &AFileName, std::initializer_list<const char *> 
 
 QStringList LoadTextLines(const QString &AFileName) {
   QFile File(AFileName);
-  if (!File.open(QIODevice::ReadOnly))
-    throw EVornalkError(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(AFileName, File.errorString()));
+  QString Error;
+  if (!OpenRegularFile(File, Error))
+    throw EVornalkError(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(AFileName, Error));
   if (File.size() > TFiguresReader::MaxTextFileSize)
     throw EVornalkError(QStringLiteral("The file \"%1\" is too large to be a figures file.").arg(AFileName));
   QByteArray Bytes = File.read(TFiguresReader::MaxTextFileSize + 1);

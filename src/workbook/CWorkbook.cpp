@@ -2,6 +2,7 @@
 
 #include "workbook/CNumberFormat.h"
 #include "workbook/CWorkbookData.h"
+#include "records/CShared_Files.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -1165,8 +1166,9 @@ void TWorkbook::Open(const QString &AFileName) {
   Close();
   QString Name = QFileInfo(AFileName).fileName();
   QFile File(AFileName);
-  if (!File.open(QIODevice::ReadOnly))
-    throw EVornalkError(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(AFileName, File.errorString()));
+  QString Error;
+  if (!OpenRegularFile(File, Error))
+    throw EVornalkError(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(AFileName, Error));
   if (File.size() > MaxFileSize)
     throw EVornalkError(QStringLiteral("The workbook \"%1\" is too large to be read.").arg(Name));
   QByteArray Start = File.peek(4);

@@ -120,7 +120,9 @@ private slots:
     QTest::newRow("critical update") << "critical" << "Critical Update Required";
     QTest::newRow("version below the minimum") << "minimum"
                                                << "Critical Update Required";
-    QTest::newRow("another user's lock") << "locked" << "locked and in use by \"someone-else\"";
+    // The program's own message, with its title, not a plain box.
+    QTest::newRow("another user's lock") << "locked"
+                                         << "Locked Data|The Vornalk data is locked and in use by \"someone-else\".";
     QTest::newRow("lock cannot be written") << "unwritable" << "Unable to create the data lock file.";
     QTest::newRow("no usable application-data folder") << "nodata" << "Unable to create the data lock file.";
   }
@@ -229,8 +231,9 @@ private slots:
     StartProgram(program, VORNALK_HOST_PROGRAM, ProgramEnvironment(home.DataHome()));
     QStringList lines;
     QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
-    // Each failed vendor request was reported: the link table, the notice and the reference date twice.
-    QCOMPARE(lines.filter(QStringLiteral("MODAL UnhandledRESTErrorDialog")).size(), 4);
+    // The first failed request (the link table) is reported; the rest of the start-up does not ask
+    // the service again and goes on with the defaults.
+    QCOMPARE(lines.filter(QStringLiteral("MODAL UnhandledRESTErrorDialog")).size(), 1);
     QVERIFY(QFile::exists(home.Lock()));
     program.write("close\n");
     QVERIFY(program.waitForFinished(20000));

@@ -198,32 +198,40 @@ private slots:
     DataFolder = now;
   }
 
-  // A folder another user holds is refused after "Locked Data"; the data folder stays.
-  // A folder that cannot be locked is refused after its message: one another user holds, and one
-  // in which no lock file can be written. The data folder and its lock stay.
+  // A folder that cannot be locked is refused after its message: one another user holds (the
+  // program's own "Locked Data", with Exit and Learn More), and one in which no lock file can be
+  // written (the plain error box). The data folder and its lock stay.
   void aFolderThatCannotBeLockedIsRefused_data() {
     QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("button");
     QTest::newRow("another user's") << "<root>/other"
-                                    << "someone-else";
+                                    << "GenericInformationDialog"
+                                    << "The Vornalk data is locked and in use by \"someone-else\"."
+                                    << "Exit";
     // A folder in which no one, not even root, may create a file.
     QTest::newRow("not writable") << "/proc"
-                                  << "Unable to create the data lock file.";
+                                  << "MessageDialog"
+                                  << "Unable to create the data lock file."
+                                  << "OK";
   }
   void aFolderThatCannotBeLockedIsRefused() {
     QFETCH(QString, folder);
+    QFETCH(QString, dialog);
     QFETCH(QString, message);
+    QFETCH(QString, button);
     folder.replace(QStringLiteral("<root>"), FEnv->root());
     const QString other = FEnv->path(QStringLiteral("other"));
     QVERIFY(writeFileBytes(other + QStringLiteral("/Lock.dat"), "someone-else"));
     ModalDriver driver;
     TypeAndSave(driver, folder);
-    driver.Then(QStringLiteral("MessageDialog"), [message](QWidget *AWindow) {
+    driver.Then(dialog, [message, button](QWidget *AWindow) {
       QStringList texts;
       for (QLabel *label : AWindow->findChildren<QLabel *>())
         texts << label->text();
       QVERIFY2(texts.join(' ').contains(message), qPrintable(texts.join(' ')));
-      FindButton(AWindow, QStringLiteral("OK"))->click();
+      FindButton(AWindow, button)->click();
     });
     QVERIFY(!ShowDataFolderDialog(nullptr));
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));

@@ -469,19 +469,37 @@ private slots:
     QVERIFY(QFile::exists(FEnv->appDataPath() + QStringLiteral("/Lock.dat")));
   }
 
+  // A page id that no entry has keeps the Welcome page; a malformed placement is no placement;
+  // the preferences are applied at creation. A stored data folder that names no usable folder
+  // (gone, empty, relative, a file) is no data folder: the program's own is used, and nothing is
+  // written in the working folder or at the root.
+  void startUpWithSettingsThatNameNothing_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("gone") << QByteArray("/no/such/folder");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("relative") << QByteArray("work");
+    QTest::newRow("a file") << QByteArray("<root>/work/plain");
+  }
   void startUpWithSettingsThatNameNothing() {
-    // A page id that no entry has keeps the Welcome page; a malformed placement is no placement;
-    // the preferences are applied at creation.
+    QFETCH(QByteArray, data);
+    data.replace("<root>", FEnv->root().toUtf8());
+    QVERIFY(writeFileBytes(FEnv->path(QStringLiteral("work/plain")), "x"));
+    const QString oldCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(FEnv->root()));
     QVERIFY(writeFileBytes(iniPath(), "[Application]\nSelectedMenuItem=99\nDisableValueAddedTax=1\n"
-                                      "Data=/no/such/folder\nImportedVornalkVAT=1\n[MainForm]\nLeftTop=abc\nWidthHeight=5\n"));
+                                      "Data=" + data + "\nImportedVornalkVAT=1\n[MainForm]\nLeftTop=abc\nWidthHeight=5\n"));
     start();
+    QDir::setCurrent(oldCurrent);
     QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome"));
     QCOMPARE(FForm->size(), QSize(1084, 711));
     QVERIFY(!MainForm_Menu->ItemPanel(miVAT)->isEnabled());
     QVERIFY(!find("MCW_VATPanel")->isEnabled());
-    QCOMPARE(DataFolder, FEnv->appDataPath()); // the stored folder does not exist
+    QCOMPARE(DataFolder, FEnv->appDataPath());
+    QVERIFY(QFile::exists(FEnv->appDataPath() + QStringLiteral("/Lock.dat")));
+    QVERIFY(!QFile::exists(FEnv->path(QStringLiteral("work/Lock.dat"))));
+    QVERIFY(!QFile::exists(FEnv->path(QStringLiteral("Lock.dat"))));
     FForm->close();
-    QVERIFY(readFileBytes(iniPath()).contains("Data=/no/such/folder")); // the stored value is kept
+    QVERIFY(readFileBytes(iniPath()).contains("Data=" + data + "\n")); // the stored value is kept
   }
 
   // A remembered page whose section is switched off (Income Tax always, VAT by the preference)

@@ -8,6 +8,7 @@
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CShared_Global.h"
+#include "standins/SilentStandin.h"
 #include "standins/VendorStandin.h"
 #include "support/ModalDriver.h"
 #include "support/TestCertificates.h"
@@ -16,12 +17,17 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+
+#include <sys/stat.h>
 
 namespace {
 QByteArray Notice(const char *AVersion, const char *AMinimum = "1.0", const char *AForce = "0",
@@ -201,6 +207,58 @@ private slots:
     QVERIFY(DataIO);
   }
 
+  // A vendor service that accepts and never answers costs one error and one bounded wait: the
+  // rest of the start-up does not ask it again and reaches the user's data with the defaults.
+  void aSilentVendorServiceCostsOneErrorAndOneWait() {
+    SilentStandin silent;
+    QVERIFY(writeFileBytes(iniPath(), QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n"
+                                                     "[Application]\nBusinessNotFound=0\nImportedVornalkVAT=1\n")
+                                          .arg(silent.baseUrl(), FCertificates.caFile())
+                                          .toUtf8()));
+    ServerUrls.clear();
+    ModalDriver driver(90000);
+    driver.Click(QStringLiteral("UnhandledRESTErrorDialog"), QStringLiteral("ButtonClose"));
+    QElapsedTimer clock;
+    clock.start();
+    FForm = std::make_unique<TMainForm>();
+    FForm->show();
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->Running(), 90000);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(driver.Seen().size(), 1);
+    QCOMPARE(silent.connections(), 1);
+    // One wait of the service's time-out (20 s), not one per request.
+    QVERIFY2(clock.elapsed() < 40000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(DataIO);
+    QCOMPARE(FForm->ServerDate(), DateTimeFromQDate(QDate::currentDate()));
+    QVERIFY(ServerUrls.isEmpty());
+  }
+
+  // A start-up abandoned by an error (here a lock file that is a pipe) never filled the lists:
+  // closing keeps the stored selections instead of writing empty ones.
+  void selectionsSurviveAnAbandonedStartUp() {
+    writeIni("SelectedBusiness=Acme Trading Ltd\nSelectedTaxpayer=Jo Bloggs\n");
+    QVERIFY(QDir().mkpath(FEnv->appDataPath()));
+    QCOMPARE(::mkfifo(QFile::encodeName(FEnv->appDataPath() + QStringLiteral("/Lock.dat")).constData(), 0600), 0);
+    ModalDriver driver;
+    driver.Then(QStringLiteral("MessageDialog"), [](QWidget *AWindow) {
+      QStringList texts;
+      for (QLabel *label : AWindow->findChildren<QLabel *>())
+        texts << label->text();
+      QVERIFY2(texts.join(' ').contains(QLatin1String("Not a regular file")), qPrintable(texts.join('|')));
+      FindButton(AWindow, QStringLiteral("OK"))->click();
+    });
+    FForm = std::make_unique<TMainForm>();
+    FForm->show();
+    QTRY_VERIFY(driver.Done());
+    flushPostedEvents();
+    QVERIFY(!FForm->Running());
+    QVERIFY(!DataIO);
+    FForm->close();
+    FForm.reset();
+    QVERIFY(ini().contains("SelectedBusiness=Acme Trading Ltd\n"));
+    QVERIFY(ini().contains("SelectedTaxpayer=Jo Bloggs\n"));
+  }
+
   // Each option link opens its action: the welcome page's links call the handlers themselves, the
   // options page's links go through the menu.
   void optionLinksReachTheirActions_data() {
@@ -302,7 +360,11 @@ private slots:
       AWindow->findChild<QLineEdit *>(QStringLiteral("FolderEdit"))->setText(other);
       AWindow->findChild<QPushButton *>(QStringLiteral("Dialog1ButtonOk"))->click();
     });
-    driver.Click(QStringLiteral("MessageDialog"), QStringLiteral("OK"));
+    // The program's own "Locked Data"; Exit refuses the folder.
+    driver.Then(QStringLiteral("GenericInformationDialog"), [](QWidget *AWindow) {
+      QCOMPARE(AWindow->windowTitle().trimmed(), QStringLiteral("Locked Data"));
+      FindButton(AWindow, QStringLiteral("Exit"))->click();
+    });
     MainForm_Menu->Click(miOptionsDataFolder);
     flushPostedEvents();
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));

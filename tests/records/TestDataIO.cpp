@@ -3,6 +3,7 @@
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CUserInterface.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -10,8 +11,6 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -298,40 +297,56 @@ private slots:
     QCOMPARE((QStringList{c, f, p, d, r, t}), (QStringList{"c1", "f1", "p1", "d1", "r1", "t1"}));
   }
 
+  // The disk "fills up" while the new file is written: the save fails with the system's reason,
+  // nothing is renamed, and the old file stays byte for byte and listed. A small record is the
+  // case that once slipped through: all of it waits in the write buffer until the commit.
+  void aFailedWriteLeavesTheOldFileWhole_data() {
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<bool>("limitAtOldSize");
+    QTest::newRow("small record") << 100 << true;
+    QTest::newRow("large record") << 20000 << false;
+  }
   void aFailedWriteLeavesTheOldFileWhole() {
+    QFETCH(int, notes);
+    QFETCH(bool, limitAtOldSize);
     TDataIO store;
     QString file;
     store.BusinessAdd(true, QString(), QString(), QString(), "Acme", QString(), "123456789", file);
     QVERIFY(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther));
     QCOMPARE(Mode(file), 0604);
     const QByteArray before = readFileBytes(file);
-    const QStringList filesBefore = QDir(Folder()).entryList(QDir::Files | QDir::Hidden);
+    const QStringList filesBefore = QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
 
-    // The disk "fills up" part-way through the new file: the write fails, nothing is renamed.
     std::unique_ptr<TJson_Business> business = store.BusinessLoad(file);
-    business->SetNotes(QString(20000, u'n'));
-    struct rlimit old {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    void (*oldHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 4096;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool raised = false;
-    try {
-      store.BusinessSave(*business, file);
-    } catch (const EVornalkError &e) {
-      raised = e.message().contains(file);
+    business->SetNotes(QString(notes, u'n'));
+    QString error;
+    {
+      FileSizeLimit full(limitAtOldSize ? rlim_t(before.size()) : 4096);
+      QVERIFY(full.active());
+      try {
+        store.BusinessSave(*business, file);
+      } catch (const EVornalkError &e) {
+        error = e.message();
+      }
     }
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
-    QVERIFY(raised);
+    QCOMPARE(error, QStringLiteral("Cannot write file \"%1\". File too large").arg(file));
     QCOMPARE(readFileBytes(file), before);
-    QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden), filesBefore);
+    QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System), filesBefore);
+    QCOMPARE(Names(store.BusinessList()), QStringList{"Acme"});
 
     // A write that succeeds also makes an existing file owner-only again.
     store.BusinessSave(*business, file);
-    QCOMPARE(store.BusinessLoad(file)->Notes().size(), 20000);
+    QCOMPARE(store.BusinessLoad(file)->Notes().size(), notes);
     QCOMPARE(Mode(file), 0600);
+  }
+
+  // A record file that is a pipe is read by nobody: it is left out at once, never waited on.
+  void aPipeIsNoRecord() {
+    WriteRecord("Good.business", "{\"name\":\"Good\"}");
+    QCOMPARE(::mkfifo(QFile::encodeName(InFolder("Pipe.business")).constData(), 0600), 0);
+    TDataIO store;
+    QCOMPARE(Names(store.BusinessList()), QStringList{"Good"});
+    QVERIFY_THROWS_EXCEPTION(EVornalkError, store.BusinessLoad(InFolder("Pipe.business")));
   }
 
   void unreadableFilesAreLeftOutAndNamedOnce() {

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <clocale>
 
 namespace {
@@ -303,8 +305,15 @@ private slots:
 
   void lockCycle() {
     QVERIFY(!DataLocked());
-    QVERIFY(CreateDataLock());
+    // Readable by the other users of a shared folder, whatever the umask says.
+    const mode_t oldMask = ::umask(0077);
+    const bool created = CreateDataLock();
+    ::umask(oldMask);
+    QVERIFY(created);
     QCOMPARE(readFileBytes(Lock()), GetWindowsUserName().toUtf8());
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(Lock()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0644));
     QVERIFY(!DataLocked()); // our own
     QVERIFY(DeleteDataLock());
     QVERIFY(!QFile::exists(Lock()));
@@ -389,11 +398,36 @@ private slots:
     QCOMPARE(second, first);
     QCOMPARE(IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("DeviceId"), QString(), false),
              first);
-    // A stored value is used as it stands, whatever its form.
-    IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("DeviceId"), QStringLiteral("hand-made"),
-                   true);
+    QVERIFY(FUI.messages.isEmpty());
+  }
+
+  // A stored identifier of 32 hexadecimal digits is used as it stands; anything else would spoil
+  // every request's headers and is replaced, once, as a missing one is.
+  void storedDeviceIdOfAnotherFormIsReplaced_data() {
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("upper case") << QByteArray("0123456789ABCDEF0123456789ABCDEF") << true;
+    QTest::newRow("lower case") << QByteArray("0123456789abcdef0123456789abcdef") << true;
+    QTest::newRow("cut short") << QByteArray("0123456789ABCDEF0123456789ABCDE") << false;
+    QTest::newRow("one digit too many") << QByteArray("0123456789ABCDEF0123456789ABCDEF0") << false;
+    QTest::newRow("a line break inside") << QByteArray("0123456789ABCDEF\r0123456789ABCDE") << false;
+    QTest::newRow("with hyphens") << QByteArray("01234567-89AB-CDEF-0123-456789ABCDEF") << false;
+    QTest::newRow("hand-made") << QByteArray("hand-made") << false;
+  }
+  void storedDeviceIdOfAnotherFormIsReplaced() {
+    QFETCH(QByteArray, stored);
+    QFETCH(bool, kept);
+    QVERIFY(writeFileBytes(AppIniFile, "[Application]\nDeviceId=" + stored + "\n"));
+    QString first, second;
+    GetDeviceId(first);
     GetDeviceId(second);
-    QCOMPARE(second, QStringLiteral("hand-made"));
+    QCOMPARE(second, first);
+    if (kept) {
+      QCOMPARE(first.toUtf8(), stored);
+    } else {
+      QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(first).hasMatch(), qPrintable(first));
+      QCOMPARE(readFileBytes(AppIniFile), "[Application]\nDeviceId=" + first.toUtf8() + "\n");
+    }
     QVERIFY(FUI.messages.isEmpty());
   }
 

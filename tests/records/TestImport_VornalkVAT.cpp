@@ -6,6 +6,7 @@
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "records/CUserInterface.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -200,6 +201,70 @@ private slots:
       QCOMPARE(FUI.messages.size(), 1);
       QVERIFY(FUI.messages[0].contains("Clients.dat"));
     }
+  }
+
+  // The earlier product's "Data" names no usable folder (empty, relative, a file): its default
+  // folder is read and the current data folder written, never "/" or the working folder.
+  void anOldFolderSettingThatNamesNoFolderIsIgnored_data() {
+    QTest::addColumn<QString>("data");
+    QTest::newRow("empty") << "";
+    QTest::newRow("relative") << "moved";
+    QTest::newRow("a file") << "<root>/plain";
+  }
+  void anOldFolderSettingThatNamesNoFolderIsIgnored() {
+    QFETCH(QString, data);
+    data.replace("<root>", FEnv->root());
+    QVERIFY(writeFileBytes(FEnv->path("plain"), "x"));
+    QVERIFY(QDir().mkpath(FEnv->path("moved")));
+    QVERIFY(QDir::setCurrent(FEnv->root()));
+    QVERIFY(writeFileBytes(oldDefault() + "App.ini", ("[Application]\r\nData=" + data + "\r\n").toUtf8()));
+    TImport_VornalkVAT import;
+    QCOMPARE(import.ReadFolder(), oldDefault());
+    QCOMPARE(import.WriteFolder(), AppDataPath + "/");
+  }
+
+  // A write that fails after the moved folder was locked (a full disk) takes back what the import
+  // did: the files it wrote, the new folder's lock, and the two settings, each restored as it was
+  // before, and a key that was not there is removed again rather than left empty.
+  void aFailedWriteRestoresTheSettingsAsTheyWere_data() {
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("records");
+    QTest::addColumn<int>("limit"); // -1: the size of the settings once "Data" is written
+    QTest::newRow("records cannot be written") << QByteArray("[Application]\nShowHints=1\n") << true << 150;
+    QTest::newRow("keys that were there") << QByteArray("[Application]\nData=<app>\nSelectedBusiness=Old\n") << true
+                                          << 150;
+    QTest::newRow("the selected business cannot be written")
+        << QByteArray("[Application]\nShowHints=1\n") << false << -1;
+  }
+  void aFailedWriteRestoresTheSettingsAsTheyWere() {
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, records);
+    QFETCH(int, limit);
+    const QString moved = FEnv->path("moved");
+    QVERIFY(QDir().mkpath(moved));
+    if (records)
+      QVERIFY(writeFileBytes(moved + "/Agents.dat", AgentsDat));
+    QVERIFY(writeFileBytes(oldDefault() + "App.ini",
+                           ("[Application]\r\nData=" + moved + "\r\nClient=Bakery\r\n").toUtf8()));
+    ini.replace("<app>", AppDataPath.toUtf8());
+    QVERIFY(writeFileBytes(AppIniFile, ini));
+    if (limit < 0)
+      limit = int(ini.size() + QByteArray("Data=").size() + moved.toUtf8().size() + 2);
+
+    TImport_VornalkVAT import;
+    bool imported = true;
+    {
+      FileSizeLimit full(static_cast<rlim_t>(limit));
+      QVERIFY(full.active());
+      imported = import.ImportVornalkVAT();
+    }
+    QVERIFY(!imported);
+    QCOMPARE(readFileBytes(AppIniFile), ini);
+    QVERIFY(!done());
+    QCOMPARE(DataFolder, AppDataPath);
+    QVERIFY(QFile::exists(AppDataPath + "/Lock.dat"));
+    QCOMPARE(QDir(moved).entryList(QDir::Files | QDir::Hidden),
+             records ? QStringList{"Agents.dat"} : QStringList());
   }
 
   // Records already in the data folder: the settings are taken over, no record is imported.

@@ -3,6 +3,7 @@
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "records/CUserInterface.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <optional>
 #include <sys/stat.h>
 
 namespace {
@@ -138,6 +140,15 @@ private slots:
                                       << "k" << QStringLiteral("£");
     QTest::newRow("Windows code page") << QByteArray("[A]\nk=\xA3\x80\n") << "A"
                                        << "k" << QStringLiteral("£€");
+    // One line in the old code page leaves the UTF-8 lines around it as they are.
+    QTest::newRow("one line in the code page") << QByteArray("[A]\nold=Caf\xE9\nk=\xC2\xA3"
+                                                             "5\n")
+                                               << "A"
+                                               << "k" << QStringLiteral("£5");
+    QTest::newRow("the line in the code page") << QByteArray("[A]\nold=Caf\xE9\nk=\xC2\xA3"
+                                                             "5\n")
+                                               << "A"
+                                               << "old" << QStringLiteral("Café");
   }
   void stringRules() {
     QFETCH(QByteArray, file);
@@ -202,6 +213,16 @@ private slots:
                                                    << "k" << QByteArray("[A]\nk=/new\nk=2\n");
     QTest::newRow("UTF-8 mark kept") << QByteArray("\xEF\xBB\xBF[A]\nk=1\n") << "A"
                                      << "k" << QByteArray("\xEF\xBB\xBF[A]\nk=/new\n");
+    // The other lines keep their bytes, whatever their encoding: nothing is re-encoded.
+    const QByteArray mixed = "[A]\nold=Caf\xE9\nk=1\nnew=\xC2\xA3"
+                             "5\n";
+    QTest::newRow("lines in two encodings kept")
+        << mixed << "A"
+        << "k"
+        << QByteArray("[A]\nold=Caf\xE9\nk=/new\nnew=\xC2\xA3"
+                      "5\n");
+    QTest::newRow("key added beside them") << mixed << "A"
+                                           << "z" << mixed + "z=/new\n";
   }
   void writeChangesOnlyItsOwnLine() {
     QFETCH(QByteArray, before);
@@ -257,12 +278,17 @@ private slots:
                                                << "Unable to write to %1";
     QTest::newRow("read-only file") << "readOnly"
                                     << "Unable to write to %1";
+    QTest::newRow("full disk") << "fullDisk"
+                               << "Unable to write to %1";
+    QTest::newRow("settings file is a pipe") << "pipe"
+                                             << "Unable to write to %1";
   }
   void failuresNeverRaise() {
     QFETCH(QString, setup);
     QFETCH(QString, message);
     QString file = FFile;
     QByteArray content = "[A]\nk=7\n";
+    std::optional<FileSizeLimit> full;
     if (setup == QLatin1String("empty")) {
       file.clear();
     } else if (setup == QLatin1String("folderIsFile")) {
@@ -270,6 +296,14 @@ private slots:
       file = FEnv->path(QStringLiteral("plain/App.ini"));
     } else if (setup == QLatin1String("fileIsFolder")) {
       QVERIFY(QDir().mkpath(FFile));
+    } else if (setup == QLatin1String("pipe")) {
+      // Nobody ever writes into it: opening it to read must not wait for a writer.
+      QVERIFY(QDir().mkpath(AppDataPath));
+      QCOMPARE(::mkfifo(QFile::encodeName(FFile).constData(), 0600), 0);
+    } else if (setup == QLatin1String("fullDisk")) {
+      QVERIFY(writeFileBytes(FFile, content));
+      full.emplace(content.size() / 2);
+      QVERIFY(full->active());
     } else {
       QVERIFY(writeFileBytes(FFile, content));
       QVERIFY(QFile::setPermissions(FFile, QFileDevice::ReadOwner | QFileDevice::ReadUser));
@@ -286,11 +320,16 @@ private slots:
     QCOMPARE(FUI.messages.size(), 2);
 
     // Reads give what is there (or the default) and stay silent unless asked.
-    const int readBack = setup == QLatin1String("readOnly") ? 7 : 5;
-    QCOMPARE(IniReadInteger(file, QStringLiteral("A"), QStringLiteral("k"), 5, false), readBack);
+    const bool kept = setup == QLatin1String("readOnly") || setup == QLatin1String("fullDisk");
+    QCOMPARE(IniReadInteger(file, QStringLiteral("A"), QStringLiteral("k"), 5, false), kept ? 7 : 5);
     QCOMPARE(FUI.messages.size(), 2);
-    if (setup == QLatin1String("readOnly"))
+    full.reset();
+    if (kept) {
+      // The old file, byte for byte, and no half-written file beside it.
       QCOMPARE(readFileBytes(FFile), content);
+      QCOMPARE(QDir(AppDataPath).entryList(QDir::Files | QDir::Hidden | QDir::System),
+               QStringList{QStringLiteral("App.ini")});
+    }
   }
 
   void unreadableFileGivesDefaultAndIsReportedWhenAsked() {

@@ -3,6 +3,7 @@
 
 #include "framework/CShared_Window.h"
 #include "vat/CFiguresIO.h"
+#include "workbook/CWorkbook.h"
 
 #include <QComboBox>
 #include <QLabel>

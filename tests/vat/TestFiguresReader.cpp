@@ -5,11 +5,13 @@
 
 #include "support/TestEnv.h"
 #include "vat/CFiguresReader.h"
+#include "workbook/CWorkbook.h"
 
 #include <QDir>
 #include <QTest>
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -345,6 +347,33 @@ private slots:
     QCOMPARE(Figures.DataOutAsString(0), QStringLiteral("Sheet not found"));
     Figures.ReadCSVFigure(1, 2, false, NullHint, {});
     QCOMPARE(Figures.DataOutAsString(1), QStringLiteral("Blank value"));
+  }
+
+  // A pipe given a figures file's name is no figures file, and reading it anyway (text or
+  // workbook) is refused at once with a clear error: it is never opened to wait for a writer.
+  void aPipeIsNoFiguresFile_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("text") << "figures.csv";
+    QTest::newRow("workbook") << "figures.xlsx";
+  }
+  void aPipeIsNoFiguresFile() {
+    QFETCH(QString, name);
+    TestEnv Env;
+    const QString Path = Env.path(name);
+    QCOMPARE(::mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
+    QVERIFY(!TFiguresReader::ValidFile(Path));
+    QString Message;
+    try {
+      if (name.endsWith(".csv")) {
+        LoadTextLines(Path);
+      } else {
+        TWorkbook Workbook;
+        Workbook.Open(Path);
+      }
+    } catch (const EVornalkError &E) {
+      Message = E.message();
+    }
+    QCOMPARE(Message, QStringLiteral("The file \"%1\" cannot be opened: Not a regular file").arg(Path));
   }
 
   // Clear is what the callers do before they read every figure again: the figures and both sets

@@ -17,6 +17,7 @@
 #include "records/CShared_INI.h"
 #include "records/CUserInterface.h"
 #include "standins/HmrcStandin.h"
+#include "support/FileSizeLimit.h"
 #include "support/ModalDriver.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
@@ -36,6 +37,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+
+#include <optional>
 #include <QUrl>
 
 #include <memory>
@@ -460,12 +463,26 @@ private slots:
                         R"("totalAcquisitionsExVAT": 0,"finalised": true})"));
   }
 
+  // The receipt cannot be saved: a folder (not empty) stands in the business file's place, or the
+  // disk is full (then the old business file stays as it was, byte for byte).
+  void anAcceptedReturnIsNeverSentAgain_data() {
+    QTest::addColumn<bool>("fullDisk");
+    QTest::newRow("record file replaced by a folder") << false;
+    QTest::newRow("full disk") << true;
+  }
   void anAcceptedReturnIsNeverSentAgain() {
+    QFETCH(bool, fullDisk);
     Open();
     FForm->FiguresFile->setText(Write(QStringLiteral("return.csv"), KGoodCsv));
-    // The business file cannot be written: a folder (not empty) stands in its place.
-    QVERIFY(QFile::remove(FBusinessFile));
-    QVERIFY(writeFileBytes(FBusinessFile + QStringLiteral("/keep"), "x"));
+    const QByteArray before = readFileBytes(FBusinessFile);
+    std::optional<FileSizeLimit> full;
+    if (fullDisk) {
+      full.emplace(static_cast<rlim_t>(before.size()));
+      QVERIFY(full->active());
+    } else {
+      QVERIFY(QFile::remove(FBusinessFile));
+      QVERIFY(writeFileBytes(FBusinessFile + QStringLiteral("/keep"), "x"));
+    }
 
     ModalDriver driver;
     PressSubmit(driver, QStringLiteral("Submit"));
@@ -485,6 +502,12 @@ private slots:
     QTRY_VERIFY(!FForm->isVisible());
     QCOMPARE(FForm->result(), mrOk);
     QCOMPARE(Posts().size(), 1);
+    full.reset();
+    if (fullDisk) {
+      QCOMPARE(readFileBytes(FBusinessFile), before);
+      QCOMPARE(QDir(DataFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+               QStringList{QFileInfo(FBusinessFile).fileName()});
+    }
   }
 
   // Every way of closing with OK goes through the same backstop: with a figure in error, or once

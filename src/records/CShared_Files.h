@@ -1,0 +1,21 @@
+#pragma once
+// Reading and replacing whole files safely. Every file the program keeps (record files, App.ini,
+// the obscured store the build makes) is replaced through WriteFileAtomically, and every file it
+// reads from outside (settings, records, figures files, the lock file) is opened through
+// OpenRegularFile.
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+// Replaces AFileName with ABytes as a whole: the bytes go to a temporary file in the same folder,
+// which is flushed, synced and checked before it is renamed over the old file. On any failure (a
+// full disk, a file size limit, a folder that cannot be written) the old file is left as it was,
+// the temporary file is removed and the result is False with the system's reason in AError.
+// AOwnerOnly makes the new file readable and writable by its owner only (0600).
+bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, bool AOwnerOnly, QString &AError);
+
+// Opens AFile (by its fileName()) for reading, but only when it is a regular file: a pipe, a
+// socket, a device or a folder is refused with "Not a regular file" in AError instead of blocking
+// or reading without end. False with the system's reason in AError when it cannot be opened.
+bool OpenRegularFile(QFile &AFile, QString &AError);
