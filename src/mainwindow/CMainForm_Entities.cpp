@@ -182,13 +182,9 @@ void TMainForm::FillBusinesses(const QString &AFileName) {
   TGrid *grid = EntityGrid(TDataIO_Type::diotBusiness);
   TDrawingGuard drawing(grid);
   grid->Clear();
-  for (const TDataIO_Entry &entry : DataIO->BusinessList()) {
-    const std::unique_ptr<TJson_Business> business = DataIO->BusinessLoad(entry.FileName);
-    if (!business)
-      throw EVornalkError(QStringLiteral("%1 holds no business.").arg(entry.FileName));
-    grid->AddRow({business->Name(), business->Vrn(), DataIO->AgentScreenName(business->AgentGUID()),
-                  YesNoText(business->Active())});
-  }
+  // The store keeps what it read of each record when it listed the folder: no file is read here.
+  for (const TDataIO_Entry &entry : DataIO->BusinessList())
+    grid->AddRow({entry.Name, entry.TaxNumber, DataIO->AgentScreenName(entry.AgentGUID), YesNoText(entry.Active)});
   if (!DataIO->BusinessList().empty() && !AFileName.isEmpty())
     grid->SetRow(DataIO->EntityIndex(TDataIO_Type::diotBusiness, AFileName) + 1);
 }
@@ -202,13 +198,8 @@ void TMainForm::FillTaxPayers(const QString &AFileName) {
   TGrid *grid = EntityGrid(TDataIO_Type::diotTaxPayer);
   TDrawingGuard drawing(grid);
   grid->Clear();
-  for (const TDataIO_Entry &entry : DataIO->TaxPayerList()) {
-    const std::unique_ptr<TJson_TaxPayer> taxPayer = DataIO->TaxPayerLoad(entry.FileName);
-    if (!taxPayer)
-      throw EVornalkError(QStringLiteral("%1 holds no taxpayer.").arg(entry.FileName));
-    grid->AddRow({taxPayer->Name(), taxPayer->Nin(), DataIO->AgentScreenName(taxPayer->AgentGUID()),
-                  YesNoText(taxPayer->Active())});
-  }
+  for (const TDataIO_Entry &entry : DataIO->TaxPayerList())
+    grid->AddRow({entry.Name, entry.TaxNumber, DataIO->AgentScreenName(entry.AgentGUID), YesNoText(entry.Active)});
   if (!DataIO->TaxPayerList().empty() && !AFileName.isEmpty())
     grid->SetRow(DataIO->EntityIndex(TDataIO_Type::diotTaxPayer, AFileName) + 1);
 }
@@ -219,13 +210,9 @@ void TMainForm::FillAgentsGrid(const QString &AFileName) {
   TGrid *grid = EntityGrid(TDataIO_Type::diotAgent);
   TDrawingGuard drawing(grid);
   grid->Clear();
-  for (const TDataIO_Entry &entry : DataIO->AgentList()) {
-    const std::unique_ptr<TJson_Agent> agent = DataIO->AgentLoad(entry.FileName);
-    if (!agent)
-      throw EVornalkError(QStringLiteral("%1 holds no agent.").arg(entry.FileName));
-    grid->AddRow({agent->Name(), agent->Vrn(), YesNoText(agent->EnrolledIT()), YesNoText(agent->EnrolledVAT()),
-                  YesNoText(agent->Active())});
-  }
+  for (const TDataIO_Entry &entry : DataIO->AgentList())
+    grid->AddRow({entry.Name, entry.TaxNumber, YesNoText(entry.EnrolledIT), YesNoText(entry.EnrolledVAT),
+                  YesNoText(entry.Active)});
   if (!DataIO->AgentList().empty() && !AFileName.isEmpty())
     grid->SetRow(DataIO->EntityIndex(TDataIO_Type::diotAgent, AFileName) + 1);
 }
