@@ -8,12 +8,13 @@
 
 #include <QCollator>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <utility>
 
 TDataIO *DataIO = nullptr;
@@ -276,19 +277,32 @@ void TDataIO::BuildList(TDataIO_Type ADataType) {
   const QString extension = Extension(ADataType);
 
   TDataIO_List found;
-  // System takes in dangling links, which are entity files that cannot be read and must be named.
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QFileInfo info = it.fileInfo();
-    if (!info.fileName().endsWith(extension, Qt::CaseInsensitive))
+  // The folder is read as it stands, without asking for each file's details: only a name the
+  // folder does not type (a link, or a file system that does not say) is looked up. Links that
+  // lead nowhere are entity files that cannot be read and must be named; folders, pipes and
+  // devices of that name are nobody's record.
+  const QByteArray encodedFolder = QFile::encodeName(folder);
+  DIR *dir = ::opendir(encodedFolder.constData());
+  if (!dir)
+    throw EVornalkError(QStringLiteral("The system cannot find the path specified: %1").arg(folder));
+  const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+  while (const dirent *d = ::readdir(dir)) {
+    const QString name = QFile::decodeName(d->d_name);
+    if (!name.endsWith(extension, Qt::CaseInsensitive))
       continue;
-    if (info.exists() && !info.isFile())
-      continue; // a pipe or device of that name is nobody's record
+    if (d->d_type != DT_REG) {
+      if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN)
+        continue;
+      struct stat st {};
+      const QByteArray path = encodedFolder + '/' + d->d_name;
+      if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        continue;
+    }
     TDataIO_Entry entry;
-    if (ReadEntry(ADataType, path, entry))
+    if (ReadEntry(ADataType, prefix + name, entry))
       found.push_back(std::move(entry));
   }
+  ::closedir(dir);
 
   std::vector<QCollatorSortKey> keys;
   keys.reserve(found.size());
@@ -776,8 +790,16 @@ QString TDataIO::OAuthToken(TMTD_Type AMTDType, TDataIO_Token AToken) {
   }
   int index = -1;
   if (AgentState(agentGUID, index) == 1) {
-    std::unique_ptr<TJson_Agent> agent = RequireRecord<TJson_Agent>(FAgentList[size_t(index)].FileName);
-    return AToken == TDataIO_Token::diotAccess ? agent->AccessToken() : agent->RefreshToken();
+    // The agent's token is read from its file at each call: only that member, as the record would read it.
+    const QString &fileName = FAgentList[size_t(index)].FileName;
+    const char *const names[] = {AToken == TDataIO_Token::diotAccess ? "accessToken" : "refreshToken"};
+    const QByteArray bytes = ReadEntityFileBytes(fileName);
+    const std::optional<std::vector<TJsonMemberValue>> values =
+        bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), names, 1)
+                                         : JsonObjectMembers(EntityFileText(bytes), names, 1);
+    if (!values)
+      RaiseNoRecord(fileName);
+    return (*values)[0].Text;
   }
   return AToken == TDataIO_Token::diotAccess ? access : refresh;
 }

@@ -338,6 +338,22 @@ private:
   int FWanted = -1;
 };
 
+// Whether the bytes may hold the number -0: a "-0" where a value can start (after ":", ",", "[" or
+// blanks, or at the start). A "-0" inside a date such as "2024-05-07" cannot be that number,
+// and the parser then reads straight from memory.
+bool MayHoldNegativeZero(QByteArrayView AUtf8) {
+  for (qsizetype at = AUtf8.indexOf(QByteArrayView("-0")); at >= 0;
+       at = AUtf8.indexOf(QByteArrayView("-0"), at + 1)) {
+    if (at == 0)
+      return true;
+    const char before = AUtf8[at - 1];
+    if (before == ':' || before == ',' || before == '[' || before == ' ' || before == '\t' || before == '\n' ||
+        before == '\r')
+      return true;
+  }
+  return false;
+}
+
 // Runs the parser over UTF-8 bytes. The integer event carries no text, and only the source can
 // tell "-0" from "0": when the bytes hold "-0" the parser reads through an iterator that tells
 // how far it has read; otherwise straight from memory.
@@ -347,7 +363,7 @@ template <typename THandler> bool RunJsonParser(QByteArrayView AUtf8, THandler &
   AHandler.FBegin = begin;
   AHandler.FRead = nullptr;
   try {
-    if (AUtf8.indexOf(QByteArrayView("-0")) < 0)
+    if (!MayHoldNegativeZero(AUtf8))
       return nlohmann::json::sax_parse(begin, end, &AHandler, nlohmann::json::input_format_t::json, true, false);
     const char *read = begin;
     AHandler.FRead = &read;
