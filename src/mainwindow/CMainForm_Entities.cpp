@@ -60,13 +60,13 @@ const QString KDelete = QStringLiteral("Delete");
 TGrid *TMainForm::EntityGrid(TDataIO_Type AType) const {
   switch (AType) {
   case TDataIO_Type::diotAgent:
-    return findChild<TGrid *>(QStringLiteral("MCO_CA_AgentsGrid"));
+    return Find<TGrid>("MCO_CA_AgentsGrid");
   case TDataIO_Type::diotBusiness:
-    return findChild<TGrid *>(QStringLiteral("MCVAT_CB_BusinessesGrid"));
+    return Find<TGrid>("MCVAT_CB_BusinessesGrid");
   case TDataIO_Type::diotTaxPayer:
     break;
   }
-  return findChild<TGrid *>(QStringLiteral("MCIT_CTP_TaxPayersGrid"));
+  return Find<TGrid>("MCIT_CTP_TaxPayersGrid");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -86,14 +86,14 @@ void TMainForm::SetUpEntities() {
   EntityGrid(TDataIO_Type::diotBusiness)->SetHighlightSelectedRow(false);
   EntityGrid(TDataIO_Type::diotTaxPayer)->SetHighlightSelectedRow(false);
 
-  connect(findChild<QPushButton *>(QStringLiteral("MCO_CA_AgentsAdd")), &QPushButton::clicked, this,
-          Guarded([this] { MCO_CA_AgentsAddClick(findChild<QObject *>(QStringLiteral("MCO_CA_AgentsAdd"))); }));
+  connect(Find<QPushButton>("MCO_CA_AgentsAdd"), &QPushButton::clicked, this,
+          Guarded([this] { MCO_CA_AgentsAddClick(Find<QObject>("MCO_CA_AgentsAdd")); }));
   connect(
-      findChild<QPushButton *>(QStringLiteral("MCVAT_CB_BusinessesAdd")), &QPushButton::clicked, this,
-      Guarded([this] { MCVAT_CB_BusinessesAddClick(findChild<QObject *>(QStringLiteral("MCVAT_CB_BusinessesAdd"))); }));
+      Find<QPushButton>("MCVAT_CB_BusinessesAdd"), &QPushButton::clicked, this,
+      Guarded([this] { MCVAT_CB_BusinessesAddClick(Find<QObject>("MCVAT_CB_BusinessesAdd")); }));
   connect(
-      findChild<QPushButton *>(QStringLiteral("MCIT_CTP_TaxPayersAdd")), &QPushButton::clicked, this,
-      Guarded([this] { MCIT_CTP_TaxPayersAddClick(findChild<QObject *>(QStringLiteral("MCIT_CTP_TaxPayersAdd"))); }));
+      Find<QPushButton>("MCIT_CTP_TaxPayersAdd"), &QPushButton::clicked, this,
+      Guarded([this] { MCIT_CTP_TaxPayersAddClick(Find<QObject>("MCIT_CTP_TaxPayersAdd")); }));
   // A row chosen by the user (mouse or keys) becomes the current record.
   for (TDataIO_Type type : {TDataIO_Type::diotBusiness, TDataIO_Type::diotTaxPayer}) {
     TGrid *grid = EntityGrid(type);
@@ -166,7 +166,7 @@ void TMainForm::SetTaxPayersColumns() {
 
 void TMainForm::FillEntityLists() {
   FillTaxPayers(QString());
-  if (QWidget *scenarios = findChild<QWidget *>(QStringLiteral("ComboBox1")))
+  if (QWidget *scenarios = Find<QWidget>("ComboBox1"))
     scenarios->setVisible(SandboxMode);
   FillBusinesses(QString());
   FillAgentsGrid(QString());
@@ -231,7 +231,7 @@ void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) {
     if (ASender && DataIO->Business())
       grid->SetRow(DataIO->BusinessIndex() + 1);
     grid->SetHighlightSelectedRow(DataIO->Business() != nullptr);
-    findChild<QLabel *>(QStringLiteral("MCVAT_BusinessVrn"))
+    Find<QLabel>("MCVAT_BusinessVrn")
         ->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
     UpdateEnabledStates();
   }
@@ -431,7 +431,7 @@ void TMainForm::BusinessesGridAction(TGrid *ASender, int AAction, int ARow) {
     DataIO->BusinessSave(*business, fileName);
     FillBusinesses(fileName);
     // The store has read the current business again: its number may have changed.
-    findChild<QLabel *>(QStringLiteral("MCVAT_BusinessVrn"))
+    Find<QLabel>("MCVAT_BusinessVrn")
         ->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
     break;
   }
@@ -489,7 +489,7 @@ void TMainForm::TaxPayersGridAction(TGrid *ASender, int AAction, int ARow) {
     taxPayer->SetActive(dialog.ActiveCombo->currentIndex() == 1);
     DataIO->TaxPayerSave(*taxPayer, fileName);
     FillTaxPayers(fileName);
-    findChild<QLabel *>(QStringLiteral("MCIT_TaxPayerNin"))
+    Find<QLabel>("MCIT_TaxPayerNin")
         ->setText(DataIO->TaxPayer() ? DataIO->TaxPayer()->Nin() : QString());
     break;
   }
