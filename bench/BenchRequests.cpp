@@ -1,14 +1,21 @@
-// What the request routine costs over libcurl itself: MTD_Execute of an open-obligations request
-// against the HMRC stand-in, beside a bare libcurl request of the same address with the same
-// Accept and bearer, in the same run. Both make a fresh connection per request, as the program
-// does. Prints the mean time of each and their ratio.
+// What an HMRC request costs the program over the floor that libcurl itself sets: a VAT
+// open-obligations request followed by a return submission, through MTD_Execute (a fresh request
+// module per call, the fraud-prevention headers, the settings read at their point of use) against
+// the HMRC stand-in, beside bare libcurl sending the same two requests, with the same headers, on
+// one easy handle that it keeps (so its connection and TLS session are reused: the real floor). Both run in the same
+// process, interleaved, at loopback and behind a delay proxy that adds 20 ms and 50 ms to every
+// round trip. For reference it also times libcurl with a fresh handle per request and nothing
+// shared, which pays the TCP and TLS handshakes on every request.
 //
-//   BenchRequests [requests per kind, default 200]
+//   BenchRequests [pairs at loopback, default 200] [pairs behind the delay proxy, default 15]
 
 #include "online/CDataModule_Main.h"
 #include "online/CMTD.h"
+#include "online/CMTD_VAT.h"
+#include "records/CGlobal.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
+#include "standins/DelayProxy.h"
 #include "standins/HmrcStandin.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
@@ -18,90 +25,160 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
-const QString Resource =
-    QStringLiteral("/organisations/vat/123456789/obligations?from=2024-01-01&to=2024-12-31&status=O");
+const QString Vrn = QStringLiteral("123456789");
+const QByteArray ReturnBody =
+    R"({"periodKey": "18A1","vatDueSales": 100.00,"vatDueAcquisitions": 0.00,"totalVatDue": 100.00,)"
+    R"("vatReclaimedCurrPeriod": 0.00,"netVatDue": 100.00,"totalValueSalesExVAT": 500,)"
+    R"("totalValuePurchasesExVAT": 0,"totalValueGoodsSuppliedExVAT": 0,"totalAcquisitionsExVAT": 0,"finalised": true})";
 
-size_t Discard(char *, size_t ASize, size_t ACount, void *AUser) {
-  static_cast<QByteArray *>(AUser)->append(QByteArray(int(ASize * ACount), 0));
+size_t Keep(char *AData, size_t ASize, size_t ACount, void *AUser) {
+  static_cast<QByteArray *>(AUser)->append(AData, qsizetype(ASize * ACount));
   return ASize * ACount;
 }
 
-// The same request with nothing but libcurl: the address, TLS verified against the test CA, the
-// Accept and Authorization headers.
-long BareRequest(const QByteArray &AUrl, const QByteArray &ACaFile, const QByteArray &AToken) {
-  CURL *h = curl_easy_init();
-  curl_slist *headers = curl_slist_append(nullptr, "Accept: application/vnd.hmrc.1.0+json");
-  headers = curl_slist_append(headers, ("Authorization: Bearer " + AToken).constData());
-  QByteArray body;
-  curl_easy_setopt(h, CURLOPT_URL, AUrl.constData());
-  curl_easy_setopt(h, CURLOPT_CAINFO, ACaFile.constData());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Discard);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
-  curl_easy_setopt(h, CURLOPT_PROXY, "");
-  long code = 0;
-  if (curl_easy_perform(h) == CURLE_OK)
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(h);
-  return code;
+// The two requests with nothing but libcurl: the address, TLS verified against the test CA, the
+// Accept and Authorization headers, the fraud-prevention headers as built once (and the JSON body
+// of the submission), so that the stand-in has the same work for both clients.
+class TBareClient {
+public:
+  TBareClient(const QByteArray &ABase, const QByteArray &ACaFile, const QByteArray &AToken,
+              const QList<QByteArray> &AHeaders, bool AKeepHandle)
+      : FBase(ABase), FCaFile(ACaFile), FToken(AToken), FHeaders(AHeaders), FKeep(AKeepHandle) {}
+  ~TBareClient() {
+    if (FHandle)
+      curl_easy_cleanup(FHandle);
+  }
+
+  bool Pair() {
+    return Send(FBase + "/organisations/vat/123456789/obligations?from=2024-01-01&to=2024-12-31&status=O", {}) == 200 &&
+           Send(FBase + "/organisations/vat/123456789/returns", ReturnBody) == 201;
+  }
+
+private:
+  long Send(const QByteArray &AUrl, const QByteArray &ABody) {
+    if (!FHandle)
+      FHandle = curl_easy_init();
+    CURL *h = FHandle;
+    curl_easy_reset(h);
+    curl_slist *headers = curl_slist_append(nullptr, "Accept: application/vnd.hmrc.1.0+json");
+    headers = curl_slist_append(headers, ("Authorization: Bearer " + FToken).constData());
+    for (const QByteArray &line : FHeaders)
+      headers = curl_slist_append(headers, line.constData());
+    if (!ABody.isEmpty())
+      headers = curl_slist_append(headers, "Content-Type: application/json");
+    QByteArray answer;
+    curl_easy_setopt(h, CURLOPT_URL, AUrl.constData());
+    curl_easy_setopt(h, CURLOPT_CAINFO, FCaFile.constData());
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &Keep);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(h, CURLOPT_PROXY, "");
+    if (!ABody.isEmpty()) {
+      curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(ABody.size()));
+      curl_easy_setopt(h, CURLOPT_POSTFIELDS, ABody.constData());
+    }
+    long code = 0;
+    if (curl_easy_perform(h) == CURLE_OK)
+      curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    curl_slist_free_all(headers);
+    if (!FKeep) {
+      curl_easy_cleanup(h);
+      FHandle = nullptr;
+    }
+    return code;
+  }
+
+  QByteArray FBase, FCaFile, FToken;
+  QList<QByteArray> FHeaders;
+  bool FKeep;
+  CURL *FHandle = nullptr;
+};
+
+bool OursPair(const QString &AToken) {
+  QString access = AToken, refresh, response;
+  int status = 0;
+  if (!MTD_VAT_OpenObligations(access, refresh, Vrn, EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31), response, status,
+                               true))
+    return false;
+  QString receiptId, receiptTimestamp, processingDate, indicator, bundle, chargeRef;
+  return MTD_VAT_SubmitReturn(access, refresh, Vrn, QStringLiteral("18A1"), QStringLiteral("100.00"),
+                              QStringLiteral("0.00"), QStringLiteral("100.00"), QStringLiteral("0.00"),
+                              QStringLiteral("100.00"), QStringLiteral("500"), QStringLiteral("0"), QStringLiteral("0"),
+                              QStringLiteral("0"), receiptId, receiptTimestamp, processingDate, indicator, bundle,
+                              chargeRef);
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
   QCoreApplication app(argc, argv);
-  const int count = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+  const int nearPairs = argc > 1 ? std::max(1, atoi(argv[1])) : 200;
+  const int farPairs = argc > 2 ? std::max(1, atoi(argv[2])) : 15;
 
   TestEnv env;
   TestCertificates certs;
   HmrcStandin hmrc(certs);
   hmrc.start();
   InitAppPaths(QString(), QStringLiteral("/Vornalk"));
-  IniWriteString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("ApiBaseURL"), hmrc.baseUrl(), false);
-  IniWriteString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("CACertificates"), certs.caFile(), false);
+  hmrc.writeConnectionSettings(certs.caFile());
   EnsureDataModule_Main(); // gathered once at start-up, as in the program
-
-  const QByteArray url = (hmrc.baseUrl() + Resource).toUtf8();
-  const QByteArray caFile = certs.caFile().toUtf8();
-  const QByteArray token = hmrc.accessToken().toUtf8();
-
-  const auto ours = [&] {
-    QString access = hmrc.accessToken(), refresh, response, headers;
-    int status = 0;
-    return MTD_Execute(TMTD_Type::mtdVAT, TMTD_RequestKind::mtdrkVATOpenObligations,
-                       {QStringLiteral("/organisations/vat/%s/obligations?from=%s&to=%s&status=%s"),
-                        QStringLiteral("200"), QStringLiteral("VAT Open Obligations"), QStringLiteral("123456789"),
-                        QStringLiteral("2024-01-01"), QStringLiteral("2024-12-31"), QStringLiteral("O")},
-                       access, refresh, response, headers, status, true, true, false);
-  };
-
-  // Warm up both paths (first handshakes, the device id written to the settings file).
-  for (int i = 0; i < 5; ++i)
-    if (!ours() || BareRequest(url, caFile, token) != 200) {
-      std::fprintf(stderr, "the stand-in did not answer as expected\n");
-      return 1;
-    }
-
-  // Interleaved, so that both see the same machine load.
-  qint64 oursNs = 0, bareNs = 0;
-  QElapsedTimer t;
-  for (int i = 0; i < count; ++i) {
-    t.start();
-    ours();
-    oursNs += t.nsecsElapsed();
-    t.start();
-    BareRequest(url, caFile, token);
-    bareNs += t.nsecsElapsed();
+  const QString token = hmrc.accessToken();
+  QList<QByteArray> fraudHeaders;
+  {
+    const TMTD probe;
+    for (const TRESTRequestParameter &p : probe.RESTRequest.Params())
+      if (p.Kind == TRESTRequestParameterKind::pkHTTPHEADER)
+        fraudHeaders << (p.Value.isEmpty() ? p.Name.toUtf8() + ';' : p.Name.toUtf8() + ": " + p.Value.toUtf8());
   }
-  const double oursMs = double(oursNs) / count / 1e6, bareMs = double(bareNs) / count / 1e6;
-  std::printf("requests per kind:          %d\n", count);
-  std::printf("MTD_Execute (obligations):  %.3f ms per request\n", oursMs);
-  std::printf("bare libcurl, same address: %.3f ms per request\n", bareMs);
-  std::printf("ratio:                      %.2fx\n", oursMs / bareMs);
+
+  std::printf("%-10s %6s %14s %14s %8s %16s\n", "latency", "pairs", "MTD_Execute", "libcurl kept", "ratio",
+              "libcurl fresh");
+  for (const int roundTripMs : {0, 20, 50}) {
+    std::unique_ptr<CDelayProxy> far;
+    QString base = hmrc.baseUrl();
+    if (roundTripMs > 0) {
+      far = std::make_unique<CDelayProxy>(hmrc.port(), roundTripMs);
+      far->start();
+      base = far->baseUrl();
+    }
+    IniWriteString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("ApiBaseURL"), base, false);
+    RESTCloseConnections();
+    TBareClient kept(base.toUtf8(), certs.caFile().toUtf8(), token.toUtf8(), fraudHeaders, true);
+    TBareClient fresh(base.toUtf8(), certs.caFile().toUtf8(), token.toUtf8(), fraudHeaders, false);
+
+    // Warm up: first handshakes, the device id written to the settings file.
+    for (int i = 0; i < 2; ++i)
+      if (!OursPair(token) || !kept.Pair() || !fresh.Pair()) {
+        std::fprintf(stderr, "the stand-in did not answer as expected\n");
+        return 1;
+      }
+
+    // Interleaved, so that all three see the same machine load.
+    const int pairs = roundTripMs > 0 ? farPairs : nearPairs;
+    qint64 oursNs = 0, keptNs = 0, freshNs = 0;
+    QElapsedTimer t;
+    for (int i = 0; i < pairs; ++i) {
+      t.start();
+      OursPair(token);
+      oursNs += t.nsecsElapsed();
+      t.start();
+      kept.Pair();
+      keptNs += t.nsecsElapsed();
+      t.start();
+      fresh.Pair();
+      freshNs += t.nsecsElapsed();
+    }
+    const double oursMs = double(oursNs) / pairs / 1e6, keptMs = double(keptNs) / pairs / 1e6,
+                 freshMs = double(freshNs) / pairs / 1e6;
+    std::printf("%7d ms %6d %11.3f ms %11.3f ms %7.2fx %13.3f ms\n", roundTripMs, pairs, oursMs, keptMs,
+                oursMs / keptMs, freshMs);
+  }
+  std::printf("(times per obligations + submit pair; ratio = MTD_Execute / libcurl with its handle kept)\n");
   return 0;
 }

@@ -1,12 +1,12 @@
 // Reading the nine figures from a large workbook: time and peak memory of the workbook layer beside
 // Debian's python3-openpyxl in read-only mode on the same file and the same cells.
 //
-// The workbook (about 20 MB) is written at run time into a temporary folder: a data sheet of
+// The workbook (about 100 MB) is written at run time into a temporary folder: a data sheet of
 // numbers and shared texts with the nine figures at its foot, where a user's totals would be, so
 // both readers must go through the whole sheet. Each reader runs in a process of its own, so its
-// peak memory is its own.
+// peak memory is its own; both run the same number of times, and the best run of each counts.
 //
-//   BenchWorkbook [rows]                  default 320000 rows of 8 columns
+//   BenchWorkbook [rows [runs]]           default 1000000 rows of 13 columns, 1 run each
 //   BenchWorkbook --write FILE ROWS       only write the workbook (for profiling)
 //   BenchWorkbook --read FILE FIRSTROW    only read the figures
 
@@ -23,6 +23,7 @@
 #include <sys/resource.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -30,6 +31,7 @@
 namespace {
 
 const int FigureRows = 9;
+const int Columns = 13;
 
 void AddPart(zip_t *AZip, const char *AName, const std::string &AText) {
   zip_source_t *Source = zip_source_buffer(AZip, AText.data(), AText.size(), 0);
@@ -54,12 +56,12 @@ int WriteWorkbook(const QString &APath, int ARows) {
 
   std::string Sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet "
                       "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
-  Sheet.reserve(std::size_t(ARows) * 280);
+  Sheet.reserve(std::size_t(ARows) * 35 * Columns);
   char Buffer[64];
   for (int Row = 1; Row <= ARows; ++Row) {
     std::string R = std::to_string(Row);
     Sheet += "<row r=\"" + R + "\">";
-    for (int Col = 1; Col <= 8; ++Col) {
+    for (int Col = 1; Col <= Columns; ++Col) {
       std::string Ref = ColumnName(Col) + R;
       if (Col == 1) {
         Sheet += "<c r=\"" + Ref + "\" t=\"s\"><v>" + std::to_string(Random() % Strings) + "</v></c>";
@@ -232,27 +234,32 @@ int main(int argc, char **argv) {
     return 0;
   }
 
-  int Rows = Args.size() > 1 ? Args[1].toInt() : 320000;
+  int Rows = Args.size() > 1 ? Args[1].toInt() : 1000000;
+  int Runs = Args.size() > 2 ? std::max(1, Args[2].toInt()) : 1;
   QTemporaryDir Dir;
   QString Path = Dir.filePath(QStringLiteral("large.xlsx"));
   int First = WriteWorkbook(Path, Rows);
   QTextStream Out(stdout);
-  Out << "Workbook: " << Rows << " rows x 8 columns, " << QFileInfo(Path).size() / (1024.0 * 1024.0)
-      << " MB; nine figures at B" << First << ":B" << First + 8 << "\n";
+  const double FileBytes = double(QFileInfo(Path).size());
+  Out << "Workbook: " << Rows << " rows x " << Columns << " columns, " << FileBytes / (1024.0 * 1024.0)
+      << " MB; nine figures at B" << First << ":B" << First + 8 << "; best of " << Runs << " run(s) each\n";
   Out.flush();
 
-  TRun Ours = Best(App.applicationFilePath(), {QStringLiteral("--read"), Path, QString::number(First)}, 3);
+  TRun Ours = Best(App.applicationFilePath(), {QStringLiteral("--read"), Path, QString::number(First)}, Runs);
   TRun Theirs = Best(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(OpenpyxlScript), Path,
                                                        QString::number(First)},
-                     1);
-  auto Line = [&](const QString &AName, double AWall, double ACpu, double APeak) {
-    Out << AName.leftJustified(22) << QString::number(AWall, 'f', 3).rightJustified(12)
-        << QString::number(ACpu, 'f', 3).rightJustified(12) << QString::number(APeak, 'f', 1).rightJustified(10) << "\n";
+                     Runs);
+  auto Line = [&](const QString &AName, const TRun &ARun) {
+    Out << AName.leftJustified(22) << QString::number(ARun.Seconds, 'f', 3).rightJustified(12)
+        << QString::number(ARun.Cpu, 'f', 3).rightJustified(12)
+        << QString::number(ARun.PeakKb / 1024.0, 'f', 1).rightJustified(10)
+        << QString::number(ARun.PeakKb * 1024.0 / FileBytes, 'f', 2).rightJustified(16) << "\n";
   };
   Out << QStringLiteral("reader").leftJustified(22) << QStringLiteral("wall s").rightJustified(12)
-      << QStringLiteral("cpu s").rightJustified(12) << QStringLiteral("peak MB").rightJustified(10) << "\n";
-  Line(QStringLiteral("workbook layer"), Ours.Seconds, Ours.Cpu, Ours.PeakKb / 1024.0);
-  Line(QStringLiteral("openpyxl read-only"), Theirs.Seconds, Theirs.Cpu, Theirs.PeakKb / 1024.0);
+      << QStringLiteral("cpu s").rightJustified(12) << QStringLiteral("peak MB").rightJustified(10)
+      << QStringLiteral("peak/file byte").rightJustified(16) << "\n";
+  Line(QStringLiteral("workbook layer"), Ours);
+  Line(QStringLiteral("openpyxl read-only"), Theirs);
   Out << "speed-up (cpu): " << QString::number(Theirs.Cpu / Ours.Cpu, 'f', 1) << "x, (wall): "
       << QString::number(Theirs.Seconds / Ours.Seconds, 'f', 1) << "x\n";
   Out << "figures (workbook layer): " << Ours.Figures << "\n";

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -362,7 +363,11 @@ void TGrid::mouseMoveEvent(QMouseEvent *AEvent) {
 }
 
 void TGrid::mousePressEvent(QMouseEvent *AEvent) {
-  QTableWidget::mousePressEvent(AEvent);
+  {
+    const QScopedValueRollback<bool> pressing(FPressingAction,
+                                              AEvent->button() == Qt::LeftButton && FAction >= 0 && !FEmpty);
+    QTableWidget::mousePressEvent(AEvent);
+  }
   if (AEvent->button() != Qt::LeftButton || FAction < 0 || FEmpty || !FOnActionClicked)
     return;
   // The remembered action must still be there and enabled in its row.

@@ -75,6 +75,10 @@ public:
   // The hovered action and its row, -1 when none.
   int HoveredAction() const { return FAction; }
   int HoveredActionRow() const { return FActionRow; }
+  // True while a mouse press on a row's action is moving the current cell: listeners of the
+  // current cell can tell that press (which acts on the row) from a choice of the row itself,
+  // by mouse or keys.
+  bool PressingAction() const { return FPressingAction; }
   // Where action AAction is drawn in grid row ARow (its caption's text rectangle, in viewport
   // coordinates).
   QRect ActionRect(int AAction, int ARow) const;
@@ -115,6 +119,7 @@ private:
   QList<int> FCopyColumns;
   bool FEmpty = false;
   bool FHighlightSelectedRow = true;
+  bool FPressingAction = false;
   QMenu *FPopup;
   QAction *FPopupCopySelected;
   QAction *FPopupCopyAll;

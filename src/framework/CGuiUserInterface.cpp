@@ -5,6 +5,7 @@
 #include "framework/CShared_Window.h"
 #include "online/CUnhandledRESTErrorDialog.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -21,6 +22,16 @@ void TGuiUserInterface::ShowCaptionedMessageDialog(TGenericInformationDialog_Typ
   if (busy)
     QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
   ::ShowMessageDialog(AText, types[int(AType)], {mbOK}, mbOK, nullptr, ACaption);
+  if (busy)
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void TGuiUserInterface::ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &ACaption,
+                                                const QString &AText) {
+  const bool busy = FBusy > 0;
+  if (busy)
+    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  ShowMessageBox(QApplication::activeWindow(), AText, AType, {mbOK}, {}, mbOK, mbOK, ACaption);
   if (busy)
     QGuiApplication::restoreOverrideCursor();
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The gui's implementation of what the core shows to the user: the plain message dialog and the
-// hourglass cursor.
+// hourglass cursor, and the program's message box for the core's input checks.
 
 #include "records/CUserInterface.h"
 
@@ -9,6 +9,8 @@ public:
   void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) override;
   void ShowCaptionedMessageDialog(TGenericInformationDialog_Type AType, const QString &ACaption,
                                   const QString &AText) override;
+  void ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &ACaption,
+                               const QString &AText) override;
   void BeginBusy() override;
   void EndBusy() override;
   void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,

@@ -303,9 +303,13 @@ void TEntityDialog::VrnLookupClick() {
     return;
   }
   QString name, line1, line2, line3, postcode, countryCode, processingDate;
-  if (!MTD_VAT_CheckVrnSimple(VrnEdit->text(), name, line1, line2, line3, postcode, countryCode, processingDate,
-                              false)) {
-    ShowVrnNotFound(this);
+  bool notFound = false;
+  if (!MTD_VAT_CheckVrnSimple(VrnEdit->text(), name, line1, line2, line3, postcode, countryCode, processingDate, false,
+                              &notFound)) {
+    // Only HMRC's "not found" says the number matches no business; any other refusal has been
+    // shown as the request's own error.
+    if (notFound)
+      ShowVrnNotFound(this);
     VrnEdit->setFocus();
     return;
   }

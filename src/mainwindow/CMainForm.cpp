@@ -747,12 +747,19 @@ void TMainForm::AssignTags() {
 
 void TMainForm::ConnectLinks() {
   // The combos answer the user's choices only; code that selects calls the handler itself.
-  connect(MCIT_TaxPayerCombo, &QComboBox::activated, this, [this] { MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo); });
+  // Choosing the record that is already current changes nothing: its pages are not cleared and
+  // fetched again.
+  connect(MCIT_TaxPayerCombo, &QComboBox::activated, this, [this](int AIndex) {
+    if (!DataIO || !DataIO->TaxPayer() || AIndex != DataIO->TaxPayerIndex())
+      MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo);
+  });
   connect(MCVAT_PeriodYearToDate, &QDateEdit::dateChanged, this, [this] { MCVAT_PeriodYearToDateChange(); });
   connect(Find<TClickImage>("MCVAT_PeriodYearToReset"), &TClickImage::clicked, this,
           [this] { MCVAT_PeriodYearToResetClick(); });
-  connect(MCVAT_BusinessCombo, &QComboBox::activated, this,
-          [this] { MCVAT_BusinessComboChange(MCVAT_BusinessCombo); });
+  connect(MCVAT_BusinessCombo, &QComboBox::activated, this, [this](int AIndex) {
+    if (!DataIO || !DataIO->Business() || AIndex != DataIO->BusinessIndex())
+      MCVAT_BusinessComboChange(MCVAT_BusinessCombo);
+  });
   // Every link label reacts to the mouse by its colour.
   for (TLinkLabel *link : findChildren<TLinkLabel *>()) {
     connect(link, &TLinkLabel::hovered, this, [this, link](bool AInside) {

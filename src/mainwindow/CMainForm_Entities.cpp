@@ -98,8 +98,9 @@ void TMainForm::SetUpEntities() {
   for (TDataIO_Type type : {TDataIO_Type::diotBusiness, TDataIO_Type::diotTaxPayer}) {
     TGrid *grid = EntityGrid(type);
     connect(grid, &QTableWidget::currentCellChanged, this, [this, grid, type](int ARow, int AColumn) {
-      // A click on a row's action acts on that row without making it the current record.
-      if (ARow < 0 || grid->HoveredAction() >= 0)
+      // A click on a row's action acts on that row without making it the current record; a move
+      // with the keys while the pointer merely rests on an action does change it.
+      if (ARow < 0 || grid->PressingAction())
         return;
       RunGuarded([&] {
         bool canSelect = true;

@@ -5,6 +5,7 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <net/if_arp.h>
 #include <netpacket/packet.h>
 #include <sys/utsname.h>
 
@@ -19,40 +20,6 @@ IDisplayFacts *GDisplayFacts = nullptr;
 std::unique_ptr<TDataModule_Main> &OwnedModule() {
   static std::unique_ptr<TDataModule_Main> module;
   return module;
-}
-
-void GatherNetwork(QStringList &AIPs, QStringList &AMACs) {
-  AIPs.clear();
-  AMACs.clear();
-  ifaddrs *list = nullptr;
-  if (getifaddrs(&list) != 0)
-    return;
-  for (ifaddrs *a = list; a; a = a->ifa_next) {
-    if (!a->ifa_addr || (a->ifa_flags & IFF_LOOPBACK))
-      continue;
-    const int family = a->ifa_addr->sa_family;
-    if (family == AF_INET || family == AF_INET6) {
-      char text[INET6_ADDRSTRLEN] = {0};
-      const void *raw = family == AF_INET
-                            ? static_cast<const void *>(&reinterpret_cast<sockaddr_in *>(a->ifa_addr)->sin_addr)
-                            : static_cast<const void *>(&reinterpret_cast<sockaddr_in6 *>(a->ifa_addr)->sin6_addr);
-      if (inet_ntop(family, raw, text, sizeof text))
-        AIPs << QString::fromLatin1(text);
-    } else if (family == AF_PACKET) {
-      const auto *ll = reinterpret_cast<sockaddr_ll *>(a->ifa_addr);
-      if (ll->sll_halen == 0)
-        continue;
-      bool allZero = true;
-      QStringList bytes;
-      for (int i = 0; i < ll->sll_halen; ++i) {
-        allZero = allZero && ll->sll_addr[i] == 0;
-        bytes << QStringLiteral("%1").arg(ll->sll_addr[i], 2, 16, QLatin1Char('0'));
-      }
-      if (!allZero)
-        AMACs << bytes.join(QLatin1Char(':'));
-    }
-  }
-  freeifaddrs(list);
 }
 
 QString PrettyName() {
@@ -76,10 +43,52 @@ QString PrettyName() {
 
 } // namespace
 
+void NetworkAddressesFrom(const ifaddrs *AList, QStringList &AIPs, QStringList &AMACs) {
+  AIPs.clear();
+  AMACs.clear();
+  for (const ifaddrs *a = AList; a; a = a->ifa_next) {
+    if (!a->ifa_addr || (a->ifa_flags & IFF_LOOPBACK))
+      continue;
+    const int family = a->ifa_addr->sa_family;
+    if (family == AF_INET || family == AF_INET6) {
+      char text[INET6_ADDRSTRLEN] = {0};
+      const void *raw =
+          family == AF_INET
+              ? static_cast<const void *>(&reinterpret_cast<const sockaddr_in *>(a->ifa_addr)->sin_addr)
+              : static_cast<const void *>(&reinterpret_cast<const sockaddr_in6 *>(a->ifa_addr)->sin6_addr);
+      if (inet_ntop(family, raw, text, sizeof text))
+        AIPs << QString::fromLatin1(text);
+    } else if (family == AF_PACKET) {
+      const auto *ll = reinterpret_cast<const sockaddr_ll *>(a->ifa_addr);
+      if (ll->sll_halen != 6 || ll->sll_hatype == ARPHRD_LOOPBACK)
+        continue;
+      bool allZero = true;
+      QStringList bytes;
+      for (int i = 0; i < 6; ++i) {
+        allZero = allZero && ll->sll_addr[i] == 0;
+        bytes << QStringLiteral("%1").arg(ll->sll_addr[i], 2, 16, QLatin1Char('0'));
+      }
+      if (!allZero)
+        AMACs << bytes.join(QLatin1Char(':'));
+    }
+  }
+}
+
+void GatherNetworkAddresses(QStringList &AIPs, QStringList &AMACs) {
+  ifaddrs *list = nullptr;
+  if (getifaddrs(&list) != 0) {
+    AIPs.clear();
+    AMACs.clear();
+    return;
+  }
+  NetworkAddressesFrom(list, AIPs, AMACs);
+  freeifaddrs(list);
+}
+
 TDataModule_Main::TDataModule_Main() { DataModuleCreate(); }
 
 void TDataModule_Main::DataModuleCreate() {
-  GatherNetwork(IPAddresses, MACAddresses);
+  GatherNetworkAddresses(IPAddresses, MACAddresses);
   utsname u{};
   const bool haveUname = uname(&u) == 0;
   OSName = haveUname ? QString::fromLatin1(u.sysname) : QStringLiteral("Linux");

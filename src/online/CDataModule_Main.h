@@ -1,8 +1,9 @@
 #pragma once
 // Facts about the computer that HMRC's fraud-prevention headers and the error report carry.
 //
-// The network addresses and the operating-system texts are gathered once, when the module is made
-// at start-up; addresses that change while the program runs are not seen. The screens and the main
+// The operating-system texts are gathered once, when the module is made at start-up. The network
+// addresses are gathered again for every request (GatherNetworkAddresses takes microseconds), so
+// the headers carry the addresses of the moment they were sent. The screens and the main
 // window belong to the gui library, which the core does not link: the gui installs an
 // IDisplayFacts that the headers ask on every request.
 
@@ -16,8 +17,7 @@ public:
   // Gathers the facts (network first, then the operating system).
   TDataModule_Main();
 
-  // The machine's addresses in the kernel's interface order; loopback interfaces and all-zero
-  // hardware addresses are left out. IPv6 addresses carry no zone suffix.
+  // The machine's addresses at start-up, as GatherNetworkAddresses gives them.
   QStringList IPAddresses;
   QStringList MACAddresses; // "aa:bb:cc:dd:ee:ff"
 
@@ -30,6 +30,15 @@ public:
   // Reads the facts again; the constructor's work.
   void DataModuleCreate();
 };
+
+// The machine's addresses now, in the kernel's interface order: the IP addresses of every
+// interface but loopback (IPv6 without a zone suffix), and the 6-byte hardware addresses of every
+// interface but loopback, not all zero. Tunnels and links with hardware addresses of any other
+// length (none, 4, 16, 20 bytes) have no MAC address in HMRC's sense.
+void GatherNetworkAddresses(QStringList &AIPs, QStringList &AMACs);
+// The same, over a list made by getifaddrs.
+struct ifaddrs;
+void NetworkAddressesFrom(const ifaddrs *AList, QStringList &AIPs, QStringList &AMACs);
 
 // The program's one module, made by the start-up before the main window (nullptr before that).
 extern TDataModule_Main *DataModule_Main;

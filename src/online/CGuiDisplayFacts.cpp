@@ -18,5 +18,11 @@ QList<TMonitorFacts> TGuiDisplayFacts::Monitors() const {
 }
 
 QSize TGuiDisplayFacts::MainWindowSize() const {
-  return FMainWindow ? FMainWindow->frameGeometry().size() : QSize(0, 0);
+  if (!FMainWindow)
+    return {0, 0};
+  // In device pixels, like the screens: at a scaling of 2 a full-screen window is as large as its
+  // screen, not half of it.
+  const QSize size = FMainWindow->frameGeometry().size();
+  const qreal ratio = FMainWindow->devicePixelRatioF();
+  return {qRound(size.width() * ratio), qRound(size.height() * ratio)};
 }

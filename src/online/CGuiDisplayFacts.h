@@ -12,7 +12,8 @@ public:
   // The screens in Qt's order (the primary screen first): size in device pixels, the device pixel
   // ratio as the scaling ("%.2f") and the colour depth.
   QList<TMonitorFacts> Monitors() const override;
-  // The outer (frame) size of the main window, whatever its state; 0 by 0 before there is one.
+  // The outer (frame) size of the main window in device pixels, whatever its state; 0 by 0 before
+  // there is one.
   QSize MainWindowSize() const override;
 
   void SetMainWindow(QWidget *AWindow) { FMainWindow = AWindow; }

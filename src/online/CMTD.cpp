@@ -13,6 +13,7 @@
 #include "records/CUserInterface.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 bool SandboxMode = false;
 bool RelayMode = false;
@@ -21,8 +22,6 @@ namespace {
 
 const QString DefaultAccept = QStringLiteral("application/vnd.hmrc.1.0+json");
 const QString ProductName = QStringLiteral("Vornalk");
-// Sent as the user's application id when the user has stored no e-mail address of their own.
-const QString AnonymousEmail = QStringLiteral("anonymous@vornalk.invalid");
 
 // Store entries by role.
 constexpr int StoreRelaySwitch = 1;
@@ -259,6 +258,15 @@ QString PercentEncode(const QString &AText) {
   return out;
 }
 
+QString MTD_DeviceIdHeader(const QString &AStoredId) {
+  static const QRegularExpression hex32(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+  if (!hex32.match(AStoredId).hasMatch())
+    return AStoredId;
+  const QString id = AStoredId.toLower();
+  return id.mid(0, 8) + QLatin1Char('-') + id.mid(8, 4) + QLatin1Char('-') + id.mid(12, 4) + QLatin1Char('-') +
+         id.mid(16, 4) + QLatin1Char('-') + id.mid(20, 12);
+}
+
 QString MTD_JoinCommaText(const QStringList &AValues) { return CommaTextFromLines(AValues); }
 
 QString MTD_DateToISO(TDateTime ADate) { return DateTimeToQDate(ADate).toString(QStringLiteral("yyyy-MM-dd")); }
@@ -296,6 +304,18 @@ QString MTD_BaseURL(bool ADirect) {
   }
   const QString url = ConnectionSetting(QStringLiteral("ApiBaseURL"));
   return url.isEmpty() ? QStringLiteral("https://api.service.hmrc.gov.uk") : WithoutTrailingSlash(url);
+}
+
+QString MTD_SignInBaseURL() {
+  // A deployment that points the API at its own gateway (a test deployment) has the sign-in page
+  // there too; otherwise it is HMRC's tax service host, which differs from its API host. Never the
+  // relay: the browser goes to the sign-in page itself.
+  const QString configured = WithoutTrailingSlash(
+      ConnectionSetting(SandboxMode ? QStringLiteral("SandboxApiBaseURL") : QStringLiteral("ApiBaseURL")));
+  if (!configured.isEmpty())
+    return configured;
+  return SandboxMode ? QStringLiteral("https://test-www.tax.service.gov.uk")
+                     : QStringLiteral("https://www.tax.service.gov.uk");
 }
 
 void MTD_Initialise(const QStringList &AArguments) {
@@ -339,17 +359,21 @@ void TMTD::AddFraudPreventionHeaders() {
     add(QStringLiteral("Gov-Client-Connection-Method"), QStringLiteral("DESKTOP_APP_DIRECT"));
     QString deviceId;
     GetDeviceId(deviceId);
-    add(QStringLiteral("Gov-Client-Device-ID"), deviceId);
+    add(QStringLiteral("Gov-Client-Device-ID"), MTD_DeviceIdHeader(deviceId));
 
     const TDataModule_Main &facts = EnsureDataModule_Main();
+    // The addresses of this moment, and the moment they were gathered.
+    QStringList gatheredIPs, gatheredMACs;
+    GatherNetworkAddresses(gatheredIPs, gatheredMACs);
+    const QString gatheredAt = UtcTimestamp();
     QStringList ips;
-    for (const QString &ip : facts.IPAddresses)
+    for (const QString &ip : gatheredIPs)
       if (!ip.isEmpty() && !IsPublicIPv4(ip))
         ips << PercentEncode(ip);
     add(QStringLiteral("Gov-Client-Local-IPs"), MTD_JoinCommaText(ips));
-    add(QStringLiteral("Gov-Client-Local-IPs-Timestamp"), UtcTimestamp());
+    add(QStringLiteral("Gov-Client-Local-IPs-Timestamp"), gatheredAt);
     QStringList macs;
-    for (const QString &mac : facts.MACAddresses)
+    for (const QString &mac : gatheredMACs)
       if (!mac.isEmpty())
         macs << PercentEncode(mac);
     add(QStringLiteral("Gov-Client-MAC-Addresses"), MTD_JoinCommaText(macs));
@@ -378,9 +402,12 @@ void TMTD::AddFraudPreventionHeaders() {
     const QString email =
         IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("EmailAddress"), QString(), false)
             .trimmed();
-    add(QStringLiteral("Gov-Client-User-IDs"),
-        QStringLiteral("os=%1&my-application=%2")
-            .arg(PercentEncode(GetWindowsUserName()), PercentEncode(email.isEmpty() ? AnonymousEmail : email)));
+    // The program has no sign-in of its own: without an address the user gave, the login name
+    // alone (HMRC forbids made-up values).
+    QString userIds = QStringLiteral("os=") + PercentEncode(GetWindowsUserName());
+    if (!email.isEmpty())
+      userIds += QStringLiteral("&my-application=") + PercentEncode(email);
+    add(QStringLiteral("Gov-Client-User-IDs"), userIds);
     const QSize window = display ? display->MainWindowSize() : QSize(0, 0);
     add(QStringLiteral("Gov-Client-Window-Size"),
         QStringLiteral("width=%1&height=%2").arg(window.width()).arg(window.height()));
@@ -454,29 +481,33 @@ bool Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &AVal
     if (Execute(AMTDType, TMTD_RequestKind::mtdrkRefreshToken,
                 {QStringLiteral("/oauth/token"), QStringLiteral("200"), QStringLiteral("Refresh OAuth")}, AAccessToken,
                 ARefreshToken, AResponse, AHeaders, AStatusCode, AStatusText, A404IsSuccess, ASilent, false)) {
-      const QString access = MTD_JsonMember(AResponse, QStringLiteral("access_token"));
-      if (access.isEmpty()) {
-        // A grant without an access token is no grant: nothing is stored or repeated, and the
-        // request's own failure stands.
-        AResponse = failedResponse;
-        AHeaders = failedHeaders;
-        AStatusCode = 401;
-        AStatusText = failedStatusText;
-      } else {
-        AAccessToken = access;
-        ARefreshToken = MTD_JsonMember(AResponse, QStringLiteral("refresh_token"));
-        // On disk before the repeat, so the new pair survives whatever the repeat meets.
-        const bool selected =
-            DataIO && (AMTDType == TMTD_Type::mtdVAT ? DataIO->Business() != nullptr : DataIO->TaxPayer() != nullptr);
-        if (selected)
-          DataIO->OAuthTokensUpdate(AMTDType, AAccessToken, ARefreshToken);
-        Execute(AMTDType, AKind, AValues, AAccessToken, ARefreshToken, AResponse, AHeaders, AStatusCode, AStatusText,
-                A404IsSuccess, ASilent, false);
-      }
+      AAccessToken = MTD_JsonMember(AResponse, QStringLiteral("access_token"));
+      ARefreshToken = MTD_JsonMember(AResponse, QStringLiteral("refresh_token"));
+      // On disk before the repeat, so the new pair survives whatever the repeat meets.
+      const bool selected =
+          DataIO && (AMTDType == TMTD_Type::mtdVAT ? DataIO->Business() != nullptr : DataIO->TaxPayer() != nullptr);
+      if (selected)
+        DataIO->OAuthTokensUpdate(AMTDType, AAccessToken, ARefreshToken);
+      Execute(AMTDType, AKind, AValues, AAccessToken, ARefreshToken, AResponse, AHeaders, AStatusCode, AStatusText,
+              A404IsSuccess, ASilent, false);
+    } else if (AStatusCode == 200) {
+      // A grant without an access token is no grant: nothing is stored or repeated, and the
+      // request's own failure stands.
+      AResponse = failedResponse;
+      AHeaders = failedHeaders;
+      AStatusCode = 401;
+      AStatusText = failedStatusText;
     }
   }
 
-  const bool result = AStatusCode == StrToInt(AValues.value(1)) || (AStatusCode == 404 && A404IsSuccess);
+  bool result = AStatusCode == StrToInt(AValues.value(1)) || (AStatusCode == 404 && A404IsSuccess);
+  // A token answer is only a grant when it holds an access token; without one it is a failure of
+  // the request (shown, secrets masked, and nothing stored).
+  const bool tokenGrant = AKind == TMTD_RequestKind::mtdrkApplicationToken ||
+                          AKind == TMTD_RequestKind::mtdrkAuthorisationCode ||
+                          AKind == TMTD_RequestKind::mtdrkRefreshToken;
+  if (result && tokenGrant && MTD_JsonMember(AResponse, QStringLiteral("access_token")).isEmpty())
+    result = false;
 
   if (!ASilent && !result && AAllowRefresh) {
     if (AStatusCode == 400 && MTD_JsonMember(AResponse, QStringLiteral("error"))

@@ -76,6 +76,10 @@ bool MTD_Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &
 // trailing "/".
 QString MTD_BaseURL(bool ADirect);
 
+// Where HMRC's sign-in page (/oauth/authorize) is opened: the configured API base address of the
+// current mode when App.ini sets one, otherwise HMRC's own sign-in host (production or sandbox).
+QString MTD_SignInBaseURL();
+
 // Reads the relay and sandbox switches from the command line (the program's name first): an
 // argument is a switch when, less one leading "-" or "/", it equals the switch's name exactly.
 void MTD_Initialise(const QStringList &AArguments);
@@ -84,6 +88,10 @@ void MTD_Initialise(const QStringList &AArguments);
 // store). Empty when the deployment supplied none.
 QString MTD_ClientID();
 QString MTD_ClientSecret();
+
+// The device identifier as Gov-Client-Device-ID carries it: the stored 32 hexadecimal digits in
+// the canonical UUID form (8-4-4-4-12, lower case). The stored value itself keeps its form.
+QString MTD_DeviceIdHeader(const QString &AStoredId);
 
 // Comma text of the values, in order.
 QString MTD_JoinCommaText(const QStringList &AValues);

@@ -16,9 +16,9 @@ bool MTD_ValidNinEdit(QLineEdit *AEdit, bool ASilent) {
   if (AEdit->text().size() == 9)
     return true;
   if (!ASilent) {
-    ShowMessageDialog(TGenericInformationDialog_Type::gidtInformation,
-                      QStringLiteral("The national insurance number is invalid. It must be 9 digits in length."),
-                      QStringLiteral("Invalid National Insurance Number"));
+    ShowActiveWindowMessage(TGenericInformationDialog_Type::gidtInformation,
+                            QStringLiteral("The national insurance number is invalid. It must be 9 digits in length."),
+                            QStringLiteral("Invalid National Insurance Number"));
     AEdit->setFocus();
   }
   return false;

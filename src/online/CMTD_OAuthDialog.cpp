@@ -15,11 +15,14 @@
 #include "records/CObscuredStrings.h"
 #include "records/CUserInterface.h"
 
+#include <QClipboard>
 #include <QDate>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 // Web-link ids of the dialog's pages.
@@ -200,10 +203,7 @@ QString TMTD_OAuthDialog::SignInAddress(const QString &AScope) {
   const QString clientId = MTD_ClientID();
   if (clientId.isEmpty())
     return {};
-  // HMRC's sign-in page lives on its tax service host, apart from the API host (which may be the
-  // relay or a configured gateway); the browser always goes to HMRC itself.
-  const QString host = SandboxMode ? QStringLiteral("https://test-www.tax.service.gov.uk")
-                                   : QStringLiteral("https://www.tax.service.gov.uk");
+  const QString host = MTD_SignInBaseURL();
   QString query = ObscuredStrings->Reveal(KEntryAuthorisationQuery);
   for (const QString &value : {PercentEncode(clientId), PercentEncode(AScope), PercentEncode(KRedirect)})
     query.replace(query.indexOf(QStringLiteral("%s")), 2, value);
@@ -258,8 +258,10 @@ bool TMTD_OAuthDialog::eventFilter(QObject *AWatched, QEvent *AEvent) {
 void TMTD_OAuthDialog::UpdateConnectButton() { Dialog1ButtonOk->setEnabled(!CodeEdit->text().trimmed().isEmpty()); }
 
 void TMTD_OAuthDialog::CodePasteClick() {
-  CodeEdit->clear();
-  CodeEdit->paste();
+  // A code copied from HMRC's page often brings a line break (and what follows it) along: the
+  // first line alone, without blanks around it, is the code.
+  const QString text = QGuiApplication::clipboard()->text();
+  CodeEdit->setText(text.section(QRegularExpression(QStringLiteral("[\\r\\n]")), 0, 0).trimmed());
 }
 
 bool TMTD_OAuthDialog::ExchangeCode(const QString &ACode, QString &AAccessToken, QString &ARefreshToken) {

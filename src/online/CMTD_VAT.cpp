@@ -80,7 +80,10 @@ void MTD_ParseVrnTarget(const QString &AJson, QString &AName, QString &ALine1, Q
 }
 
 bool MTD_VAT_CheckVrnSimple(const QString &AVrn, QString &AName, QString &ALine1, QString &ALine2, QString &ALine3,
-                            QString &APostcode, QString &ACountryCode, QString &AProcessingDate, bool A404IsSuccess) {
+                            QString &APostcode, QString &ACountryCode, QString &AProcessingDate, bool A404IsSuccess,
+                            bool *ANotFound) {
+  if (ANotFound)
+    *ANotFound = false;
   QString token;
   MTD_ApplicationToken(token);
   if (token.isEmpty())
@@ -93,6 +96,8 @@ bool MTD_VAT_CheckVrnSimple(const QString &AVrn, QString &AName, QString &ALine1
                               token, refresh, response, headers, status, A404IsSuccess, false);
   if (result)
     MTD_ParseVrnTarget(response, AName, ALine1, ALine2, ALine3, APostcode, ACountryCode, AProcessingDate);
+  else if (ANotFound)
+    *ANotFound = status == 404;
   return result;
 }
 
@@ -136,8 +141,35 @@ bool MTD_VAT_FulfilledObligations(QString AAccessToken, QString ARefreshToken, c
                    QStringLiteral("F"), AResponse, AStatusCode, false);
 }
 
+void MTD_VAT_AccountWindow(QDate &AFrom, QDate &ATo, const QDate &AToday) {
+  static const QDate firstDay(2016, 4, 6);
+  if (ATo > AToday)
+    ATo = AToday;
+  if (AFrom < firstDay)
+    AFrom = firstDay;
+  // From 29 February, a year on is 28 February: HMRC reads "from plus a year less a day" as the
+  // 27th and refuses a to on the 28th.
+  if (AFrom.month() == 2 && AFrom.day() == 29)
+    AFrom = AFrom.addDays(1);
+  if (AFrom.addYears(1).addDays(-1) < ATo) {
+    AFrom = ATo.addYears(-1).addDays(1);
+    if (AFrom.month() == 2 && AFrom.day() == 29)
+      AFrom = AFrom.addDays(1);
+  }
+}
+
+namespace {
+void AccountWindow(TDateTime &AFrom, TDateTime &ATo) {
+  QDate from = DateTimeToQDate(AFrom), to = DateTimeToQDate(ATo);
+  MTD_VAT_AccountWindow(from, to, QDate::currentDate());
+  AFrom = DateTimeFromQDate(from);
+  ATo = DateTimeFromQDate(to);
+}
+} // namespace
+
 bool MTD_VAT_Liabilities(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom,
                          TDateTime ATo, QString &AResponse, int &AStatusCode) {
+  AccountWindow(AFrom, ATo);
   return DateRange(TMTD_RequestKind::mtdrkVATLiabilities,
                    QStringLiteral("/organisations/vat/%s/liabilities?from=%s&to=%s"), QStringLiteral("VAT Liabilities"),
                    AAccessToken, ARefreshToken, AVrn, AFrom, ATo, QString(), AResponse, AStatusCode, false);
@@ -153,6 +185,7 @@ bool MTD_VAT_OpenObligations(QString AAccessToken, QString ARefreshToken, const 
 
 bool MTD_VAT_Payments(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom, TDateTime ATo,
                       QString &AResponse, int &AStatusCode) {
+  AccountWindow(AFrom, ATo);
   return DateRange(TMTD_RequestKind::mtdrkVATPayments, QStringLiteral("/organisations/vat/%s/payments?from=%s&to=%s"),
                    QStringLiteral("VAT Payments"), AAccessToken, ARefreshToken, AVrn, AFrom, ATo, QString(), AResponse,
                    AStatusCode, false);
@@ -218,11 +251,13 @@ bool MTD_VAT_SubmitReturn(QString AAccessToken, QString ARefreshToken, const QSt
 }
 
 bool MTD_ValidVrn(const QString &AVrn, bool ASilent) {
-  if (AVrn.size() == 9 || AVrn.size() == 12)
+  static const QRegularExpression digits(QStringLiteral("^([0-9]{9}|[0-9]{12})$"));
+  if (digits.match(AVrn).hasMatch())
     return true;
   if (!ASilent)
-    ShowMessageDialog(TGenericInformationDialog_Type::gidtInformation,
-                      QStringLiteral("The VAT registration number is invalid. It must be 9 or 12 digits in length."),
-                      QStringLiteral("Invalid VAT Registration Number"));
+    ShowActiveWindowMessage(
+        TGenericInformationDialog_Type::gidtInformation,
+        QStringLiteral("The VAT registration number is invalid. It must be 9 or 12 digits in length."),
+        QStringLiteral("Invalid VAT Registration Number"));
   return false;
 }

@@ -9,6 +9,7 @@
 
 #include "records/CShared_Types.h"
 
+#include <QDate>
 #include <QString>
 
 // The members of a VAT return that hold boxes 1 to 9, in box order (the submitted body and the
@@ -20,8 +21,11 @@ bool MTD_VAT_ViewReturn(QString AAccessToken, QString ARefreshToken, const QStri
 
 // The application-restricted VAT-number checks. They first get an application token; without one
 // they return False at once, touching nothing. On True the outputs are filled from the answer.
+// ANotFound, when given, is set on False: True only when HMRC answered 404 (it does not know the
+// number); any other refusal is no verdict on the number.
 bool MTD_VAT_CheckVrnSimple(const QString &AVrn, QString &AName, QString &ALine1, QString &ALine2, QString &ALine3,
-                            QString &APostcode, QString &ACountryCode, QString &AProcessingDate, bool A404IsSuccess);
+                            QString &APostcode, QString &ACountryCode, QString &AProcessingDate, bool A404IsSuccess,
+                            bool *ANotFound = nullptr);
 // On False after a request, ANotFound tells whether HMRC answered 404.
 bool MTD_VAT_CheckVrnVerified(const QString &AVrn, const QString &ARequesterVrn, QString &AName, QString &ALine1,
                               QString &ALine2, QString &ALine3, QString &APostcode, QString &ACountryCode,
@@ -36,6 +40,12 @@ bool MTD_VAT_FinancialDetails(QString AAccessToken, QString ARefreshToken, const
 // A 404 means nothing in the range: True, with HMRC's 404 text in AResponse.
 bool MTD_VAT_FulfilledObligations(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom,
                                   TDateTime ATo, QString &AResponse, int &AStatusCode);
+// The liabilities and payments window made one that HMRC accepts: a from on 29 February becomes
+// 1 March (a year from it would otherwise end a day early), a to after AToday becomes AToday, a
+// from before 6 April 2016 (where HMRC's records begin) becomes that day, and the window is never
+// longer than a year less a day.
+void MTD_VAT_AccountWindow(QDate &AFrom, QDate &ATo, const QDate &AToday);
+// These two send the window of MTD_VAT_AccountWindow for today.
 bool MTD_VAT_Liabilities(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom,
                          TDateTime ATo, QString &AResponse, int &AStatusCode);
 bool MTD_VAT_OpenObligations(QString AAccessToken, QString ARefreshToken, const QString &AVrn, TDateTime AFrom,

@@ -74,8 +74,9 @@ class TTrustStore {
 public:
   // The store for ASystemFile/ASystemPath plus AExtraFile (may be empty), with a reference for the
   // caller. Raises ERESTClientError when the extra file cannot be read or holds no certificate.
-  X509_STORE *Get(const QString &ASystemFile, const QString &ASystemPath, const QString &AExtraFile) {
+  X509_STORE *Get(const QString &ASystemFile, const QString &ASystemPath, const QString &AExtraFile, QString &AKey) {
     const QString key = Stamp(ASystemFile) + QLatin1Char('|') + ASystemPath + QLatin1Char('|') + Stamp(AExtraFile);
+    AKey = key;
     std::lock_guard lock(FMutex);
     if (!FStore || key != FKey) {
       X509_STORE *store = Build(ASystemFile, ASystemPath, AExtraFile);
@@ -141,6 +142,87 @@ TTrustStore &TrustStore() {
   static TTrustStore store;
   return store;
 }
+
+// The connection cache, TLS sessions and name lookups that every request of the process shares.
+// A share belongs to one trust: when the trusted authorities change, the old share (and every
+// connection verified under the old trust) is closed and a new one begins.
+class TConnectionShare {
+public:
+  ~TConnectionShare() { Close(); }
+
+  CURLSH *For(const QString &ATrustKey) {
+    std::lock_guard lock(FMutex);
+    if (FShare && ATrustKey != FTrustKey)
+      CloseLocked();
+    if (!FShare) {
+      FShare = curl_share_init();
+      if (!FShare)
+        throw ERESTClientError(QStringLiteral("The HTTPS client could not be started."));
+      curl_share_setopt(FShare, CURLSHOPT_LOCKFUNC, &Lock);
+      curl_share_setopt(FShare, CURLSHOPT_UNLOCKFUNC, &Unlock);
+      curl_share_setopt(FShare, CURLSHOPT_USERDATA, this);
+      curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+      curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+      curl_share_setopt(FShare, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+      FTrustKey = ATrustKey;
+    }
+    ++FInUse;
+    return FShare;
+  }
+
+  void Release() {
+    std::lock_guard lock(FMutex);
+    --FInUse;
+  }
+
+  void Close() {
+    std::lock_guard lock(FMutex);
+    CloseLocked();
+  }
+
+private:
+  void CloseLocked() {
+    // A share still attached to a running transfer cannot be cleaned up; the next call retries.
+    if (!FShare || FInUse > 0)
+      return;
+    if (curl_share_cleanup(FShare) == CURLSHE_OK) {
+      FShare = nullptr;
+      FTrustKey.clear();
+    }
+  }
+
+  static void Lock(CURL *, curl_lock_data AData, curl_lock_access, void *AUser) {
+    static_cast<TConnectionShare *>(AUser)->FLocks[Slot(AData)].lock();
+  }
+  static void Unlock(CURL *, curl_lock_data AData, void *AUser) {
+    static_cast<TConnectionShare *>(AUser)->FLocks[Slot(AData)].unlock();
+  }
+  static int Slot(curl_lock_data AData) { return int(AData) >= 0 && int(AData) < LockSlots ? int(AData) : 0; }
+
+  static constexpr int LockSlots = CURL_LOCK_DATA_LAST;
+  std::mutex FMutex;
+  std::mutex FLocks[LockSlots];
+  CURLSH *FShare = nullptr;
+  QString FTrustKey;
+  int FInUse = 0;
+};
+
+TConnectionShare &ConnectionShare() {
+  static TConnectionShare share;
+  return share;
+}
+
+// Holds the share for one transfer and detaches the handle before the share may be closed.
+struct TShareUse {
+  CURL *Handle;
+  explicit TShareUse(CURL *AHandle, const QString &ATrustKey) : Handle(AHandle) {
+    curl_easy_setopt(Handle, CURLOPT_SHARE, ConnectionShare().For(ATrustKey));
+  }
+  ~TShareUse() {
+    curl_easy_setopt(Handle, CURLOPT_SHARE, nullptr);
+    ConnectionShare().Release();
+  }
+};
 
 CURLcode UseTrustStore(CURL *, void *ASslCtx, void *AStore) {
   SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(ASslCtx), static_cast<X509_STORE *>(AStore));
@@ -214,6 +296,8 @@ struct TSList {
 };
 
 } // namespace
+
+void RESTCloseConnections() { ConnectionShare().Close(); }
 
 QString TRESTResponse::HeaderValue(const QString &AName) const {
   for (const QString &line : Headers) {
@@ -314,10 +398,10 @@ void TRESTRequest::Execute() {
   if (!curl)
     throw ERESTClientError(QStringLiteral("The HTTPS client could not be started."));
   CURL *h = curl.get();
-  QString systemFile, systemPath;
+  QString systemFile, systemPath, trustKey;
   SystemAuthorities(h, systemFile, systemPath);
   std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> trust(
-      TrustStore().Get(systemFile, systemPath, FClient.CACertificates), &X509_STORE_free);
+      TrustStore().Get(systemFile, systemPath, FClient.CACertificates, trustKey), &X509_STORE_free);
   char errorBuffer[CURL_ERROR_SIZE] = {0};
 
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorBuffer);
@@ -330,8 +414,9 @@ void TRESTRequest::Execute() {
   curl_easy_setopt(h, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, FClient.ConnectTimeoutSeconds);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT, FClient.TimeoutSeconds);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
+                   ConnectTimeoutMs > 0 ? ConnectTimeoutMs : FClient.ConnectTimeoutSeconds * 1000L);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, TimeoutMs > 0 ? TimeoutMs : FClient.TimeoutSeconds * 1000L);
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.List);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
@@ -366,7 +451,11 @@ void TRESTRequest::Execute() {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
 
-  const CURLcode rc = curl_easy_perform(h);
+  CURLcode rc;
+  {
+    const TShareUse share(h, trustKey);
+    rc = curl_easy_perform(h);
+  }
   if (rc != CURLE_OK) {
     QString why;
     if (transfer.TooLarge)

@@ -5,6 +5,10 @@
 //
 // Every HTTP status, 4xx and 5xx included, is an answer. Only a failure to get an answer at all
 // (connection, name resolution, proxy, TLS, time-out) raises ERESTClientError.
+//
+// The modules of one process share their connections: a request to a host that an earlier request
+// reached goes out on that request's connection (and TLS session), so it costs one round trip
+// instead of three. Each request still has its own transfer with every TLS rule applied.
 
 #include "records/CShared_Types.h"
 
@@ -51,6 +55,11 @@ public:
   long TimeoutSeconds = 120;
 };
 
+// Closes every connection kept for reuse; the next request opens a new one. Also happens by
+// itself when the trusted authorities change, so a connection is never used under a trust it was
+// not verified with.
+void RESTCloseConnections();
+
 class TRESTResponse {
 public:
   int StatusCode = 0;
@@ -73,6 +82,9 @@ public:
   QString Resource;
   // Replaces the client's Accept value for this request when not empty.
   QString Accept;
+  // Time-outs of this request alone, in milliseconds; 0 keeps the client's.
+  long ConnectTimeoutMs = 0;
+  long TimeoutMs = 0;
 
   // Values are percent-encoded for a query or a form body (header values: every byte outside
   // printable ASCII) unless ADoNotEncode, in which case they are sent exactly as given.

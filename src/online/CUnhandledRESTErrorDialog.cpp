@@ -7,6 +7,7 @@
 #include "online/CWWW_Vornalk.h"
 #include "records/CObscuredStrings.h"
 #include "records/CShared_Global.h"
+#include "records/CUserInterface.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -58,6 +59,10 @@ TUnhandledRESTErrorDialog::TUnhandledRESTErrorDialog(int AStatusCode, const QStr
                            Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("UnhandledRESTErrorDialog"));
   setWindowTitle(QStringLiteral("Unhandled REST Error"));
+  // Whatever the caller passed, no token or secret is shown or sent with a report.
+  const QString statusText = MaskSecrets(AStatusText);
+  const QString content = MaskSecrets(AContent);
+  const QString calledFrom = MaskSecrets(ACalledFrom);
   QFont font(QStringLiteral("DejaVu Sans"));
   font.setPixelSize(13);
   setFont(font);
@@ -192,20 +197,20 @@ TUnhandledRESTErrorDialog::TUnhandledRESTErrorDialog(int AStatusCode, const QStr
               .arg(QStringLiteral("If necessary click the Report Tab above to forward this error to Tharben.")) +
           crlf;
   memo += crlf;
-  memo += QStringLiteral("Error Origin: %1").arg(ACalledFrom) + crlf;
+  memo += QStringLiteral("Error Origin: %1").arg(calledFrom) + crlf;
   memo += crlf;
   memo += QStringLiteral("HTTP Status Code: %1").arg(AStatusCode) + crlf;
-  memo += QStringLiteral("HTTP Status Text: %1").arg(AStatusText) + crlf;
+  memo += QStringLiteral("HTTP Status Text: %1").arg(statusText) + crlf;
   memo += crlf;
   memo += QStringLiteral("Error Content") + crlf;
   memo += QString(27, QLatin1Char('-')) + crlf;
-  memo += AContent;
+  memo += content;
   ErrorMemo->setPlainText(memo);
 
-  ErrorOrigin->setText(ACalledFrom);
+  ErrorOrigin->setText(calledFrom);
   HTTPStatusCode->setText(QString::number(AStatusCode));
-  HTTPStatusText->setText(AStatusText);
-  ErrorContent->setText(AContent);
+  HTTPStatusText->setText(statusText);
+  ErrorContent->setText(content);
   int major = 0, minor = 0, release = 0, build = 0;
   QString version;
   GetAppVersion(major, minor, release, build, version);
@@ -255,7 +260,7 @@ void TUnhandledRESTErrorDialog::ErrorPageControlChange(int AIndex) {
 }
 
 void TUnhandledRESTErrorDialog::ButtonSendReportClick() {
-  const int code = SubmitErrorReport(ErrorOrigin->text(), AdditionalInfo->text(), WindowsBuild->text(),
+  const int code = SubmitErrorReport(ErrorOrigin->text(), MaskSecrets(AdditionalInfo->text()), WindowsBuild->text(),
                                      WindowsEdition->text(), Version->text(), ErrorContent->text(),
                                      HTTPStatusText->text(), HTTPStatusCode->text());
   if (code != 1)

@@ -1,5 +1,6 @@
 #include "online/CWWW_Vornalk.h"
 
+#include "online/CMTD.h"
 #include "records/CGlobal.h"
 #include "records/CObscuredStrings.h"
 #include "records/CShared_CSV.h"
@@ -173,8 +174,47 @@ int SubmitErrorReport(const QString &AErrorOrigin, const QString &AAdditionalInf
   return code;
 }
 
+namespace {
+// With no vendor service to test against, the proxy is tried on HMRC's own API host, the other
+// place all of the program's traffic goes. Any HTTP answer there (the bare address is not a
+// resource, so a 404 is usual) came back through the proxy's tunnel, so the proxy carries traffic.
+bool TestProxyWithHMRC(const TProxySettings &AProxy) {
+  const QString operation = QStringLiteral("Vpn Connection");
+  int status = 0;
+  {
+    TBusyCursor busy;
+    TRESTClient client;
+    TRESTResponse answer;
+    TRESTRequest request(client, answer);
+    client.BaseURL = MTD_BaseURL(true);
+    client.CACertificates = ConnectionSetting(QStringLiteral("CACertificates"));
+    ApplyProxySettings(client, AProxy);
+    request.Method = TRESTRequestMethod::rmGET;
+    request.Resource = QStringLiteral("/");
+    try {
+      request.Execute();
+    } catch (const EVornalkError &e) {
+      const int systemError = errno;
+      ShowUnhandledRESTError(systemError, operation, e.message(), QStringLiteral("MTD %1").arg(operation));
+      return false;
+    }
+    status = answer.StatusCode;
+  }
+  ShowActiveWindowMessage(TGenericInformationDialog_Type::gidtInformation,
+                          QStringLiteral("The proxy carried a request to HMRC and brought back its answer "
+                                         "(HTTP %1). No Vornalk server is set up, so only the way to HMRC "
+                                         "was tested.")
+                              .arg(status),
+                          QStringLiteral("Proxy"));
+  return true;
+}
+} // namespace
+
 bool TestProxy(const QString &AUserName, const QString &APassword, const QString &AServer, const QString &APort) {
-  if (VendorBaseURL().isEmpty())
+  const bool withVendor = !VendorBaseURL().isEmpty();
+  // Without a proxy and without the vendor's service there is nothing to try: the blank setting is
+  // stored untested, and nothing claims it was tested.
+  if (!withVendor && AServer.isEmpty())
     return true;
   TProxySettings proxy;
   try {
@@ -187,6 +227,8 @@ bool TestProxy(const QString &AUserName, const QString &APassword, const QString
     proxy.Port = APort;
   proxy.Server = AServer;
   proxy.UserName = AUserName;
+  if (!withVendor)
+    return TestProxyWithHMRC(proxy);
   TRESTResponse answer;
   return Send(QStringLiteral("Vpn Connection"), TRESTRequestMethod::rmPOST, KEntryServerDate, {}, answer, &proxy) ==
          200;

@@ -53,7 +53,9 @@ int SubmitErrorReport(const QString &AErrorOrigin, const QString &AAdditionalInf
 
 // True when the service answers 200 through the given proxy (an empty port keeps the stored
 // proxy's port). A failure is shown once in the error dialog and gives False. With no service
-// configured there is nothing to test against, and the result is True.
+// configured, a proxy is tried with one request to HMRC's API address instead: any HTTP answer
+// gives True and is reported to the user; no proxy at all is then nothing to test (True, nothing
+// sent, nothing reported).
 bool TestProxy(const QString &AUserName, const QString &APassword, const QString &AServer, const QString &APort);
 
 // The "Unhandled REST Error" dialog for an answer.

@@ -1,5 +1,7 @@
 #include "records/CUserInterface.h"
 
+#include <QRegularExpression>
+
 namespace {
 IUserInterface *GUserInterface = nullptr;
 }
@@ -32,8 +34,34 @@ void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &ATex
     GUserInterface->ShowCaptionedMessageDialog(AType, ACaption, AText);
 }
 
+QString MaskSecrets(const QString &AText) {
+  static const QString Mask = QStringLiteral("********");
+  // A quoted value, also inside a JSON text held in a JSON string: "access_token":"..." or
+  // \"access_token\":\"...\".
+  static const QRegularExpression quoted(
+      QStringLiteral(
+          R"RE((\\?"?\b(?:access_token|refresh_token|client_secret|authorization)\b\\?"?\s*[:=]\s*\\?")((?:[^"\\]|\\[^"])*))RE"),
+      QRegularExpression::CaseInsensitiveOption);
+  // A bare value: a form or query field (access_token=...&) or a header line (Authorization:
+  // Bearer ...), up to the next separator or the end of the line.
+  static const QRegularExpression bare(
+      QStringLiteral(
+          R"RE((\b(?:access_token|refresh_token|client_secret|authorization)\b\\?"?\s*[:=]\s*)(?![\s"\\])([^&,;"\r\n}\]]+))RE"),
+      QRegularExpression::CaseInsensitiveOption);
+  QString text = AText;
+  text.replace(quoted, QStringLiteral("\\1") + Mask);
+  text.replace(bare, QStringLiteral("\\1") + Mask);
+  return text;
+}
+
+void ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption) {
+  if (GUserInterface)
+    GUserInterface->ShowActiveWindowMessage(AType, ACaption, AText);
+}
+
 void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
                             const QString &AOrigin) {
   if (GUserInterface)
-    GUserInterface->ShowUnhandledRESTError(AStatusCode, AStatusText, AContent, AOrigin);
+    GUserInterface->ShowUnhandledRESTError(AStatusCode, MaskSecrets(AStatusText), MaskSecrets(AContent),
+                                           MaskSecrets(AOrigin));
 }

@@ -29,6 +29,13 @@ public:
     ShowMessageDialog(AType, AText);
   }
 
+  // A message of the program's own message box, OK only, over the window the user is working in
+  // (an input check that failed). Interfaces without that box show it as a plain message.
+  virtual void ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &ACaption,
+                                       const QString &AText) {
+    ShowCaptionedMessageDialog(AType, ACaption, AText);
+  }
+
   // An HTTP answer that no caller expected (HMRC or the vendor's web service): the
   // "Unhandled REST Error" dialog, which also offers to send an error report. AOrigin is
   // "MTD <caption>" or "www <operation>".
@@ -68,6 +75,15 @@ public:
 void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText);
 void ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption);
 
-// Convenience: the "Unhandled REST Error" dialog through the installed interface, if any.
+// The text with the values of access_token, refresh_token, client_secret and Authorization (as
+// JSON members, form or query fields, or header lines) replaced by a mask, so that an answer or a
+// request echoed in an error report never carries a secret.
+QString MaskSecrets(const QString &AText);
+
+// Convenience: the program's message box over the active window, through the installed interface.
+void ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &AText, const QString &ACaption);
+
+// Convenience: the "Unhandled REST Error" dialog through the installed interface, if any. Every
+// text is shown with its secrets masked (MaskSecrets).
 void ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
                             const QString &AOrigin);

@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 constexpr int KGuidanceLinkId = 3;
 constexpr int KHelpLinkId = 4;
@@ -29,7 +31,18 @@ const QColor KSelection(107, 189, 185);
 const QColor KFixedEnd(0xD6, 0xD6, 0xD6);
 // Room between a cell's text and its left and right edges.
 constexpr int KCellIndent = 3;
+// Column widths: the sheet's own, in pixels of a digit 7 pixels wide (the spreadsheet's standard
+// font on a screen of 96 dots per inch); never narrower than the least that shows a few digits.
+constexpr int KDigitWidth = 7;
+constexpr int KDefaultColumnWidth = 80;
+constexpr int KMinimumColumnWidth = 40;
 } // namespace
+
+int XLS_PreviewColumnWidth(double ACharacters) {
+  if (!(ACharacters > 0))
+    return KDefaultColumnWidth;
+  return std::max(KMinimumColumnWidth, int(std::lround(ACharacters * KDigitWidth)));
+}
 
 // ---- cells ---------------------------------------------------------------------------------------
 
@@ -181,6 +194,8 @@ TXLS_PreviewGrid::TXLS_PreviewGrid(QWidget *AParent) : QTableView(AParent) {
 
 void TXLS_PreviewGrid::Import(const TWorkbook &AXLS) {
   FModel->Import(AXLS);
+  for (int col = 0; col < FModel->columnCount(); ++col)
+    setColumnWidth(col, XLS_PreviewColumnWidth(AXLS.ColumnWidth(col + 1)));
   const int standard = verticalHeader()->defaultSectionSize();
   for (const QPoint &at : FModel->TallCells()) {
     const TXLS_PreviewCell *cell = FModel->Cell(at.y(), at.x());
@@ -253,9 +268,13 @@ TXLS_PreviewForm::~TXLS_PreviewForm() = default;
 void TXLS_PreviewForm::Preview(const QString &AFileName) {
   FXLS->Open(AFileName);
   for (int i = 1; i <= FXLS->SheetCount(); ++i) {
+    // A hidden sheet gets no tab, as in the spreadsheet program.
+    if (FXLS->SheetHidden(i))
+      continue;
     auto *tab = new QWidget;
     tab->setObjectName(QStringLiteral("Sheet%1").arg(i));
     tab->setProperty("Tag", 0);
+    tab->setProperty("Sheet", i);
     auto *layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *grid = new TXLS_PreviewGrid(tab);
@@ -283,8 +302,8 @@ void TXLS_PreviewForm::SheetsChange() {
   const int index = Sheets->currentIndex();
   if (index < 0)
     return;
-  FXLS->SetActiveSheet(index + 1);
   QWidget *tab = Sheets->widget(index);
+  FXLS->SetActiveSheet(tab->property("Sheet").toInt());
   if (tab->property("Tag").toInt() != 0)
     return;
   TXLS_PreviewGrid *grid = Grid(index);

@@ -68,6 +68,9 @@ private:
   int FCols = 0;
 };
 
+// A column's width in pixels from its width in characters as the workbook gives it (0: none).
+int XLS_PreviewColumnWidth(double ACharacters);
+
 // How a cell's text is placed in its rectangle: the format's own horizontal alignment, or by the
 // value (text left, Boolean and error centred, the rest right); vertically as the format says,
 // word-wrapped only when the format wraps and the text is not top-aligned.
@@ -116,8 +119,9 @@ public:
   // A click on AItem of the popup menu: reports the active tab's current cell to the handler.
   void PopupMenuClick(QAction *AItem);
 
-  // The tab of sheet ATab (from 0) and its grid. A tab's "Tag" property is 0 until its sheet
-  // has been copied into the grid, then 1.
+  // The grid of tab ATab (from 0). Hidden sheets have no tab; a tab's "Sheet" property is its
+  // sheet's number. A tab's "Tag" property is 0 until its sheet has been copied into the grid,
+  // then 1.
   TXLS_PreviewGrid *Grid(int ATab) const;
 
   QTabWidget *Sheets;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -58,37 +59,225 @@ QString TWorkbook::TData::FormatCode(std::uint32_t AXf) const {
   return BuiltIn.isEmpty() ? QStringLiteral("General") : BuiltIn;
 }
 
+// ---- Packed cells -----------------------------------------------------------------------------------
+
+namespace {
+
+const double Pow10[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+enum : std::uint8_t {
+  tagJump = 0xFF,       // no cell: the cells go on at the start of the next block
+  formZero = 0,         // the value 0 (not -0)
+  formScaled = 1,       // 1..10: a 32-bit integer divided by 10 to the power (form - 1)
+  formDouble = 11,      // the eight bytes of the double
+  formString = 12,      // a 32-bit string index
+  tagWideXf = 0x80,     // the style index takes four bytes, not one
+};
+
+// The shortest form that gives the value back bit for bit. Dividing an integer of at most 31 bits
+// by an exact power of ten is correctly rounded, so it gives the same double as reading the
+// decimal text did.
+int NumberForm(double AValue, std::int32_t &AScaled) {
+  if (AValue == 0 && !std::signbit(AValue))
+    return formZero;
+  if (!std::isfinite(AValue) || std::fabs(AValue) > 2147483647.0)
+    return formDouble;
+  for (int k = 0; k < 10; ++k) {
+    double Scaled = std::nearbyint(AValue * Pow10[k]);
+    if (std::fabs(Scaled) > 2147483647.0)
+      break;
+    if (Scaled / Pow10[k] == AValue && Scaled != 0) {
+      AScaled = std::int32_t(Scaled);
+      return formScaled + k;
+    }
+  }
+  return formDouble;
+}
+
+} // namespace
+
+void TCellStore::Clear() {
+  *this = TCellStore();
+}
+
+void TCellStore::Add(const TCell &ACell) {
+  bool InOrder = FLoose.empty() &&
+                 (ACell.Row > FLastRow || (ACell.Row == FLastRow && ACell.Col > FLastCol));
+  if (!InOrder) {
+    FLoose.push_back(ACell);
+    return;
+  }
+  Encode(ACell);
+}
+
+void TCellStore::Encode(const TCell &ACell) {
+  std::uint8_t Bytes[MaxCellBytes];
+  std::uint32_t Size = 0;
+  std::int32_t Scaled = 0;
+  int Form;
+  if (ACell.Kind == TCellKind::ckText || ACell.Kind == TCellKind::ckError)
+    Form = formString;
+  else
+    Form = NumberForm(ACell.Number, Scaled);
+  bool WideXf = ACell.Xf >= 0xFF;
+  Bytes[Size++] = std::uint8_t((std::uint8_t(ACell.Kind) << 4) | Form | (WideXf ? tagWideXf : 0));
+  Bytes[Size++] = std::uint8_t(ACell.Col);
+  Bytes[Size++] = std::uint8_t(ACell.Col >> 8);
+  auto Put32 = [&](std::uint32_t AValue) {
+    std::memcpy(Bytes + Size, &AValue, 4);
+    Size += 4;
+  };
+  if (WideXf)
+    Put32(ACell.Xf);
+  else
+    Bytes[Size++] = std::uint8_t(ACell.Xf);
+  if (Form == formString) {
+    Put32(ACell.String);
+  } else if (Form == formDouble) {
+    std::memcpy(Bytes + Size, &ACell.Number, 8);
+    Size += 8;
+  } else if (Form != formZero) {
+    Put32(std::uint32_t(Scaled));
+  }
+  // A row starts where its first cell would go, before any jump, so the row before it ends there.
+  if (FRows.empty() || FRows.back().Row != ACell.Row)
+    FRows.push_back({ACell.Row, FEnd});
+  // A cell never straddles two blocks: when it would, the rest of the block is skipped.
+  std::uint32_t Within = FEnd & (BlockSize - 1);
+  if (FBlocks.empty() || (Within == 0 && FEnd >> BlockBits >= FBlocks.size())) {
+    FBlocks.emplace_back();
+  } else if (Within + Size > BlockSize) {
+    FBlocks.back().push_back(tagJump);
+    FEnd = std::uint32_t(FBlocks.size()) << BlockBits;
+    FBlocks.emplace_back();
+  }
+  if (FEnd > 0xFFFFFFFFu - BlockSize)
+    throw std::length_error("cells"); // beyond any limit of the readers; they stop long before
+  std::vector<std::uint8_t> &Block = FBlocks.back();
+  if (Block.size() + Size > Block.capacity()) // powers of two up to the block size, never beyond
+    Block.reserve(std::min<std::size_t>(BlockSize, std::max<std::size_t>(4096, Block.capacity() * 2)));
+  Block.insert(Block.end(), Bytes, Bytes + Size);
+  FEnd += Size;
+  FLastRow = ACell.Row;
+  FLastCol = ACell.Col;
+  FMaxRow = std::max(FMaxRow, int(ACell.Row));
+  FMaxCol = std::max(FMaxCol, int(ACell.Col));
+}
+
+void TCellStore::Decode(std::uint32_t &AOffset, std::uint32_t ARow, TCell &ACell) const {
+  const std::uint8_t *P = FBlocks[AOffset >> BlockBits].data() + (AOffset & (BlockSize - 1));
+  if (*P == tagJump) {
+    AOffset = ((AOffset >> BlockBits) + 1) << BlockBits;
+    P = FBlocks[AOffset >> BlockBits].data();
+  }
+  const std::uint8_t *Start = P;
+  std::uint8_t Tag = *P++;
+  int Form = Tag & 0x0F;
+  ACell = TCell();
+  ACell.Row = ARow;
+  ACell.Kind = TCellKind((Tag >> 4) & 0x07);
+  ACell.Col = std::uint16_t(P[0] | (P[1] << 8));
+  P += 2;
+  auto Get32 = [&]() {
+    std::uint32_t Value;
+    std::memcpy(&Value, P, 4);
+    P += 4;
+    return Value;
+  };
+  ACell.Xf = (Tag & tagWideXf) ? Get32() : *P++;
+  if (Form == formString) {
+    ACell.String = Get32();
+  } else if (Form == formDouble) {
+    std::memcpy(&ACell.Number, P, 8);
+    P += 8;
+  } else if (Form != formZero) {
+    ACell.Number = double(std::int32_t(Get32())) / Pow10[Form - formScaled];
+  }
+  AOffset += std::uint32_t(P - Start);
+}
+
+std::uint32_t TCellStore::RowEnd(std::size_t ARowIndex) const {
+  return ARowIndex + 1 < FRows.size() ? FRows[ARowIndex + 1].Offset : FEnd;
+}
+
+void TCellStore::Finish() {
+  if (!FLoose.empty()) {
+    // Files normally list cells in order, but nothing forces them to: sort, and let a later cell
+    // of the same address replace an earlier one.
+    std::vector<TCell> All;
+    All.reserve(FLoose.size());
+    ForEach([&](const TCell &C) { All.push_back(C); });
+    All.insert(All.end(), FLoose.begin(), FLoose.end());
+    FLoose = std::vector<TCell>();
+    auto Before = [](const TCell &A, const TCell &B) { return A.Row != B.Row ? A.Row < B.Row : A.Col < B.Col; };
+    std::stable_sort(All.begin(), All.end(), Before);
+    *this = TCellStore();
+    for (std::size_t i = 0; i < All.size(); ++i)
+      if (i + 1 == All.size() || All[i + 1].Row != All[i].Row || All[i + 1].Col != All[i].Col)
+        Encode(All[i]);
+  }
+  FRows.shrink_to_fit();
+  if (!FBlocks.empty())
+    FBlocks.back().shrink_to_fit();
+}
+
+bool TCellStore::Find(std::uint32_t ARow, std::uint32_t ACol, TCell &ACell) const {
+  std::size_t Index;
+  std::uint32_t Offset;
+  if (FHint && FHintRow < FRows.size() && FRows[FHintRow].Row == ARow && ACol >= FHintCol) {
+    // Reading along a row (or the same cell again): go on from the last cell found.
+    Index = FHintRow;
+    Offset = FHintOffset;
+  } else {
+    auto It = std::lower_bound(FRows.begin(), FRows.end(), ARow,
+                               [](const TRowStart &R, std::uint32_t Row) { return R.Row < Row; });
+    if (It == FRows.end() || It->Row != ARow)
+      return false;
+    Index = std::size_t(It - FRows.begin());
+    Offset = It->Offset;
+  }
+  const std::uint32_t End = RowEnd(Index);
+  TCell Cell;
+  while (Offset < End) {
+    const std::uint32_t At = Offset;
+    Decode(Offset, ARow, Cell);
+    if (Cell.Col >= ACol) {
+      if (Cell.Col != ACol)
+        return false;
+      ACell = Cell;
+      FHint = true;
+      FHintRow = Index;
+      FHintOffset = At; // the cell found
+      FHintCol = ACol;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TCellStore::ForEach(const std::function<void(const TCell &)> &AVisit) const {
+  TCell Cell;
+  for (std::size_t i = 0; i < FRows.size(); ++i) {
+    std::uint32_t Offset = FRows[i].Offset;
+    const std::uint32_t End = RowEnd(i);
+    while (Offset < End) {
+      Decode(Offset, FRows[i].Row, Cell);
+      AVisit(Cell);
+    }
+  }
+}
+
 void TWorkbook::TData::FinishSheet(TSheet &ASheet) {
-  // Files normally list cells in order, but nothing forces them to: sort, and let a later cell of
-  // the same address replace an earlier one.
-  auto &Cells = ASheet.Cells;
-  auto Before = [](const TCell &A, const TCell &B) { return A.Row != B.Row ? A.Row < B.Row : A.Col < B.Col; };
-  auto Same = [](const TCell &A, const TCell &B) { return A.Row == B.Row && A.Col == B.Col; };
-  if (!std::is_sorted(Cells.begin(), Cells.end(), Before))
-    std::stable_sort(Cells.begin(), Cells.end(), Before);
-  // Keep the last cell of each address, in place.
-  std::size_t Out = 0;
-  for (std::size_t i = 0; i < Cells.size(); ++i) {
-    if (Out > 0 && Same(Cells[Out - 1], Cells[i]))
-      Cells[Out - 1] = Cells[i];
-    else
-      Cells[Out++] = Cells[i];
-  }
-  Cells.resize(Out);
-  if (Cells.capacity() > Cells.size() + Cells.size() / 2)
-    Cells.shrink_to_fit();
-  ASheet.MaxRow = ASheet.MaxCol = 0;
-  for (const TCell &C : Cells) {
-    ASheet.MaxRow = std::max(ASheet.MaxRow, int(C.Row));
-    ASheet.MaxCol = std::max(ASheet.MaxCol, int(C.Col));
-  }
+  ASheet.Cells.Finish();
   ASheet.Loaded = true;
 }
 
 void TWorkbook::TData::LoadSheet(TSheet &ASheet) {
   if (ASheet.Loaded)
     return;
-  ASheet.Cells.clear();
+  ASheet.Cells.Clear();
+  ASheet.Widths.clear();
+  ASheet.DefaultWidth = 0;
   if (Kind == TKind::wkXlsx)
     XlsxLoadSheet(*this, ASheet);
   else
@@ -108,7 +297,7 @@ public:
     zip_stat_init(&Stat);
     if (zip_stat_index(AZip, AIndex, 0, &Stat) != 0)
       AData.Damaged();
-    if ((Stat.valid & ZIP_STAT_SIZE) && Stat.size > zip_uint64_t(TWorkbook::MaxPartSize))
+    if ((Stat.valid & ZIP_STAT_SIZE) && Stat.size > zip_uint64_t(TWorkbook::MaxUnpackedSize - AData.Unpacked))
       AData.TooLarge();
     FSize = (Stat.valid & ZIP_STAT_SIZE) ? Stat.size : 0;
     FPackedSize = (Stat.valid & ZIP_STAT_COMP_SIZE) ? Stat.comp_size : 0;
@@ -136,8 +325,8 @@ public:
       FData.Damaged();
     }
     AInto.resize(Old + std::size_t(Got));
-    FTotal += Got;
-    if (FTotal > TWorkbook::MaxPartSize)
+    FData.Unpacked += Got;
+    if (FData.Unpacked > TWorkbook::MaxUnpackedSize)
       FData.TooLarge();
     return std::size_t(Got);
   }
@@ -146,7 +335,6 @@ private:
   TWorkbook::TData &FData;
   zip_file_t *FFile = nullptr;
   zip_uint64_t FSize = 0, FPackedSize = 0;
-  qint64 FTotal = 0;
 };
 
 inline bool IsXmlSpace(char C) {
@@ -471,27 +659,34 @@ private:
 
 // ---- The archive ------------------------------------------------------------------------------------
 
+// The archive, opened once for the workbook's life (sheets are read when first shown): from the
+// file itself when the workbook came from one, so its bytes are never all in memory at once.
 class TZip {
 public:
   explicit TZip(TWorkbook::TData &AData) : FData(AData) {
-    zip_error_t Error;
-    zip_error_init(&Error);
-    zip_source_t *Source = zip_source_buffer_create(AData.Bytes.constData(), zip_uint64_t(AData.Bytes.size()), 0, &Error);
-    if (!Source) {
+    if (!AData.Zip) {
+      zip_error_t Error;
+      zip_error_init(&Error);
+      zip_source_t *Source =
+          AData.FileName.isEmpty()
+              ? zip_source_buffer_create(AData.Bytes.constData(), zip_uint64_t(AData.Bytes.size()), 0, &Error)
+              : zip_source_file_create(QFile::encodeName(AData.FileName).constData(), 0, -1, &Error);
+      if (!Source) {
+        zip_error_fini(&Error);
+        AData.Damaged();
+      }
+      // No consistency check of the local headers against the central directory: writers differ
+      // in small things there (times, flags), and every part read is checked as it is unpacked.
+      zip_t *Zip = zip_open_from_source(Source, ZIP_RDONLY, &Error);
+      if (!Zip) {
+        zip_source_free(Source);
+        zip_error_fini(&Error);
+        AData.Damaged();
+      }
       zip_error_fini(&Error);
-      AData.Damaged();
+      AData.Zip = std::shared_ptr<zip_t>(Zip, [](zip_t *AZip) { zip_discard(AZip); });
     }
-    FZip = zip_open_from_source(Source, ZIP_RDONLY | ZIP_CHECKCONS, &Error);
-    if (!FZip) {
-      zip_source_free(Source);
-      zip_error_fini(&Error);
-      AData.Damaged();
-    }
-    zip_error_fini(&Error);
-  }
-  ~TZip() {
-    if (FZip)
-      zip_discard(FZip);
+    FZip = AData.Zip.get();
   }
   TZip(const TZip &) = delete;
   TZip &operator=(const TZip &) = delete;
@@ -549,8 +744,10 @@ QString Utf8(const char *AText) {
   return QString::fromUtf8(AText);
 }
 
-// A relationship target, relative to the folder of the part that names it.
-QString ResolvePart(const QString &ABasePart, const QString &ATarget) {
+// A relationship target, relative to the folder of the part that names it. A target that climbs
+// above the root of the package (more ".." than the path is deep) names no part: AValid is false.
+QString ResolvePart(const QString &ABasePart, const QString &ATarget, bool &AValid) {
+  AValid = true;
   QString Path = ATarget;
   if (!Path.startsWith(QLatin1Char('/'))) {
     qsizetype Slash = ABasePart.lastIndexOf(QLatin1Char('/'));
@@ -558,10 +755,15 @@ QString ResolvePart(const QString &ABasePart, const QString &ATarget) {
   }
   QStringList Out;
   for (const QString &Piece : Path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-    if (Piece == QLatin1String(".."))
+    if (Piece == QLatin1String("..")) {
+      if (Out.isEmpty()) {
+        AValid = false;
+        return QString();
+      }
       Out.removeLast();
-    else if (Piece != QLatin1String("."))
+    } else if (Piece != QLatin1String(".")) {
       Out << Piece;
+    }
   }
   return Out.join(QLatin1Char('/'));
 }
@@ -574,6 +776,7 @@ QString RelsPartOf(const QString &APart) {
 struct TRelationship {
   QString Type;
   QString Target;
+  bool Valid = true; // false: the target names no part of the package
 };
 
 QHash<QString, TRelationship> ReadRelationships(const TZip &AZip, const QString &APart) {
@@ -586,16 +789,25 @@ QHash<QString, TRelationship> ReadRelationships(const TZip &AZip, const QString 
       continue;
     if (QString::fromUtf8(Attr(Node, "TargetMode").value()) == QLatin1String("External"))
       continue;
-    Map.insert(Utf8(Attr(Node, "Id").value()),
-               {Utf8(Attr(Node, "Type").value()), ResolvePart(APart, Utf8(Attr(Node, "Target").value()))});
+    // A relationship whose target is no part is kept, marked: it is damage only when it is used
+    // (a workbook may carry relationships this reader never follows).
+    TRelationship R;
+    R.Type = Utf8(Attr(Node, "Type").value());
+    R.Target = ResolvePart(APart, Utf8(Attr(Node, "Target").value()), R.Valid);
+    Map.insert(Utf8(Attr(Node, "Id").value()), R);
   }
   return Map;
 }
 
-QString FindByType(const QHash<QString, TRelationship> &ARels, QLatin1String ATypeEnd) {
+// The target of the first relationship of that type; empty when there is none. One that names no
+// part is damage.
+QString FindByType(const TWorkbook::TData &AData, const QHash<QString, TRelationship> &ARels, QLatin1String ATypeEnd) {
   for (const auto &R : ARels)
-    if (R.Type.endsWith(ATypeEnd))
+    if (R.Type.endsWith(ATypeEnd)) {
+      if (!R.Valid)
+        AData.Damaged();
       return R.Target;
+    }
   return QString();
 }
 
@@ -744,7 +956,7 @@ double IsoDateToSerial(const std::string &AText, bool &AOk) {
 void XlsxOpen(TWorkbook::TData &AData) {
   TZip Zip(AData);
   QHash<QString, TRelationship> Root = ReadRelationships(Zip, QString());
-  QString WorkbookPart = FindByType(Root, QLatin1String("/officeDocument"));
+  QString WorkbookPart = FindByType(AData, Root, QLatin1String("/officeDocument"));
   if (WorkbookPart.isEmpty())
     WorkbookPart = QStringLiteral("xl/workbook.xml");
   pugi::xml_document Doc;
@@ -765,6 +977,8 @@ void XlsxOpen(TWorkbook::TData &AData) {
       AData.TooLarge();
     TSheet Sheet;
     Sheet.Name = Utf8(Attr(Node, "name").value());
+    std::string_view State = Attr(Node, "state").value();
+    Sheet.Hidden = State == "hidden" || State == "veryHidden";
     // The relationship id is "r:id" (any prefix); "sheetId" is another attribute.
     QString Id;
     for (pugi::xml_attribute A : Node.attributes()) {
@@ -772,13 +986,29 @@ void XlsxOpen(TWorkbook::TData &AData) {
       if (N.size() > 3 && N.substr(N.size() - 3) == ":id")
         Id = Utf8(A.value());
     }
-    Sheet.Part = Rels.value(Id).Target;
-    AData.Sheets.push_back(Sheet);
+    auto Rel = Rels.constFind(Id);
+    if (Rel != Rels.constEnd()) {
+      if (!Rel->Valid)
+        AData.Damaged();
+      Sheet.Part = Rel->Target;
+    }
+    AData.Sheets.push_back(std::move(Sheet));
+  }
+  // Each sheet has a part of its own. Sheets sharing one would have it unpacked once per sheet,
+  // which multiplies every limit on a part by the number of sheets: such a file is refused.
+  QSet<QString> Parts;
+  for (const TSheet &S : AData.Sheets) {
+    if (S.Part.isEmpty())
+      continue;
+    QString Key = S.Part.toCaseFolded();
+    if (Parts.contains(Key))
+      AData.Damaged();
+    Parts.insert(Key);
   }
   int Active = Attr(Child(Child(Book, "bookViews"), "workbookView"), "activeTab").as_int();
   AData.Active = (Active >= 0 && Active < int(AData.Sheets.size())) ? Active : 0;
-  ReadStyles(AData, Zip, FindByType(Rels, QLatin1String("/styles")));
-  ReadSharedStrings(AData, Zip, FindByType(Rels, QLatin1String("/sharedStrings")));
+  ReadStyles(AData, Zip, FindByType(AData, Rels, QLatin1String("/styles")));
+  ReadSharedStrings(AData, Zip, FindByType(AData, Rels, QLatin1String("/sharedStrings")));
   AData.SharedCount = AData.Strings.size();
 }
 
@@ -791,11 +1021,6 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
     AData.Damaged();
   TPartReader Reader(AData, Zip.Handle(), zip_uint64_t(Index));
   TXmlScanner Xml(AData, Reader);
-  // A cell takes some 30 bytes of XML at the least: reserve for that, so a large sheet is not
-  // copied again and again as it grows (the stated size is only a hint, hence the cap).
-  // The stated size can lie; XML packs at most some hundredfold, so the packed size bounds it too.
-  ASheet.Cells.reserve(std::size_t(std::min<zip_uint64_t>(
-      {Reader.Size() / 32, Reader.PackedSize() * 4, zip_uint64_t(TWorkbook::MaxCells) / 8})));
   const std::size_t SharedCount = AData.SharedCount;
   std::uint32_t Row = 0, Col = 0;
   bool InData = false, InCell = false, InValue = false, InInline = false, InT = false;
@@ -835,9 +1060,8 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
         return; // no cached value (or none that is a number): shown empty
       C.Kind = TCellKind::ckNumber;
     }
-    if (std::int64_t(ASheet.Cells.size()) >= TWorkbook::MaxCells)
-      AData.TooLarge();
-    ASheet.Cells.push_back(C);
+    AData.CountCell();
+    ASheet.Cells.Add(C);
   };
   for (;;) {
     TXmlScanner::TEvent E = Xml.Next();
@@ -848,6 +1072,19 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
       if (Name == "sheetData") {
         InData = !Xml.SelfClosing();
       } else if (!InData) {
+        // Column widths come before the cells.
+        auto Number = [&](const char *AName, double &AValue) {
+          const std::string_view *Text = Xml.Attribute(AName);
+          return Text && std::from_chars(Text->data(), Text->data() + Text->size(), AValue).ec == std::errc();
+        };
+        double Min = 0, Max = 0, Width = 0;
+        if (Name == "col" && Number("min", Min) && Number("max", Max) && Number("width", Width) && Min >= 1 &&
+            Max <= 16384)
+          ASheet.AddWidth(std::uint32_t(Min), std::uint32_t(Max), Width);
+        else if (Name == "sheetFormatPr" && Number("defaultColWidth", Width) && Width > 0 && Width <= 255)
+          ASheet.DefaultWidth = Width;
+        else if (Name == "sheetFormatPr" && Number("baseColWidth", Width) && Width > 0 && Width <= 255)
+          ASheet.DefaultWidth = Width + 5.0 / 7; // the digits without the margins of 5 pixels
         continue;
       } else if (Name == "row") {
         std::uint32_t R = 0;
@@ -932,6 +1169,19 @@ void TWorkbook::Open(const QString &AFileName) {
     throw EVornalkError(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(AFileName, File.errorString()));
   if (File.size() > MaxFileSize)
     throw EVornalkError(QStringLiteral("The workbook \"%1\" is too large to be read.").arg(Name));
+  QByteArray Start = File.peek(4);
+  if (Start == QByteArray("PK\x03\x04", 4) || Start == QByteArray("PK\x05\x06", 4)) {
+    // An archive is read from the file as its parts are needed, not copied into memory whole.
+    auto Data = std::make_unique<TData>();
+    Data->Name = Name;
+    Data->Kind = TData::TKind::wkXlsx;
+    Data->FileName = QFileInfo(AFileName).absoluteFilePath();
+    XlsxOpen(*Data);
+    if (!Data->Sheets.empty())
+      Data->LoadSheet(Data->Sheets[std::size_t(Data->Active)]);
+    FData = std::move(Data);
+    return;
+  }
   QByteArray Bytes = File.readAll();
   if (File.error() != QFileDevice::NoError)
     throw EVornalkError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(AFileName, File.errorString()));
@@ -952,6 +1202,8 @@ void TWorkbook::OpenData(const QByteArray &AData, const QString &AName) {
   } else if (AData.startsWith(QByteArray(Ole, 8))) {
     Data->Kind = TData::TKind::wkXls;
     XlsOpen(*Data, AData);
+  } else if (IsOldBiff(AData)) {
+    XlsOldFormat(*Data);
   } else if (AData.size() < 8 && (QByteArray("PK\x03\x04").startsWith(AData) || QByteArray(Ole, 8).startsWith(AData)) &&
              !AData.isEmpty()) {
     Data->Damaged();
@@ -982,6 +1234,22 @@ int TWorkbook::SheetIndex(const QString &AName) const {
     if (FData->Sheets[std::size_t(i)].Name.compare(AName, Qt::CaseInsensitive) == 0)
       return i + 1;
   return -1;
+}
+
+bool TWorkbook::SheetHidden(int ASheet) const {
+  if (ASheet < 1 || ASheet > SheetCount())
+    throw EVornalkError(QStringLiteral("The workbook has no sheet number %1.").arg(ASheet));
+  return FData->Sheets[std::size_t(ASheet - 1)].Hidden;
+}
+
+double TWorkbook::ColumnWidth(int ACol) const {
+  if (FData->Sheets.empty())
+    return 0;
+  const TSheet &Sheet = FData->Sheets[std::size_t(FData->Active)];
+  for (auto It = Sheet.Widths.rbegin(); It != Sheet.Widths.rend(); ++It)
+    if (ACol >= It->First && ACol <= It->Last)
+      return It->Width;
+  return Sheet.DefaultWidth;
 }
 
 int TWorkbook::ActiveSheet() const {
@@ -1048,24 +1316,18 @@ QString TWorkbook::CellAddress(int ARow, int ACol) {
 }
 
 namespace {
-const TCell *FindCell(const TWorkbook::TData &AData, int ARow, int ACol) {
+bool FindCell(const TWorkbook::TData &AData, int ARow, int ACol, TCell &ACell) {
   if (AData.Sheets.empty() || ARow < 1 || ACol < 1)
-    return nullptr;
-  const auto &Cells = AData.Sheets[std::size_t(AData.Active)].Cells;
-  auto It = std::lower_bound(Cells.begin(), Cells.end(), std::make_pair(std::uint32_t(ARow), std::uint32_t(ACol)),
-                             [](const TCell &C, const std::pair<std::uint32_t, std::uint32_t> &K) {
-                               return C.Row != K.first ? C.Row < K.first : C.Col < K.second;
-                             });
-  if (It == Cells.end() || It->Row != std::uint32_t(ARow) || It->Col != std::uint32_t(ACol))
-    return nullptr;
-  return &*It;
+    return false;
+  return AData.Sheets[std::size_t(AData.Active)].Cells.Find(std::uint32_t(ARow), std::uint32_t(ACol), ACell);
 }
 } // namespace
 
 QString TWorkbook::CellText(int ARow, int ACol) const {
-  const TCell *C = FindCell(*FData, ARow, ACol);
-  if (!C)
+  TCell Found;
+  if (!FindCell(*FData, ARow, ACol, Found))
     return QString();
+  const TCell *C = &Found;
   switch (C->Kind) {
   case TCellKind::ckNumber:
     return FormatNumberText(C->Number, FData->FormatCode(C->Xf), FData->Date1904);
@@ -1082,28 +1344,27 @@ QString TWorkbook::CellText(int ARow, int ACol) const {
 }
 
 TCellKind TWorkbook::CellKind(int ARow, int ACol) const {
-  const TCell *C = FindCell(*FData, ARow, ACol);
-  return C ? C->Kind : TCellKind::ckEmpty;
+  TCell C;
+  return FindCell(*FData, ARow, ACol, C) ? C.Kind : TCellKind::ckEmpty;
 }
 
 TCellAlignment TWorkbook::CellAlignment(int ARow, int ACol) const {
-  const TCell *C = FindCell(*FData, ARow, ACol);
-  if (!C || C->Xf >= FData->Styles.size())
+  TCell C;
+  if (!FindCell(*FData, ARow, ACol, C) || C.Xf >= FData->Styles.size())
     return TCellAlignment();
-  return FData->Styles[C->Xf].Alignment;
+  return FData->Styles[C.Xf].Alignment;
 }
 
 int TWorkbook::RowCount() const {
-  return FData->Sheets.empty() ? 0 : FData->Sheets[std::size_t(FData->Active)].MaxRow;
+  return FData->Sheets.empty() ? 0 : FData->Sheets[std::size_t(FData->Active)].Cells.MaxRow();
 }
 
 int TWorkbook::ColCount() const {
-  return FData->Sheets.empty() ? 0 : FData->Sheets[std::size_t(FData->Active)].MaxCol;
+  return FData->Sheets.empty() ? 0 : FData->Sheets[std::size_t(FData->Active)].Cells.MaxCol();
 }
 
 void TWorkbook::ForEachCell(const std::function<void(int ARow, int ACol)> &AVisit) const {
   if (FData->Sheets.empty())
     return;
-  for (const TCell &C : FData->Sheets[std::size_t(FData->Active)].Cells)
-    AVisit(int(C.Row), int(C.Col));
+  FData->Sheets[std::size_t(FData->Active)].Cells.ForEach([&](const TCell &C) { AVisit(int(C.Row), int(C.Col)); });
 }

@@ -37,7 +37,8 @@ public:
   TWorkbook &operator=(const TWorkbook &) = delete;
 
   // Opens a workbook file, replacing the one open before. When this raises, no workbook is open:
-  // the one before is gone too, so it can never answer for a file that could not be read.
+  // the one before is gone too, so it can never answer for a file that could not be read. An
+  // XLSX stays open as a file (its sheets are read when first made active); an XLS is read whole.
   void Open(const QString &AFileName);
   // Opens a workbook held in memory, as Open does; AName only names it in messages.
   void OpenData(const QByteArray &AData, const QString &AName);
@@ -47,6 +48,8 @@ public:
   // Sheets are numbered from 1.
   int SheetCount() const;
   QString SheetName(int ASheet) const;
+  // Whether the spreadsheet program hides the sheet (its cells can still be read).
+  bool SheetHidden(int ASheet) const;
   // The number of the sheet of that name (letter case ignored), -1 when there is none.
   int SheetIndex(const QString &AName) const;
   // The active sheet: the one the file was saved with, until it is changed.
@@ -67,6 +70,10 @@ public:
   QString CellText(int ARow, int ACol) const;
   TCellKind CellKind(int ARow, int ACol) const;
   TCellAlignment CellAlignment(int ARow, int ACol) const;
+  // The width of a column (from 1) of the active sheet as the file gives it, for the column or as
+  // the sheet's default: in characters of the sheet's standard digit, with the cell's margins.
+  // 0 when the file gives none.
+  double ColumnWidth(int ACol) const;
   // The last row and column of the active sheet that hold a cell (0 for an empty sheet).
   int RowCount() const;
   int ColCount() const;
@@ -74,9 +81,10 @@ public:
   // skipped, so a sheet with one far-away cell costs one visit, not a whole rectangle.
   void ForEachCell(const std::function<void(int ARow, int ACol)> &AVisit) const;
 
-  // Limits for outside input.
+  // Limits for outside input. The unpacked size and the cells are counted over the whole
+  // workbook (every part read, every sheet loaded), so many sheets cannot multiply them.
   static constexpr qint64 MaxFileSize = 256LL * 1024 * 1024;
-  static constexpr qint64 MaxPartSize = 1024LL * 1024 * 1024;
+  static constexpr qint64 MaxUnpackedSize = 1024LL * 1024 * 1024;
   static constexpr qint64 MaxCells = 32LL * 1024 * 1024;
 
   struct TData;

@@ -8,7 +8,10 @@
 #include <gsf/gsf-input-memory.h>
 #include <gsf/gsf-utils.h>
 
+#include <algorithm>
 #include <cstring>
+
+#include <QCryptographicHash>
 #include <mutex>
 
 namespace {
@@ -21,6 +24,9 @@ enum : std::uint16_t {
   recContinue = 0x003C,
   recWindow1 = 0x003D,
   recBoundSheet = 0x0085,
+  recDefColWidth = 0x0055,
+  recColInfo = 0x007D,
+  recStandardWidth = 0x0099,
   recMulRk = 0x00BD,
   recSst = 0x00FC,
   recLabelSst = 0x00FD,
@@ -232,7 +238,223 @@ QByteArray ReadStream(GsfInput *AStream, const TWorkbook::TData &AData) {
   return Bytes;
 }
 
+// ---- Encryption ------------------------------------------------------------------------------------
+// A workbook protected only against changes is still encrypted, with the spreadsheet programs'
+// fixed default password; they open it without asking, and so does this reader. Any other
+// password is refused. Both RC4 forms of BIFF8 are read: the older one keyed with MD5 and the
+// CryptoAPI one keyed with SHA-1. The stream is encrypted in blocks of 1024 bytes, each with a
+// key of its own, and the key stream runs by the position in the stream; record headers and a
+// few records stay in the clear.
+
+const char DefaultPassword[] = "VelvetSweatshop";
+
+class TRc4 {
+public:
+  void Key(const QByteArray &AKey) {
+    for (int i = 0; i < 256; ++i)
+      FS[i] = std::uint8_t(i);
+    std::uint8_t J = 0;
+    for (int i = 0; i < 256; ++i) {
+      J = std::uint8_t(J + FS[i] + std::uint8_t(AKey[i % AKey.size()]));
+      std::swap(FS[i], FS[J]);
+    }
+    FI = FJ = 0;
+  }
+  std::uint8_t Next() {
+    FI = std::uint8_t(FI + 1);
+    FJ = std::uint8_t(FJ + FS[FI]);
+    std::swap(FS[FI], FS[FJ]);
+    return FS[std::uint8_t(FS[FI] + FS[FJ])];
+  }
+  void Apply(std::uint8_t *AData, std::size_t ASize) {
+    for (std::size_t i = 0; i < ASize; ++i)
+      AData[i] ^= Next();
+  }
+
+private:
+  std::uint8_t FS[256];
+  std::uint8_t FI = 0, FJ = 0;
+};
+
+QByteArray Utf16Le(const QString &AText) {
+  QByteArray Out;
+  for (QChar C : AText) {
+    Out += char(C.unicode() & 0xFF);
+    Out += char(C.unicode() >> 8);
+  }
+  return Out;
+}
+
+QByteArray Le32(std::uint32_t AValue) {
+  QByteArray Out(4, Qt::Uninitialized);
+  for (int i = 0; i < 4; ++i)
+    Out[i] = char((AValue >> (8 * i)) & 0xFF);
+  return Out;
+}
+
+// What a FILEPASS record says, and the key of each block for a password.
+class TStreamKey {
+public:
+  // False when the record is no RC4 encryption this reader knows.
+  bool Read(const TRecord &ARecord) {
+    const std::uint8_t *P = ARecord.Data;
+    std::uint32_t Size = ARecord.Size;
+    if (Size < 6 || U16(P) != 1)
+      return false; // XOR obfuscation, or unknown
+    std::uint16_t Major = U16(P + 2), Minor = U16(P + 4);
+    if (Major == 1 && Minor == 1) {
+      if (Size < 6 + 48)
+        return false;
+      FCryptoApi = false;
+      FSalt = QByteArray(reinterpret_cast<const char *>(P + 6), 16);
+      FVerifier = QByteArray(reinterpret_cast<const char *>(P + 22), 16);
+      FVerifierHash = QByteArray(reinterpret_cast<const char *>(P + 38), 16);
+      return true;
+    }
+    if ((Major == 2 || Major == 3 || Major == 4) && Minor == 2) {
+      // Version, flags, header size, header (algorithm, key size, provider name), verifier.
+      if (Size < 14)
+        return false;
+      std::uint32_t HeaderSize = U32(P + 10);
+      if (HeaderSize < 32 || HeaderSize > Size - 14)
+        return false;
+      const std::uint8_t *Header = P + 14;
+      std::uint32_t KeyBits = U32(Header + 16);
+      if (KeyBits == 0)
+        KeyBits = 40;
+      if (KeyBits < 40 || KeyBits > 128 || KeyBits % 8 != 0)
+        return false;
+      FKeyBytes = int(KeyBits / 8);
+      const std::uint8_t *V = Header + HeaderSize;
+      std::uint32_t Rest = Size - 14 - HeaderSize;
+      if (Rest < 4 + 16 + 16 + 4 + 20 || U32(V) != 16 || U32(V + 36) != 20)
+        return false;
+      FCryptoApi = true;
+      FSalt = QByteArray(reinterpret_cast<const char *>(V + 4), 16);
+      FVerifier = QByteArray(reinterpret_cast<const char *>(V + 20), 16);
+      FVerifierHash = QByteArray(reinterpret_cast<const char *>(V + 40), 20);
+      return true;
+    }
+    return false;
+  }
+
+  // True when the password is the one the file was encrypted with.
+  bool Check(const QString &APassword) {
+    QByteArray Password = Utf16Le(APassword);
+    if (FCryptoApi) {
+      FBase = QCryptographicHash::hash(FSalt + Password, QCryptographicHash::Sha1);
+    } else {
+      QByteArray H0 = QCryptographicHash::hash(Password, QCryptographicHash::Md5).left(5);
+      QByteArray Buffer;
+      for (int i = 0; i < 16; ++i)
+        Buffer += H0 + FSalt;
+      FBase = QCryptographicHash::hash(Buffer, QCryptographicHash::Md5).left(5);
+    }
+    TRc4 Rc4;
+    Rc4.Key(BlockKey(0));
+    QByteArray Verifier = FVerifier, Hash = FVerifierHash;
+    Rc4.Apply(reinterpret_cast<std::uint8_t *>(Verifier.data()), std::size_t(Verifier.size()));
+    Rc4.Apply(reinterpret_cast<std::uint8_t *>(Hash.data()), std::size_t(Hash.size()));
+    return QCryptographicHash::hash(Verifier, FCryptoApi ? QCryptographicHash::Sha1 : QCryptographicHash::Md5) == Hash;
+  }
+
+  QByteArray BlockKey(std::uint32_t ABlock) const {
+    if (!FCryptoApi)
+      return QCryptographicHash::hash(FBase + Le32(ABlock), QCryptographicHash::Md5);
+    QByteArray Key = QCryptographicHash::hash(FBase + Le32(ABlock), QCryptographicHash::Sha1).left(FKeyBytes);
+    if (FKeyBytes == 5)
+      Key.append(QByteArray(11, '\0')); // a 40-bit key is used as 128 bits, zero-filled
+    return Key;
+  }
+
+private:
+  bool FCryptoApi = false;
+  int FKeyBytes = 16;
+  QByteArray FSalt, FVerifier, FVerifierHash, FBase;
+};
+
+// Decrypts the stream in place when the globals hold a FILEPASS record; raises when the
+// encryption is not the default password's.
+void Decrypt(TWorkbook::TData &AData) {
+  std::uint8_t *Base = reinterpret_cast<std::uint8_t *>(AData.Bytes.data()); // before the walk: data() may copy
+  TRecords Records(AData, 0);
+  TRecord R;
+  bool Found = false;
+  while (Records.Next(R) && R.Type != recEof)
+    if (R.Type == recFilePass) {
+      Found = true;
+      break;
+    }
+  if (!Found)
+    return;
+  TStreamKey Key;
+  if (!Key.Read(R) || !Key.Check(QString::fromLatin1(DefaultPassword)))
+    throw EVornalkError(QStringLiteral("The workbook \"%1\" is protected by a password.").arg(AData.Name));
+  TRc4 Rc4;
+  std::uint32_t Block = 0xFFFFFFFF, Position = 0; // key stream position within the block
+  auto Apply = [&](std::uint32_t AFrom, std::uint32_t ATo) {
+    for (std::uint32_t At = AFrom; At < ATo; ++At) {
+      std::uint32_t B = At / 1024, Within = At % 1024;
+      if (B != Block || Within < Position) {
+        Rc4.Key(Key.BlockKey(B));
+        Block = B;
+        Position = 0;
+      }
+      while (Position < Within) {
+        Rc4.Next();
+        ++Position;
+      }
+      Base[At] ^= Rc4.Next();
+      ++Position;
+    }
+  };
+  // Every record to the end of the stream; what follows the last whole record (padding) is left.
+  const std::uint32_t Total = std::uint32_t(AData.Bytes.size());
+  for (std::uint32_t At = R.Offset + 4 + R.Size; At + 4 <= Total;) {
+    R.Type = U16(Base + At);
+    R.Size = U16(Base + At + 2);
+    std::uint32_t Data = At + 4, End = Data + R.Size;
+    if (End > Total)
+      break;
+    At = End;
+    switch (R.Type) {
+    case recBof:
+    case recFilePass:
+    case 0x0194: // USREXCL
+    case 0x0195: // FILELOCK
+    case 0x00E1: // INTERFACEHDR
+    case 0x0196: // RRDINFO
+    case 0x0138: // RRDHEAD
+      break;
+    case recBoundSheet:
+      Apply(std::min(Data + 4, End), End); // the sheet's stream position stays in the clear
+      break;
+    default:
+      Apply(Data, End);
+      break;
+    }
+  }
+}
+
+[[noreturn]] void OldFormat(const TWorkbook::TData &AData) {
+  throw EVornalkError(
+      QStringLiteral("The workbook \"%1\" is in an old format that cannot be read. Save it as XLS or XLSX.").arg(AData.Name));
+}
+
 } // namespace
+
+// A bare BIFF2, BIFF3 or BIFF4 file (no container): it starts with that version's BOF record.
+bool IsOldBiff(const QByteArray &AFile) {
+  if (AFile.size() < 8)
+    return false;
+  const auto *P = reinterpret_cast<const std::uint8_t *>(AFile.constData());
+  std::uint16_t Type = U16(P), Size = U16(P + 2);
+  return (Type == 0x0009 || Type == 0x0209 || Type == 0x0409) && Size >= 4 && Size <= 16;
+}
+
+void XlsOldFormat(TWorkbook::TData &AData) {
+  OldFormat(AData);
+}
 
 void XlsOpen(TWorkbook::TData &AData, const QByteArray &AFile) {
   static std::once_flag Init;
@@ -248,24 +470,24 @@ void XlsOpen(TWorkbook::TData &AData, const QByteArray &AFile) {
     g_error_free(Error);
   if (!Container)
     AData.Damaged();
-  auto Child = [&](const char *AName) { return gsf_infile_child_by_name(Container, AName); };
-  GsfInput *Stream = Child("Workbook");
-  if (!Stream)
-    Stream = Child("WORKBOOK");
+  // The workbook stream is "Workbook"; some writers name it in capitals, and BIFF8 also turns up
+  // under BIFF5's name "Book": the version in its first record tells which it is.
+  GsfInput *Stream = nullptr;
+  bool IsEncrypted = false;
+  for (QLatin1String Wanted : {QLatin1String("Workbook"), QLatin1String("Book")}) {
+    for (int i = 0; i < gsf_infile_num_children(Container) && !Stream; ++i) {
+      const char *Name = gsf_infile_name_by_index(Container, i);
+      QString N = QString::fromUtf8(Name ? Name : "");
+      if (N.compare(Wanted, Qt::CaseInsensitive) == 0)
+        Stream = gsf_infile_child_by_index(Container, i);
+      else if (N == QLatin1String("EncryptedPackage"))
+        IsEncrypted = true;
+    }
+  }
   if (!Stream) {
-    GsfInput *Encrypted = Child("EncryptedPackage");
-    GsfInput *Old = Child("Book");
-    bool IsEncrypted = Encrypted != nullptr, IsOld = Old != nullptr;
-    if (Encrypted)
-      g_object_unref(Encrypted);
-    if (Old)
-      g_object_unref(Old);
     g_object_unref(Container);
     if (IsEncrypted)
       throw EVornalkError(QStringLiteral("The workbook \"%1\" is protected by a password.").arg(AData.Name));
-    if (IsOld)
-      throw EVornalkError(
-          QStringLiteral("The workbook \"%1\" is in an old format that cannot be read. Save it as XLS or XLSX.").arg(AData.Name));
     throw EVornalkError(QStringLiteral("The file \"%1\" is not a workbook.").arg(AData.Name));
   }
   QByteArray Bytes;
@@ -278,15 +500,19 @@ void XlsOpen(TWorkbook::TData &AData, const QByteArray &AFile) {
   }
   g_object_unref(Stream);
   g_object_unref(Container);
-  AData.Bytes = Bytes;
+  AData.Bytes = std::move(Bytes); // not shared: decryption works in place
 
-  TRecords Records(AData, 0);
   TRecord R;
-  if (!Records.Next(R) || R.Type != recBof || R.Size < 4)
-    AData.Damaged();
-  if (U16(R.Data) != 0x0600)
-    throw EVornalkError(
-        QStringLiteral("The workbook \"%1\" is in an old format that cannot be read. Save it as XLS or XLSX.").arg(AData.Name));
+  {
+    TRecords First(AData, 0);
+    if (!First.Next(R) || R.Type != recBof || R.Size < 4)
+      AData.Damaged();
+    if (U16(R.Data) != 0x0600)
+      OldFormat(AData);
+  }
+  Decrypt(AData);
+  TRecords Records(AData, 0);
+  Records.Next(R); // the BOF
   bool SeenWindow = false;
   std::vector<bool> Visible; // which BOUNDSHEET entries became sheets, to map the active tab
   int ActiveTab = 0;
@@ -297,7 +523,7 @@ void XlsOpen(TWorkbook::TData &AData, const QByteArray &AFile) {
       break;
     switch (R.Type) {
     case recFilePass:
-      throw EVornalkError(QStringLiteral("The workbook \"%1\" is protected by a password.").arg(AData.Name));
+      break; // Decrypt has opened the stream, or raised
     case recDateMode:
       Need(AData, R, 2);
       AData.Date1904 = U16(R.Data) == 1;
@@ -330,13 +556,14 @@ void XlsOpen(TWorkbook::TData &AData, const QByteArray &AFile) {
       TSheet Sheet;
       Sheet.Offset = U32(R.Data);
       std::uint8_t Kind = R.Data[5];
+      Sheet.Hidden = (R.Data[4] & 0x03) != 0;
       Sheet.Name = RecordString(AData, R, 6, false);
       // Visual Basic modules are listed here too but are no sheets.
       Visible.push_back(Kind != 0x06);
       if (Kind != 0x06) {
         if (AData.Sheets.size() >= 65536)
           AData.TooLarge();
-        AData.Sheets.push_back(Sheet);
+        AData.Sheets.push_back(std::move(Sheet));
       }
       break;
     }
@@ -363,6 +590,16 @@ void XlsOpen(TWorkbook::TData &AData, const QByteArray &AFile) {
       break;
     }
   }
+  // Each sheet has records of its own; sheets pointing at the same ones are damage (and would
+  // multiply the work of reading them).
+  {
+    std::vector<std::uint32_t> Offsets;
+    for (const TSheet &S : AData.Sheets)
+      Offsets.push_back(S.Offset);
+    std::sort(Offsets.begin(), Offsets.end());
+    if (std::adjacent_find(Offsets.begin(), Offsets.end()) != Offsets.end())
+      AData.Damaged();
+  }
   int Index = 0;
   AData.Active = 0;
   for (int i = 0; i < int(Visible.size()); ++i) {
@@ -382,10 +619,10 @@ void XlsLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
   if (Kind != 0x0010)
     return; // a chart or macro sheet: no cells
   int Nested = 0;
+  bool StandardWidth = false;
   auto Add = [&](std::uint32_t ARow, std::uint32_t ACol, std::uint32_t AXf, TCellKind AKind, double ANumber,
                  std::uint32_t AString) {
-    if (std::int64_t(ASheet.Cells.size()) >= TWorkbook::MaxCells)
-      AData.TooLarge();
+    AData.CountCell();
     TCell C;
     C.Row = ARow + 1;
     C.Col = std::uint16_t(ACol + 1);
@@ -393,7 +630,7 @@ void XlsLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
     C.Kind = AKind;
     C.Number = ANumber;
     C.String = AString;
-    ASheet.Cells.push_back(C);
+    ASheet.Cells.Add(C);
   };
   for (;;) {
     if (!Records.Next(R))
@@ -411,6 +648,21 @@ void XlsLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
     if (Nested > 0)
       continue;
     switch (R.Type) {
+    case recColInfo:
+      Need(AData, R, 10);
+      ASheet.AddWidth(U16(R.Data) + 1u, U16(R.Data + 2) + 1u, U16(R.Data + 4) / 256.0);
+      break;
+    case recDefColWidth:
+      // In characters without the margins; a standard width, when given, comes first.
+      Need(AData, R, 2);
+      if (!StandardWidth)
+        ASheet.DefaultWidth = std::min(255.0, U16(R.Data) + 5.0 / 7);
+      break;
+    case recStandardWidth:
+      Need(AData, R, 2);
+      StandardWidth = true;
+      ASheet.DefaultWidth = U16(R.Data) / 256.0;
+      break;
     case recNumber:
       Need(AData, R, 14);
       Add(U16(R.Data), U16(R.Data + 2), U16(R.Data + 4), TCellKind::ckNumber, F64(R.Data + 6), 0);

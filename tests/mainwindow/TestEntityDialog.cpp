@@ -145,13 +145,13 @@ private slots:
                                         << "GenericInformationDialog";
     QTest::newRow("agent with 8 digits") << agent << "12345678"
                                          << "Brook" << true << "Invalid VAT Registration Number"
-                                         << "MessageDialog";
+                                         << "GenericInformationDialog";
     QTest::newRow("business without number") << business << ""
                                              << "Acme" << false << "Missing VAT Registration Number"
                                              << "GenericInformationDialog";
     QTest::newRow("business with 8 digits") << business << "12345678"
                                             << "Acme" << false << "Invalid VAT Registration Number"
-                                            << "MessageDialog";
+                                            << "GenericInformationDialog";
     QTest::newRow("business with 12 digits") << business << "123456789012"
                                              << "Acme" << false << ""
                                              << "GenericInformationDialog";
@@ -163,7 +163,7 @@ private slots:
                                              << "GenericInformationDialog";
     QTest::newRow("taxpayer short number") << taxPayer << "AB12345"
                                            << "Jane" << false << "Invalid National Insurance Number"
-                                           << "MessageDialog";
+                                           << "GenericInformationDialog";
     QTest::newRow("taxpayer") << taxPayer << "AB123456C"
                               << "Jane" << false << ""
                               << "GenericInformationDialog";
@@ -278,13 +278,28 @@ private slots:
     QCOMPARE(dialog.NameEdit->text(), QStringLiteral("Credite Sberger Donal Inc."));
     QCOMPARE(dialog.VrnPOCR->text(), QString());
 
+    // A lookup HMRC refuses for another reason (here the Accept version) says nothing about the
+    // number: the request's error alone, no "Not Found".
+    dialog.VrnEdit->setText(QStringLiteral("123456780"));
+    FHmrc->answerOnce(
+        QStringLiteral("GET"), QStringLiteral("/organisations/vat/check-vat-number/lookup/.*"),
+        StandinResponse::json(
+            406, R"({"code":"ACCEPT_HEADER_INVALID","message":"The accept header is missing or invalid"})"));
+    {
+      ModalDriver driver(1500);
+      driver.Then(QStringLiteral("UnhandledRESTErrorDialog"), [](QWidget *AWindow) { AWindow->close(); });
+      dialog.VrnLookup->click();
+      QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+      QCOMPARE(driver.Seen().size(), 1);
+    }
+
     // Eight digits: the number's own message, no request.
     dialog.VrnEdit->setText(QStringLiteral("12345678"));
     FHmrc->clearRequests();
     {
       ModalDriver driver;
-      driver.Then(QStringLiteral("MessageDialog"), [](QWidget *AWindow) {
-        QCOMPARE(AWindow->windowTitle(), QStringLiteral("Invalid VAT Registration Number"));
+      driver.Then(QStringLiteral("GenericInformationDialog"), [](QWidget *AWindow) {
+        QCOMPARE(AWindow->windowTitle().trimmed(), QStringLiteral("Invalid VAT Registration Number"));
         AWindow->close();
       });
       dialog.VrnLookup->click();

@@ -664,6 +664,45 @@ private slots:
     QVERIFY(requestLines().filter(QStringLiteral("/organisations/vat/")).isEmpty());
   }
 
+  // Choosing the current record again in its combo changes nothing: no page is cleared, nothing is
+  // asked of HMRC. In the grid, a move with the keys changes the current record, also while the
+  // pointer rests on a row's action (only a press on the action leaves it alone).
+  void selectionsChangeOnlyForAnotherRecord() {
+    useHmrc(QStringLiteral("ImportedVornalkVAT=1\nSelectedBusiness=Acme Trading\nSelectedTaxpayer=Jane Doe\n"));
+    addBusiness(QStringLiteral("Acme Trading"), QStringLiteral("123456789"));
+    addBusiness(QStringLiteral("Mercer Joinery"), QStringLiteral("222222222"));
+    addTaxPayer(QStringLiteral("Jane Doe"), QStringLiteral("AB123456C"), {}, true);
+    start();
+    DataIO->OAuthTokensUpdate(TMTD_Type::mtdVAT, FHmrc->accessToken(), FHmrc->refreshToken());
+    showPage(miVATObligations);
+    TGrid *fulfilled = grid("MCVAT_CO_FulfilledGrid");
+    QVERIFY(!fulfilled->Empty());
+    FHmrc->clearRequests();
+
+    auto *businessCombo = find<QComboBox>("MCVAT_BusinessCombo");
+    emit businessCombo->activated(businessCombo->currentIndex());
+    auto *taxPayerCombo = find<QComboBox>("MCIT_TaxPayerCombo");
+    emit taxPayerCombo->activated(taxPayerCombo->currentIndex());
+    flushPostedEvents();
+    QCOMPARE(requestLines(), QStringList());
+    QVERIFY(!fulfilled->Empty());
+    QCOMPARE(DataIO->Business()->Name(), QStringLiteral("Acme Trading"));
+
+    showPage(miVATBusinesses);
+    TGrid *businesses = grid("MCVAT_CB_BusinessesGrid");
+    QCOMPARE(businesses->Row(), 1);
+    QTest::mouseMove(businesses->viewport(), QPoint(1, 1));
+    QTest::mouseMove(businesses->viewport(), businesses->ActionRect(1, 1).center());
+    QCOMPARE(businesses->HoveredAction(), 1);
+    businesses->setFocus();
+    QTest::keyClick(businesses, Qt::Key_Down);
+    QCOMPARE(businesses->Row(), 2);
+    QCOMPARE(DataIO->Business()->Name(), QStringLiteral("Mercer Joinery"));
+    QCOMPARE(businessCombo->currentText(), QStringLiteral("Mercer Joinery"));
+    QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QStringLiteral("222222222"));
+    QVERIFY(fulfilled->Empty());
+  }
+
   void currentTaxpayerAmendedThenDeleted() {
     useHmrc(QStringLiteral("ImportedVornalkVAT=1\nSelectedTaxpayer=Jane Doe\n"));
     const QString file = addTaxPayer(QStringLiteral("Jane Doe"), QStringLiteral("AB123456C"), {}, true);

@@ -96,12 +96,13 @@ class TestMainForm_VATAccount : public QObject {
     QString file;
     DataIO->BusinessAdd(true, QString(), QString(), QString(), QStringLiteral("Acme Ltd"), QString(),
                         QStringLiteral("123456789"), file);
-    DataIO->SetBusinessIndex(DataIO->EntityIndex(TDataIO_Type::diotBusiness, file));
     if (AWithTokens)
-      DataIO->OAuthTokensUpdate(TMTD_Type::mtdVAT, FHmrc->accessToken(), FHmrc->refreshToken());
-    // Chosen in the Business combo, as a user does: the VAT number label and the panels follow.
+      DataIO->OAuthTokensUpdate(TDataIO_Type::diotBusiness, FHmrc->accessToken(), FHmrc->refreshToken(), file);
+    // Chosen in the Business combo, as a user does: the business becomes current, and the VAT
+    // number label and the panels follow.
     FForm->FillBusinesses(file);
     auto *combo = find<QComboBox>("MCVAT_BusinessCombo");
+    combo->setCurrentIndex(DataIO->EntityIndex(TDataIO_Type::diotBusiness, file));
     emit combo->activated(combo->currentIndex());
     QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QStringLiteral("123456789"));
     MainForm_Menu->Click(miVATAccountInformation);

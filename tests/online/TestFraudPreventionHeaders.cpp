@@ -15,6 +15,14 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <netpacket/packet.h>
+
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -80,20 +88,22 @@ private slots:
     SetDisplayFacts(&FDisplay);
     TDataModule_Main &facts = EnsureDataModule_Main();
     const TDataModule_Main machine = facts;
-    facts.IPAddresses = {
-        QStringLiteral("10.0.0.2"),          QStringLiteral("8.8.8.8"),     QString(),
-        QStringLiteral("fe80::1c2:3ff:fe4"), QStringLiteral("192.168.1.5"), QStringLiteral("100.64.0.1"),
-        QStringLiteral("127.0.0.1")};
-    facts.MACAddresses = {QStringLiteral("ea:43:1a:5d:21:45"), QString(), QStringLiteral("02:00:00:00:00:01")};
+    // What start-up saw is not what a request sends: the addresses are gathered for each one.
+    facts.IPAddresses = {QStringLiteral("10.99.99.99")};
+    facts.MACAddresses = {QStringLiteral("02:99:99:99:99:99")};
     facts.OSName = QStringLiteral("Linux");
     facts.OSEdition = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
     IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("EmailAddress"),
                    QStringLiteral("first.last@example.com"), false);
 
     RawTlsServer wire(FCerts);
+    QStringList ipsBefore, macsBefore, ipsAfter, macsAfter;
+    GatherNetworkAddresses(ipsBefore, macsBefore);
     const QDateTime before = QDateTime::currentDateTimeUtc();
     const RawRequest got = SendOne(wire);
     const QDateTime after = QDateTime::currentDateTimeUtc();
+    GatherNetworkAddresses(ipsAfter, macsAfter);
+    QCOMPARE(ipsAfter, ipsBefore); // the machine's addresses held still meanwhile
     facts = machine;
     SetDisplayFacts(nullptr);
     IniWriteString(AppIniFile, QStringLiteral("Application"), QStringLiteral("EmailAddress"), QString(), false);
@@ -103,12 +113,26 @@ private slots:
     names.removeAll("Accept");
     QCOMPARE(names, HeaderOrder + QList<QByteArray>{"Authorization"});
 
+    // The stored identifier keeps its 32 digits; HMRC gets it as a canonical UUID.
     QString deviceId;
     GetDeviceId(deviceId);
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{32}$")).match(deviceId).hasMatch() ||
+            QRegularExpression(QStringLiteral("^[0-9a-f]{32}$")).match(deviceId).hasMatch());
+    const QByteArray wireId = got.header("Gov-Client-Device-ID");
+    QVERIFY2(QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$"))
+                 .match(QString::fromLatin1(wireId))
+                 .hasMatch(),
+             wireId.constData());
+    QCOMPARE(QString::fromLatin1(wireId).remove(QLatin1Char('-')), deviceId.toLower());
     QCOMPARE(got.header("Gov-Client-Connection-Method"), QByteArray("DESKTOP_APP_DIRECT"));
-    QCOMPARE(got.header("Gov-Client-Device-ID"), deviceId.toUtf8());
-    QCOMPARE(got.header("Gov-Client-Local-IPs"),
-             QByteArray("10.0.0.2,fe80%3A%3A1c2%3A3ff%3Afe4,192.168.1.5,127.0.0.1"));
+    QStringList localIps, macs;
+    for (const QString &ip : ipsBefore)
+      if (!IsPublicIPv4(ip))
+        localIps << PercentEncode(ip);
+    for (const QString &mac : macsBefore)
+      macs << PercentEncode(mac);
+    QCOMPARE(got.header("Gov-Client-Local-IPs"), localIps.join(QLatin1Char(',')).toUtf8());
+    QVERIFY(!got.header("Gov-Client-Local-IPs").contains("10.99.99.99"));
     const QDateTime stamp = QDateTime::fromString(QString::fromLatin1(got.header("Gov-Client-Local-IPs-Timestamp")),
                                                   QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzzZ"));
     QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}Z$"))
@@ -117,8 +141,7 @@ private slots:
     QVERIFY(stamp.isValid());
     QVERIFY(QDateTime(stamp.date(), stamp.time(), Qt::UTC) >= before.addMSecs(-1));
     QVERIFY(QDateTime(stamp.date(), stamp.time(), Qt::UTC) <= after);
-    QCOMPARE(got.header("Gov-Client-MAC-Addresses"),
-             QByteArray("ea%3A43%3A1a%3A5d%3A21%3A45,02%3A00%3A00%3A00%3A00%3A01"));
+    QCOMPARE(got.header("Gov-Client-MAC-Addresses"), macs.join(QLatin1Char(',')).toUtf8());
     QVERIFY(got.hasHeader("Gov-Client-Multi-Factor"));
     QCOMPARE(got.header("Gov-Client-Multi-Factor"), QByteArray());
     QCOMPARE(got.header("Gov-Client-Screens"),
@@ -136,6 +159,77 @@ private slots:
     QCOMPARE(got.header("Gov-Client-Window-Size"), QByteArray("width=1256&height=803"));
     QCOMPARE(got.header("Gov-Vendor-Product-Name"), QByteArray("Vornalk"));
     QCOMPARE(got.header("Gov-Vendor-Version"), QByteArray("Vornalk=1.3"));
+
+    // Without a stored address: the login name alone, no made-up application id.
+    RawTlsServer second(FCerts);
+    QCOMPARE(SendOne(second).header("Gov-Client-User-IDs"), ("os=" + PercentEncode(GetWindowsUserName())).toUtf8());
+  }
+
+  void deviceIdHeaderForm_data() {
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("sent");
+    QTest::newRow("upper-case digits") << "36217807DD52450F8A1DA7BB3A9681BE"
+                                       << "36217807-dd52-450f-8a1d-a7bb3a9681be";
+    QTest::newRow("lower-case digits") << "beec798bb36647fab1f892cede14a1ce"
+                                       << "beec798b-b366-47fa-b1f8-92cede14a1ce";
+  }
+
+  void deviceIdHeaderForm() {
+    QFETCH(QString, stored);
+    QFETCH(QString, sent);
+    QCOMPARE(MTD_DeviceIdHeader(stored), sent);
+  }
+
+  // Only 6-byte hardware addresses of interfaces other than loopback are MAC addresses; every
+  // interface but loopback gives its IP addresses.
+  void networkAddressesFromInterfaces() {
+    struct TLink {
+      const char *Name;
+      unsigned Flags;
+      unsigned short HwType;
+      QByteArray Hw;
+    };
+    const QList<TLink> links = {{"lo", IFF_UP | IFF_LOOPBACK, ARPHRD_LOOPBACK, QByteArray(6, 0)},
+                                {"eth0", IFF_UP, ARPHRD_ETHER, QByteArray::fromHex("ea431a5d2145")},
+                                {"tun0", IFF_UP | IFF_POINTOPOINT, ARPHRD_NONE, QByteArray()},
+                                {"sit0", IFF_UP, ARPHRD_SIT, QByteArray::fromHex("0a000002")},
+                                {"ip6tnl0", IFF_UP, ARPHRD_TUNNEL6, QByteArray(16, 1)},
+                                {"ib0", IFF_UP, ARPHRD_INFINIBAND, QByteArray(20, 2)},
+                                {"dummy0", IFF_UP, ARPHRD_ETHER, QByteArray(6, 0)},
+                                {"wlan0", IFF_UP, ARPHRD_ETHER, QByteArray::fromHex("020000000001")}};
+    QList<sockaddr_ll> lls(links.size());
+    sockaddr_in v4{}, loop4{};
+    v4.sin_family = AF_INET;
+    inet_pton(AF_INET, "192.168.1.5", &v4.sin_addr);
+    loop4.sin_family = AF_INET;
+    inet_pton(AF_INET, "127.0.0.1", &loop4.sin_addr);
+    QList<ifaddrs> entries(links.size() + 2);
+    for (qsizetype i = 0; i < links.size(); ++i) {
+      sockaddr_ll &ll = lls[i];
+      ll = {};
+      ll.sll_family = AF_PACKET;
+      ll.sll_hatype = links[i].HwType;
+      ll.sll_halen = static_cast<unsigned char>(links[i].Hw.size());
+      memcpy(ll.sll_addr, links[i].Hw.constData(), size_t(std::min<qsizetype>(links[i].Hw.size(), 8)));
+      entries[i] = {};
+      entries[i].ifa_name = const_cast<char *>(links[i].Name);
+      entries[i].ifa_flags = links[i].Flags;
+      entries[i].ifa_addr = reinterpret_cast<sockaddr *>(&ll);
+    }
+    entries[links.size()] = {};
+    entries[links.size()].ifa_name = const_cast<char *>("lo");
+    entries[links.size()].ifa_flags = IFF_UP | IFF_LOOPBACK;
+    entries[links.size()].ifa_addr = reinterpret_cast<sockaddr *>(&loop4);
+    entries[links.size() + 1] = {};
+    entries[links.size() + 1].ifa_name = const_cast<char *>("tun0");
+    entries[links.size() + 1].ifa_flags = IFF_UP | IFF_POINTOPOINT;
+    entries[links.size() + 1].ifa_addr = reinterpret_cast<sockaddr *>(&v4);
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i)
+      entries[i].ifa_next = &entries[i + 1];
+    QStringList ips, macs;
+    NetworkAddressesFrom(entries.data(), ips, macs);
+    QCOMPARE(macs, (QStringList{"ea:43:1a:5d:21:45", "02:00:00:00:00:01"}));
+    QCOMPARE(ips, QStringList{"192.168.1.5"});
   }
 
   void timeZoneOffsets_data() {

@@ -1,7 +1,9 @@
 // What the gui tells the fraud-prevention headers about the display: Qt's screens and the main
-// window's outer size, on the offscreen platform.
+// window's outer size, on the offscreen platform at a scaling factor of 2, where logical and
+// device pixels differ.
 #include "online/CGuiDisplayFacts.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QRegularExpression>
 #include <QScreen>
@@ -28,7 +30,14 @@ private slots:
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     facts.SetMainWindow(&window);
-    QCOMPARE(facts.MainWindowSize(), window.frameGeometry().size());
+    QCOMPARE(primary->devicePixelRatio(), 2.0);
+    QCOMPARE(facts.MainWindowSize(), window.frameGeometry().size() * 2);
+
+    // A window that covers its screen is as large as the screen in the same pixels.
+    const QSize frame = window.frameGeometry().size() - window.size();
+    window.setGeometry(QRect(primary->geometry().topLeft(), primary->geometry().size() - frame));
+    QCOMPARE(window.frameGeometry().size(), primary->geometry().size());
+    QCOMPARE(facts.MainWindowSize(), QSize(monitors[0].Width, monitors[0].Height));
     window.showMinimized();
     QVERIFY(facts.MainWindowSize().width() > 0);
   }
@@ -56,5 +65,10 @@ private slots:
   }
 };
 
-QTEST_MAIN(TestGuiDisplayFacts)
+int main(int argc, char **argv) {
+  qputenv("QT_SCALE_FACTOR", "2");
+  QApplication app(argc, argv);
+  TestGuiDisplayFacts test;
+  return QTest::qExec(&test, argc, argv);
+}
 #include "TestGuiDisplayFacts.moc"

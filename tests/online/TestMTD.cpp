@@ -237,6 +237,66 @@ private slots:
     }
   }
 
+  // The liabilities and payments window that the pages compute from their year-to date (the day
+  // after the same date a year back, up to the year-to), made one that HMRC accepts.
+  void accountWindowHmrcAccepts_data() {
+    QTest::addColumn<QDate>("yearTo");
+    QTest::addColumn<QDate>("from");
+    QTest::addColumn<QDate>("to");
+    // "Today" is 12 December 2026 for these rows.
+    QTest::newRow("to 28 Feb 2025: from 29 Feb becomes 1 Mar")
+        << QDate(2025, 2, 28) << QDate(2024, 3, 1) << QDate(2025, 2, 28);
+    QTest::newRow("to 29 Feb 2024") << QDate(2024, 2, 29) << QDate(2023, 3, 1) << QDate(2024, 2, 29);
+    QTest::newRow("to 1 Mar 2024") << QDate(2024, 3, 1) << QDate(2023, 3, 2) << QDate(2024, 3, 1);
+    QTest::newRow("to in the future becomes today") << QDate(2027, 3, 31) << QDate(2026, 4, 1) << QDate(2026, 12, 12);
+    QTest::newRow("to in 2016: from not before 6 Apr 2016")
+        << QDate(2016, 9, 30) << QDate(2016, 4, 6) << QDate(2016, 9, 30);
+  }
+
+  void accountWindowHmrcAccepts() {
+    QFETCH(QDate, yearTo);
+    QFETCH(QDate, from);
+    QFETCH(QDate, to);
+    QDate gotFrom = yearTo.addMonths(-12).addDays(1), gotTo = yearTo;
+    MTD_VAT_AccountWindow(gotFrom, gotTo, QDate(2026, 12, 12));
+    QCOMPARE(gotFrom, from);
+    QCOMPARE(gotTo, to);
+
+    // The stand-in applies HMRC's rules against the real today: both requests pass them.
+    const TDateTime pageFrom = DateTimeFromQDate(yearTo.addMonths(-12).addDays(1));
+    const TDateTime pageTo = DateTimeFromQDate(yearTo);
+    QString response;
+    int status = 0;
+    QVERIFY2(MTD_VAT_Liabilities(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, pageFrom, pageTo,
+                                 response, status),
+             qPrintable(response));
+    QVERIFY2(MTD_VAT_Payments(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, pageFrom, pageTo, response,
+                              status),
+             qPrintable(response));
+    QVERIFY(FUI.Reports.isEmpty());
+    // The second request went out on the first one's connection.
+    const QList<StandinRequest> sent = FHmrc->requests();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent[1].connection, sent[0].connection);
+  }
+
+  // A window HMRC refuses comes back as its 400 with the request named, and nothing else happens.
+  void refusedWindowIsReportedByName() {
+    FHmrc->answerOnce(
+        QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/liabilities"),
+        StandinResponse::json(400, R"({"code":"RULE_DATE_RANGE_INVALID","message":"The date range is too long"})"));
+    QString response;
+    int status = 0;
+    QVERIFY(!MTD_VAT_Liabilities(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, Day(2024, 1, 1),
+                                 Day(2024, 12, 31), response, status));
+    QCOMPARE(status, 400);
+    QCOMPARE(FUI.Reports.size(), 1);
+    QCOMPARE(FUI.Reports[0].Text, QStringLiteral("MTD VAT Liabilities"));
+    QVERIFY(FUI.Reports[0].Content.contains(QLatin1String("RULE_DATE_RANGE_INVALID")));
+    QCOMPARE(StoredTokens(FBusinessFile),
+             (QPair<QString, QString>{QStringLiteral("access-A"), QStringLiteral("refresh-A")}));
+  }
+
   void tokenGrantsAsSent() {
     SandboxMode = true;
     QString access = QStringLiteral("stale"), refresh = QStringLiteral("old");

@@ -5,6 +5,7 @@
 #include "framework/CShared_Window.h"
 #include "online/CMTD.h"
 #include "online/CMTD_OAuthDialog.h"
+#include "online/CRESTClient.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CShared_Global.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -90,21 +92,30 @@ private slots:
   void signInPageOpensAtHmrc_data() {
     QTest::addColumn<bool>("sandbox");
     QTest::addColumn<bool>("relay");
+    QTest::addColumn<bool>("configured");
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("clientId");
-    QTest::newRow("production") << false << false << "www.tax.service.gov.uk" << HmrcStandin::clientId();
-    QTest::newRow("sandbox") << true << false << "test-www.tax.service.gov.uk"
+    QTest::newRow("production") << false << false << false << "www.tax.service.gov.uk" << HmrcStandin::clientId();
+    QTest::newRow("sandbox") << true << false << false << "test-www.tax.service.gov.uk"
                              << "sandbox-client-id";
-    QTest::newRow("relay") << false << true << "www.tax.service.gov.uk" << HmrcStandin::clientId();
+    QTest::newRow("relay") << false << true << false << "www.tax.service.gov.uk" << HmrcStandin::clientId();
+    QTest::newRow("configured API base") << false << false << true << "127.0.0.1" << HmrcStandin::clientId();
+    QTest::newRow("configured sandbox API base, relay") << true << true << true << "127.0.0.1"
+                                                        << "sandbox-client-id";
   }
 
   void signInPageOpensAtHmrc() {
     QFETCH(bool, sandbox);
     QFETCH(bool, relay);
+    QFETCH(bool, configured);
     QFETCH(QString, host);
     QFETCH(QString, clientId);
     SandboxMode = sandbox;
     RelayMode = relay;
+    if (!configured) {
+      SetConnection("ApiBaseURL", QString());
+      SetConnection("SandboxApiBaseURL", QString());
+    }
     UrlRecorder browser;
     TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotBusiness, KVatScope);
     dialog.show();
@@ -112,6 +123,8 @@ private slots:
     const QUrl url = browser.Opened[0];
     QCOMPARE(url.scheme(), QStringLiteral("https"));
     QCOMPARE(url.host(), host);
+    if (configured)
+      QCOMPARE(url.port(), FHmrc->port());
     QCOMPARE(url.path(), QStringLiteral("/oauth/authorize"));
     const QUrlQuery query(url);
     QCOMPARE(query.queryItemValue("response_type"), QStringLiteral("code"));
@@ -122,6 +135,37 @@ private slots:
     QCOMPARE(FHmrc->requestCount(), 0);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Connect with HMRC"));
     QCOMPARE(dialog.Dialog1ButtonOk->text(), QStringLiteral("Connect"));
+  }
+
+  // A test deployment end to end: the sign-in page opens on the configured base, its code is
+  // copied with a line break, pasted, and exchanged for the pair.
+  void wholeConnectFlowOnATestDeployment() {
+    RestErrorRecorder ui;
+    UrlRecorder browser;
+    TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotAgent, KVatScope, "Agent Smith", QString());
+    dialog.show();
+    QTRY_COMPARE(browser.Opened.size(), 1);
+    const QString address = browser.Opened[0].toString(QUrl::FullyEncoded);
+    QVERIFY2(address.startsWith(FHmrc->baseUrl() + "/oauth/authorize?"), qPrintable(address));
+
+    // The "browser": the page at that address, over the same trust as the program.
+    TRESTClient client;
+    TRESTResponse page;
+    TRESTRequest get(client, page);
+    client.BaseURL = FHmrc->baseUrl();
+    client.CACertificates = FCertificates->caFile();
+    get.Resource = address.mid(FHmrc->baseUrl().size());
+    get.Execute();
+    QCOMPARE(page.StatusCode, 200);
+    const QRegularExpressionMatch code =
+        QRegularExpression(QStringLiteral("<p id=\"code\">([^<]+)</p>")).match(page.Content);
+    QVERIFY2(code.hasMatch(), qPrintable(page.Content));
+
+    QCOMPARE(Connect(dialog, " " + code.captured(1) + " \r\nselected by accident"), 1);
+    QCOMPARE(FHmrc->lastRequest().formValue("code"), HmrcStandin::authorisationCode());
+    QCOMPARE(dialog.FAccessToken, FHmrc->accessToken());
+    QCOMPARE(dialog.FRefreshToken, FHmrc->refreshToken());
+    QVERIFY(ui.errors.isEmpty());
   }
 
   void noClientIdSaysSoAndSendsNothing() {
@@ -143,14 +187,23 @@ private slots:
 
   void theCodeIsOnlyPasted_data() {
     QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QString>("pasted");
     QTest::addColumn<bool>("connectEnabled");
-    QTest::newRow("empty clipboard") << "" << false;
-    QTest::newRow("blanks only") << "   " << false;
-    QTest::newRow("code with blanks") << " abc123 " << true;
+    QTest::newRow("empty clipboard") << ""
+                                     << "" << false;
+    QTest::newRow("blanks only") << "   "
+                                 << "" << false;
+    QTest::newRow("code with blanks") << " abc123 "
+                                      << "abc123" << true;
+    QTest::newRow("code with a line break") << "abc123\r\n"
+                                            << "abc123" << true;
+    QTest::newRow("code and a second line") << "abc123\nSign out"
+                                            << "abc123" << true;
   }
 
   void theCodeIsOnlyPasted() {
     QFETCH(QString, clipboard);
+    QFETCH(QString, pasted);
     QFETCH(bool, connectEnabled);
     UrlRecorder browser;
     TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotBusiness, KVatScope);
@@ -161,13 +214,13 @@ private slots:
     dialog.CodeEdit->setText("previous");
     QApplication::clipboard()->setText(clipboard);
     QTest::mouseClick(dialog.CodePaste, Qt::LeftButton);
-    QCOMPARE(dialog.CodeEdit->text(), clipboard);
+    QCOMPARE(dialog.CodeEdit->text(), pasted);
     QCOMPARE(dialog.Dialog1ButtonOk->isEnabled(), connectEnabled);
     QTest::keyClicks(dialog.CodeEdit, "typed");
     QTest::keyClick(dialog.CodeEdit, Qt::Key_Backspace);
     QTest::keyClick(dialog.CodeEdit, Qt::Key_Delete);
     QTest::keyClick(dialog.CodeEdit, Qt::Key_X, Qt::ControlModifier);
-    QCOMPARE(dialog.CodeEdit->text(), clipboard);
+    QCOMPARE(dialog.CodeEdit->text(), pasted);
   }
 
   void connectExchangesTheCodeAndTestsWithTheRecordsNumber_data() {
@@ -226,11 +279,10 @@ private slots:
     driver.Click("GenericInformationDialog", "OK");
     TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotTaxPayer, "read:self-assessment write:self-assessment",
                             "Jane Doe", KNino);
-    // The code is sent as pasted, blanks and all; HMRC knows no such code.
-    const QString pasted = " " + HmrcStandin::authorisationCode() + " ";
-    QCOMPARE(Connect(dialog, pasted), -1);
+    // HMRC knows no such code.
+    QCOMPARE(Connect(dialog, QStringLiteral("stale-code-1234")), -1);
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
-    QCOMPARE(FHmrc->lastRequest().formValue("code"), pasted);
+    QCOMPARE(FHmrc->lastRequest().formValue("code"), QStringLiteral("stale-code-1234"));
     QVERIFY2(told.startsWith("Not Connected with HMRC|"), qPrintable(told));
     QVERIFY2(told.contains("taxpayer, Jane Doe"), qPrintable(told));
     QVERIFY(ui.errors.isEmpty());

@@ -1,10 +1,12 @@
 // The proxy dialog as a real window: it shows the stored setting, refuses "|", and stores a new
-// setting only after it has carried a request to the vendor's stand-in through the proxy stand-in.
+// setting only after it has carried a request through the proxy stand-in: to the vendor's stand-in,
+// or, with no vendor address, to the HMRC stand-in.
 #include "framework/CImage.h"
 #include "online/CProxyDialog.h"
 #include "online/CProxySettings.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
+#include "standins/HmrcStandin.h"
 #include "standins/ProxyStandin.h"
 #include "standins/VendorStandin.h"
 #include "support/RestErrorRecorder.h"
@@ -171,6 +173,64 @@ private slots:
     QCOMPARE(ui.errors.size(), 1);
     QCOMPARE(ui.errors[0].statusText, QStringLiteral("Vpn Connection"));
     QCOMPARE(IniReadString(AppIniFile, "Application", "MTDProxy", "", false), QString());
+  }
+
+  // Without a vendor address the proxy is tried on HMRC's API host: an answer there (404 for the
+  // bare address) passed through the proxy, which is said; a refused proxy sends nothing to HMRC.
+  void withoutVendorTheProxyIsTestedOnHMRC_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("passes");
+    QTest::newRow("proxy carries the request") << "s3cret" << true;
+    QTest::newRow("proxy refuses the credentials") << "wrong" << false;
+  }
+
+  void withoutVendorTheProxyIsTestedOnHMRC() {
+    QFETCH(QString, password);
+    QFETCH(bool, passes);
+    RestErrorRecorder ui;
+    HmrcStandin hmrc(*FCertificates);
+    hmrc.start();
+    hmrc.writeConnectionSettings(FCertificates->caFile());
+    IniWriteString(AppIniFile, "Connection", "VendorBaseURL", "", true);
+    TProxyDialog dialog(nullptr);
+    dialog.show();
+    Fill(dialog, {"alice", password, "127.0.0.1", QString::number(FProxy->port())});
+    Save(dialog);
+    QCOMPARE(FVendor->requestCount(), 0);
+    QCOMPARE(FProxy->tunnels(), passes ? 1 : 0);
+    QCOMPARE(hmrc.requestCount(), passes ? 1 : 0);
+    QCOMPARE(dialog.isVisible(), !passes);
+    if (passes) {
+      QCOMPARE(hmrc.lastRequest().method, QStringLiteral("GET"));
+      QVERIFY(ui.errors.isEmpty());
+      QCOMPARE(ui.messages.size(), 1);
+      QVERIFY2(ui.messages[0].startsWith(QStringLiteral("Proxy: The proxy carried a request to HMRC")),
+               qPrintable(ui.messages[0]));
+      QVERIFY(ui.messages[0].contains(QStringLiteral("(HTTP 404)")));
+      QCOMPARE(Stored(), QStringList({"alice", password, "127.0.0.1", QString::number(FProxy->port())}));
+    } else {
+      QVERIFY(ui.messages.isEmpty());
+      QCOMPARE(ui.errors.size(), 1);
+      QCOMPARE(ui.errors[0].origin, QStringLiteral("MTD Vpn Connection"));
+      QCOMPARE(ui.errors[0].statusText, QStringLiteral("Vpn Connection"));
+      QCOMPARE(IniReadString(AppIniFile, "Application", "MTDProxy", "", false), QString());
+    }
+  }
+
+  // No proxy and no vendor: nothing to try, so the blank setting is stored and nothing is reported.
+  void withoutVendorABlankSettingIsStoredUntested() {
+    RestErrorRecorder ui;
+    IniWriteString(AppIniFile, "Connection", "VendorBaseURL", "", true);
+    WriteProxySettings("alice", "s3cret", "127.0.0.1", QString::number(FProxy->port()));
+    TProxyDialog dialog(nullptr);
+    dialog.show();
+    Fill(dialog, {"", "", "", ""});
+    Save(dialog);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(FProxy->tunnels(), 0);
+    QVERIFY(ui.messages.isEmpty());
+    QVERIFY(ui.errors.isEmpty());
+    QCOMPARE(Stored(), QStringList({"", "", "", ""}));
   }
 
   void cancelNeverStores() {

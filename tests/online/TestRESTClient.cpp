@@ -6,7 +6,11 @@
 #include "standins/StandinServer.h"
 #include "support/TestCertificates.h"
 
+#include <QElapsedTimer>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 #include <openssl/ssl.h>
 
@@ -212,6 +216,51 @@ private slots:
       QVERIFY_THROWS_EXCEPTION(ERESTClientError, request.Execute());
     }
     QCOMPARE(stranger.requestCount(), 0);
+  }
+
+  // One round trip per request: a second request to the same server goes out on the connection
+  // the first one opened, but never under another trust than the one it was verified with.
+  void keptConnectionIsReusedOnlyUnderTheSameTrust() {
+    StandinServer server(FCerts);
+    server.on(QStringLiteral("GET"), QStringLiteral("/echo"),
+              [](const StandinRequest &) { return StandinResponse::json(200, "{}"); });
+    server.start();
+    const auto send = [&server, this](const QString &ACaFile) {
+      TRESTClient client = Client();
+      client.BaseURL = server.baseUrl();
+      client.CACertificates = ACaFile;
+      TRESTResponse response;
+      TRESTRequest request(client, response);
+      request.Resource = QStringLiteral("/echo");
+      request.Execute();
+      return response.StatusCode;
+    };
+    QCOMPARE(send(FCerts.caFile()), 200);
+    QCOMPARE(send(FCerts.caFile()), 200);
+    QCOMPARE(server.connectionsAccepted(), 1);
+    QCOMPARE(server.requests().at(1).connection, server.requests().at(0).connection);
+
+    // The system's authorities alone do not know the test CA: the kept connection is not used.
+    QVERIFY_THROWS_EXCEPTION(ERESTClientError, send(QString()));
+    QCOMPARE(server.requestCount(), 2);
+    QCOMPARE(send(FCerts.caFile()), 200);
+    QCOMPARE(server.connectionsAccepted(), 3);
+  }
+
+  void perRequestTimeOut() {
+    FServer->on(QStringLiteral("GET"), QStringLiteral("/slow"), [](const StandinRequest &) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      return StandinResponse::json(200, "{}");
+    });
+    TRESTClient client = Client(); // ten seconds for the client's requests
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Resource = QStringLiteral("/slow");
+    request.TimeoutMs = 150;
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY_THROWS_EXCEPTION(ERESTClientError, request.Execute());
+    QVERIFY(timer.elapsed() < 550);
   }
 
   void tlsFromVersion12Upwards_data() {

@@ -1,12 +1,15 @@
 // The "Unhandled REST Error" dialog as a real window on the offscreen platform: its tabs and texts,
 // the error report it sends to a stand-in of the vendor's service, and how it closes.
 #include "framework/CGuiUserInterface.h"
+#include "online/CMTD.h"
 #include "online/CUnhandledRESTErrorDialog.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
+#include "records/CUserInterface.h"
+#include "standins/HmrcStandin.h"
 #include "standins/VendorStandin.h"
-#include "support/TestCertificates.h"
 #include "support/ModalDriver.h"
+#include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 
 #include <QApplication>
@@ -131,6 +134,71 @@ private slots:
     QCOMPARE(report.formValue("ai"), QStringLiteral("Happened at start-up"));
   }
 
+  void secretsAreMasked_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("masked");
+    QTest::newRow("token answer") << R"({"access_token":"QGbWG8Kc","refresh_token":"unJkSs5c","expires_in":14400})"
+                                  << R"({"access_token":"********","refresh_token":"********","expires_in":14400})";
+    QTest::newRow("blanks around the colon") << R"({ "refresh_token" : "unJkSs5c" })"
+                                             << R"({ "refresh_token" : "********" })";
+    QTest::newRow("relay envelope, JSON in a string")
+        << "{\"response\":\"{\\\"access_token\\\":\\\"QGbWG8Kc\\\",\\\"scope\\\":\\\"read:vat\\\"}\"}"
+        << "{\"response\":\"{\\\"access_token\\\":\\\"********\\\",\\\"scope\\\":\\\"read:vat\\\"}\"}";
+    QTest::newRow("form fields") << "client_id=abc&client_secret=s3cr3t&refresh_token=unJk&scope=read%3Avat"
+                                 << "client_id=abc&client_secret=********&refresh_token=********&scope=read%3Avat";
+    QTest::newRow("header line") << "Authorization: Bearer QGbWG8Kc\nAccept: application/json"
+                                 << "Authorization: ********\nAccept: application/json";
+    QTest::newRow("letter case") << R"({"Access_Token":"QGbWG8Kc"})"
+                                 << R"({"Access_Token":"********"})";
+    QTest::newRow("nothing secret") << R"({"code":"INVALID_CREDENTIALS","message":"token expired"})"
+                                    << R"({"code":"INVALID_CREDENTIALS","message":"token expired"})";
+  }
+
+  void secretsAreMasked() {
+    QFETCH(QString, content);
+    QFETCH(QString, masked);
+    QCOMPARE(MaskSecrets(content), masked);
+    TUnhandledRESTErrorDialog dialog(200, "OK", content, "MTD Authenticate");
+    QCOMPARE(Child<QPlainTextEdit>(&dialog, "ErrorMemo")->toPlainText(),
+             MemoText("MTD Authenticate", 200, "OK", masked));
+    QCOMPARE(Child<QLabel>(&dialog, "ErrorContent")->text(), masked);
+  }
+
+  // A token answer that lacks the access token is a failed request: shown with its secrets masked,
+  // and a report of it carries none of them to the vendor.
+  void tokenAnswerWithoutTokenIsReportedWithoutSecrets() {
+    HmrcStandin hmrc(*FCertificates);
+    hmrc.start();
+    hmrc.writeConnectionSettings(FCertificates->caFile());
+    hmrc.answerOnce("POST", "/oauth/token",
+                    StandinResponse::json(200, R"({"refresh_token":"refresh-SECRET-71","token_type":"bearer"})"));
+    QString shown;
+    ModalDriver driver;
+    driver.Then("UnhandledRESTErrorDialog", [&](QWidget *AWindow) {
+      shown = Child<QPlainTextEdit>(AWindow, "ErrorMemo")->toPlainText();
+      Child<QTabWidget>(AWindow, "ErrorPageControl")->setCurrentIndex(1);
+      QMetaObject::invokeMethod(Child<QPushButton>(AWindow, "ButtonSendReport"), "click", Qt::QueuedConnection);
+    });
+    driver.Click("GenericInformationDialog", "OK");
+    driver.Click("UnhandledRESTErrorDialog", "ButtonClose");
+    QString access = QStringLiteral("kept-access"), refresh = QStringLiteral("kept-refresh");
+    QVERIFY(!MTD_Authenticate(HmrcStandin::authorisationCode(), access, refresh));
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(access, QStringLiteral("kept-access"));
+    QCOMPARE(refresh, QStringLiteral("kept-refresh"));
+    QVERIFY(shown.contains(QLatin1String("Error Origin: MTD Authenticate")));
+    QVERIFY(shown.contains(QLatin1String(R"("refresh_token":"********")")));
+    QVERIFY(!shown.contains(QLatin1String("refresh-SECRET-71")));
+
+    const StandinRequest report = FVendor->lastRequest();
+    QCOMPARE(report.path, VendorStandin::errorReportResource());
+    QCOMPARE(report.formValue("eo"), QStringLiteral("MTD Authenticate"));
+    QCOMPARE(report.formValue("hsc"), QStringLiteral("200"));
+    QVERIFY(report.formValue("ecm").contains(QLatin1String("refresh_token")));
+    QVERIFY(!report.body.contains("refresh-SECRET-71"));
+    QVERIFY(!report.body.contains(HmrcStandin::clientSecret().toUtf8()));
+  }
+
   void aRefusedReportOpensASecondDialogAndLeavesSendingOpen() {
     FVendor->answerOnce("POST", QRegularExpression::escape(VendorStandin::errorReportResource()),
                         StandinResponse::text(502, "Bad Gateway"));
@@ -176,8 +244,8 @@ private slots:
     QDir().mkpath(dir);
     TUnhandledRESTErrorDialog dialog(
         403, "Forbidden",
-        R"({"code":"CLIENT_OR_AGENT_NOT_AUTHORISED","message":"The client and/or agent is not authorised"})"
-        + QString(" and a long tail of further detail").repeated(8),
+        R"({"code":"CLIENT_OR_AGENT_NOT_AUTHORISED","message":"The client and/or agent is not authorised"})" +
+            QString(" and a long tail of further detail").repeated(8),
         "MTD VAT Open Obligations");
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));

@@ -282,7 +282,11 @@ private slots:
     QCOMPARE(GetServerDate(), Date(2024, 5, 17));
     QString urls;
     QCOMPARE(GetServerUrls(urls), 200);
-    QCOMPARE(proxy.tunnels(), 2);
+    // Both through the proxy, on the one tunnel kept open between them.
+    QCOMPARE(proxy.tunnels(), 1);
+    const QList<StandinRequest> sent = FVendor->requests();
+    QVERIFY(sent.size() >= 2);
+    QCOMPARE(sent[sent.size() - 2].connection, sent.last().connection);
     QVERIFY(ui.errors.isEmpty());
   }
 

@@ -3,6 +3,7 @@
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 
+#include <QDate>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -11,7 +12,9 @@
 
 namespace {
 
+// The versions HMRC serves today: the VAT API at 1.0, the VAT-number check at 2.0 (1.0 is retired).
 const QString VatAccept = QStringLiteral("application/vnd.hmrc.1.0+json");
+const QString CheckVrnAccept = QStringLiteral("application/vnd.hmrc.2.0+json");
 
 StandinResponse Error(int AStatus, const char *ACode, const char *AMessage) {
   nlohmann::json j = {{"code", ACode}, {"message", AMessage}};
@@ -47,10 +50,36 @@ std::optional<StandinResponse> DateRangeFault(const StandinRequest &ARequest) {
   return std::nullopt;
 }
 
+// Liabilities and payments: HMRC's own window rules on top of the date forms.
+std::optional<StandinResponse> AccountWindowFault(const StandinRequest &ARequest) {
+  if (auto fault = DateRangeFault(ARequest))
+    return fault;
+  const QDate from = QDate::fromString(ARequest.queryValue(QStringLiteral("from")), Qt::ISODate);
+  const QDate to = QDate::fromString(ARequest.queryValue(QStringLiteral("to")), Qt::ISODate);
+  if (!from.isValid() || from < QDate(2016, 4, 6))
+    return Error(400, "INVALID_DATE_FROM", "Invalid date from");
+  if (!to.isValid() || to > QDate::currentDate())
+    return Error(400, "INVALID_DATE_TO", "Invalid date to");
+  if (from > to || from.addYears(1).addDays(-1) < to)
+    return Error(400, "DATE_RANGE_INVALID", "Invalid date range, it must be 365 days or less");
+  return std::nullopt;
+}
+
 } // namespace
 
 HmrcStandin::HmrcStandin(const TestCertificates &ACertificates, TlsRange ATls) : StandinServer(ACertificates, ATls) {
   on(QStringLiteral("POST"), QStringLiteral("/oauth/token"), [this](const StandinRequest &r) { return Token(r); });
+  // The sign-in page of a test deployment: it skips the sign-in and shows the code, the way HMRC's
+  // page does at the end with the out-of-band redirect.
+  on(QStringLiteral("GET"), QStringLiteral("/oauth/authorize"), [](const StandinRequest &r) {
+    if (r.queryValue(QStringLiteral("response_type")) != QLatin1String("code") ||
+        r.queryValue(QStringLiteral("client_id")) != clientId() ||
+        r.queryValue(QStringLiteral("redirect_uri")) != QLatin1String("urn:ietf:wg:oauth:2.0:oob") ||
+        r.queryValue(QStringLiteral("scope")).isEmpty())
+      return StandinResponse::text(400, "<html><body><p>Invalid request</p></body></html>");
+    return StandinResponse::text(200, "<html><body><p>Copy this code into your software:</p><p id=\"code\">" +
+                                          authorisationCode().toUtf8() + "</p></body></html>");
+  });
 
   const auto vat = [this](auto AAnswer) {
     return [this, AAnswer](const StandinRequest &r) -> StandinResponse {
@@ -79,12 +108,12 @@ HmrcStandin::HmrcStandin(const TestCertificates &ACertificates, TlsRange ATls) :
        return StandinResponse::json(200, QByteArray::fromStdString(nlohmann::json{{"obligations", kept}}.dump()));
      }));
   on(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/liabilities"), vat([](const StandinRequest &r) {
-       if (auto fault = DateRangeFault(r))
+       if (auto fault = AccountWindowFault(r))
          return *fault;
        return StandinResponse::json(200, liabilitiesAnswer());
      }));
   on(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/payments"), vat([](const StandinRequest &r) {
-       if (auto fault = DateRangeFault(r))
+       if (auto fault = AccountWindowFault(r))
          return *fault;
        return StandinResponse::json(200, paymentsAnswer());
      }));
@@ -113,6 +142,8 @@ HmrcStandin::HmrcStandin(const TestCertificates &ACertificates, TlsRange ATls) :
      [this](const StandinRequest &r) -> StandinResponse {
        if (!Authorised(r, true))
          return Error(401, "INVALID_CREDENTIALS", "Invalid Authentication information provided");
+       if (r.header(QStringLiteral("Accept")) != CheckVrnAccept)
+         return Error(406, "ACCEPT_HEADER_INVALID", "The accept header is missing or invalid");
        const QStringList parts = r.path.split(QLatin1Char('/'));
        const QString target = QUrl::fromPercentEncoding(parts.value(5).toUtf8());
        if (target == unknownVrn())

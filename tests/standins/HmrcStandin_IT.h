@@ -19,9 +19,9 @@ public:
   explicit HmrcIncomeTax(HmrcStandin &AServer);
 
   // The Accept values the three Income Tax APIs take.
-  static QString businessDetailsAccept() { return QStringLiteral("application/vnd.hmrc.1.0+json"); }
+  static QString businessDetailsAccept() { return QStringLiteral("application/vnd.hmrc.2.0+json"); }
   static QString obligationsAccept() { return QStringLiteral("application/vnd.hmrc.3.0+json"); }
-  static QString calculationsAccept() { return QStringLiteral("application/vnd.hmrc.5.0+json"); }
+  static QString calculationsAccept() { return QStringLiteral("application/vnd.hmrc.8.0+json"); }
 
   // The answers before filtering, as HMRC would hold them: {"listOfBusinesses":[...]},
   // {"obligations":[...]} (final declarations, filtered by "status" and "taxYear"),

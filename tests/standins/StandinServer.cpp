@@ -1,5 +1,6 @@
 #include "standins/StandinServer.h"
 
+#include "online/CRESTClient.h"
 #include "support/TestCertificates.h"
 
 #include <QRegularExpression>
@@ -8,6 +9,8 @@
 #include <httplib.h>
 #include <openssl/ssl.h>
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -64,6 +67,30 @@ QRegularExpression WholePath(const QString &APattern) {
   return QRegularExpression(QRegularExpression::anchoredPattern(APattern));
 }
 
+// Each accepted TLS connection gets its number in the SSL object's extra data when its handshake
+// starts; the counter lives in the context's.
+int ConnectionIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+int CounterIndex() {
+  static const int index = SSL_CTX_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+void CountConnection(const SSL *ASsl, int AWhere, int) {
+  if (!(AWhere & SSL_CB_HANDSHAKE_START))
+    return;
+  SSL *ssl = const_cast<SSL *>(ASsl);
+  if (SSL_get_ex_data(ssl, ConnectionIndex()))
+    return;
+  auto *counter = static_cast<std::atomic<int> *>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CounterIndex()));
+  if (!counter)
+    return;
+  const int number = ++*counter;
+  SSL_set_ex_data(ssl, ConnectionIndex(), reinterpret_cast<void *>(std::intptr_t(number)));
+}
+
 } // namespace
 
 bool StandinRequest::hasHeader(const QString &AName) const {
@@ -105,6 +132,7 @@ struct StandinServer::Impl {
   QList<Route> routes;
   QList<Scripted> scripted;
   QList<StandinRequest> recorded;
+  std::atomic<int> connections{0};
 
   StandinResponse Dispatch(const StandinRequest &ARequest) {
     Handler handler;
@@ -145,8 +173,10 @@ struct StandinServer::Impl {
     r.body = QByteArray::fromStdString(AReq.body);
     if (r.header(QStringLiteral("Content-Type")).startsWith(QLatin1String("application/x-www-form-urlencoded")))
       r.form = DecodePairs(r.body);
-    if (AReq.ssl)
+    if (AReq.ssl) {
       r.tlsVersion = QString::fromLatin1(SSL_get_version(AReq.ssl));
+      r.connection = int(reinterpret_cast<std::intptr_t>(SSL_get_ex_data(AReq.ssl, ConnectionIndex())));
+    }
 
     const StandinResponse answer = Dispatch(r);
     ARes.status = answer.status;
@@ -166,8 +196,12 @@ StandinServer::StandinServer(const TestCertificates &ACertificates, TlsRange ATl
     SSL_CTX_set_min_proto_version(ctx, ATls.minVersion);
   if (ATls.maxVersion)
     SSL_CTX_set_max_proto_version(ctx, ATls.maxVersion);
+  SSL_CTX_set_ex_data(ctx, CounterIndex(), &d->connections);
+  SSL_CTX_set_info_callback(ctx, &CountConnection);
   // Answers go out at once rather than waiting for the client's delayed acknowledgement.
   d->server->set_tcp_nodelay(true);
+  // A kept connection serves any number of requests, as HMRC's does.
+  d->server->set_keep_alive_max_count(100000);
   auto serve = [impl = d.get()](const httplib::Request &AReq, httplib::Response &ARes) { impl->Serve(AReq, ARes); };
   d->server->Get(".*", serve);
   d->server->Post(".*", serve);
@@ -193,6 +227,9 @@ void StandinServer::start() {
 void StandinServer::stop() {
   if (!d->thread.joinable())
     return;
+  // A worker waits on a kept connection until the client closes it or the keep-alive time runs
+  // out; the program's kept connections are closed here so that stopping is immediate.
+  RESTCloseConnections();
   d->server->stop();
   d->thread.join();
 }
@@ -210,6 +247,8 @@ void StandinServer::answerOnce(const QString &AMethod, const QString &APathPatte
   std::lock_guard lock(d->mutex);
   d->scripted.append(Scripted{AMethod, WholePath(APathPattern), AResponse});
 }
+
+int StandinServer::connectionsAccepted() const { return d->connections; }
 
 QList<StandinRequest> StandinServer::requests() const {
   std::lock_guard lock(d->mutex);

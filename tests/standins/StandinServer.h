@@ -6,6 +6,9 @@
 // Routes are matched by method and a regular expression over the whole path (without the query);
 // the route registered last wins, so a test can replace one answer of a stand-in. Answers scripted
 // with answerOnce come before every route and are used once each, in the order given.
+//
+// Like HMRC, it keeps a connection open for further requests. Stopping it first closes the
+// connections this process keeps for reuse, so that no worker waits out its keep-alive time.
 
 #include <QByteArray>
 #include <QList>
@@ -28,6 +31,7 @@ struct StandinRequest {
   StandinPairs headers; // every header received
   QByteArray body;
   QString tlsVersion; // "TLSv1.2", "TLSv1.3"
+  int connection = 0; // which accepted connection carried it, counted from 1
 
   bool hasHeader(const QString &AName) const;
   QString header(const QString &AName) const; // letter case of the name ignored
@@ -74,6 +78,9 @@ public:
   using Handler = std::function<StandinResponse(const StandinRequest &)>;
   void on(const QString &AMethod, const QString &APathPattern, Handler AHandler);
   void answerOnce(const QString &AMethod, const QString &APathPattern, const StandinResponse &AResponse);
+
+  // TLS connections accepted so far (a request on a kept connection opens none).
+  int connectionsAccepted() const;
 
   QList<StandinRequest> requests() const;
   StandinRequest lastRequest() const;

@@ -472,6 +472,54 @@ private slots:
     QCOMPARE(Posts().size(), 1);
   }
 
+  // Every way of closing with OK goes through the same backstop: with a figure in error, or once
+  // HMRC has the return, it asks nothing, sends nothing and Submit stays disabled.
+  void closingWithOkSendsNothingWhenSubmitMayNot() {
+    Open();
+    FForm->FiguresFile->setText(Write(QStringLiteral("error.csv"), "abc\n0\n100\n30\n70\n500\n150\n0\n0\n"));
+    QVERIFY(!FForm->Frame_VAT100->FBoxFigures->Errors().isEmpty());
+    QVERIFY(!FForm->Form1ButtonOk->isEnabled());
+    {
+      // A declaration asked here would be closed, and seen.
+      ModalDriver driver(300);
+      driver.CloseBox(QStringLiteral("VAT_ReturnSubmitDeclarationDialog"));
+      QTest::keyClick(FForm.get(), Qt::Key_Return);
+      FForm->done(mrOk);
+      QCoreApplication::processEvents();
+      QVERIFY(driver.Seen().isEmpty());
+    }
+    QVERIFY(FForm->isVisible());
+    QVERIFY(!FForm->Form1ButtonOk->isEnabled());
+    QCOMPARE(Posts().size(), 0);
+
+    FForm->FiguresFile->setText(Write(QStringLiteral("return.csv"), KGoodCsv));
+    ModalDriver driver;
+    PressSubmit(driver, QStringLiteral("Submit"));
+    RunSubmit(driver);
+    QTRY_VERIFY(!FForm->isVisible());
+    QCOMPARE(Posts().size(), 1);
+
+    // Shown again after HMRC accepted the return, nothing brings Submit back or sends it twice.
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+    QVERIFY(!FForm->Form1ButtonOk->isEnabled());
+    emit FForm->FiguresFileReload->clicked();
+    FForm->NilVATReturn->click();
+    QVERIFY(!FForm->Form1ButtonOk->isEnabled());
+    FForm->NilVATReturn->click();
+    QVERIFY(!FForm->Form1ButtonOk->isEnabled());
+    {
+      ModalDriver none(300);
+      none.CloseBox(QStringLiteral("VAT_ReturnSubmitDeclarationDialog"));
+      FForm->done(mrOk);
+      QCoreApplication::processEvents();
+      QVERIFY(none.Seen().isEmpty());
+    }
+    QCOMPARE(FForm->result(), mrOk);
+    QCOMPARE(Posts().size(), 1);
+    QVERIFY(!FForm->Form1ButtonOk->isEnabled());
+  }
+
   void aFiguresFileThatFailsToLoadClearsTheBoxes() {
     QStringList settings;
     for (int box = 1; box <= 9; ++box)

@@ -259,6 +259,60 @@ private slots:
     form.done(mrCancel);
   }
 
+  // A workbook written by the spreadsheet program with a wide label column A, a default column B,
+  // a narrow column C and a hidden third sheet.
+  void columnsTakeTheSheetsWidthsAndHiddenSheetsHaveNoTab_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << Fixture("return-sheet.xlsx");
+    QTest::newRow("xls") << Fixture("return-sheet.xls");
+  }
+  void columnsTakeTheSheetsWidthsAndHiddenSheetsHaveNoTab() {
+    QFETCH(QString, file);
+    TXLS_PreviewForm form(FOwner.get(), false, false);
+    form.Preview(file);
+    form.resize(800, 420);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.Sheets->count(), 2);
+    QCOMPARE(form.Sheets->tabText(0), QStringLiteral(" Return "));
+    QCOMPARE(form.Sheets->tabText(1), QStringLiteral(" Workings "));
+    TXLS_PreviewGrid *grid = form.Grid(0);
+    // Every label of column A is readable whole.
+    int widest = 0;
+    for (int row = 0; row < 9; ++row)
+      widest = std::max(widest, grid->fontMetrics().horizontalAdvance(grid->model()->index(row, 0).data().toString()));
+    QVERIFY2(grid->columnWidth(0) >= widest + 6, qPrintable(QStringLiteral("%1 < %2").arg(grid->columnWidth(0)).arg(widest)));
+    QVERIFY(grid->columnWidth(0) < 400);
+    // The office suite's default width (2.26 cm) is close to the preview's own default.
+    QVERIFY2(qAbs(grid->columnWidth(1) - 85) <= 6, qPrintable(QString::number(grid->columnWidth(1))));
+    QCOMPARE(grid->columnWidth(2), 40); // 1 cm, widened to the least width
+    // The second tab is the second visible sheet, read from that sheet.
+    form.Sheets->setCurrentIndex(1);
+    QCOMPARE(form.Grid(1)->model()->index(0, 0).data().toString(), QStringLiteral("Sales"));
+    const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+      form.Sheets->setCurrentIndex(0);
+      QVERIFY(QDir().mkpath(dir));
+      QVERIFY(form.grab().save(dir + QStringLiteral("/xls_preview_widths_%1.png").arg(QTest::currentDataTag())));
+    }
+    form.done(mrCancel);
+  }
+
+  void columnWidthsInPixels_data() {
+    QTest::addColumn<double>("characters");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("none given") << 0.0 << 80;
+    QTest::newRow("spreadsheet default 8.43 + margins") << 9.140625 << 64;
+    QTest::newRow("narrow") << 2.0 << 40;
+    QTest::newRow("hidden column") << 0.0001 << 40;
+    QTest::newRow("wide") << 50.0 << 350;
+  }
+  void columnWidthsInPixels() {
+    QFETCH(double, characters);
+    QFETCH(int, pixels);
+    QCOMPARE(XLS_PreviewColumnWidth(characters), pixels);
+  }
+
   void instructionsFollowThePreference_data() {
     QTest::addColumn<bool>("show");
     QTest::newRow("set") << true;

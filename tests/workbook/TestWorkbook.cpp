@@ -4,9 +4,17 @@
 
 #include "support/TestEnv.h"
 #include "workbook/CWorkbook.h"
+#include "workbook/CWorkbookData.h"
 
 #include <QFile>
 #include <QTest>
+
+#include <zip.h>
+
+#include <cstring>
+#include <limits>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -85,6 +93,65 @@ QString KnownDifference(const QString &ATag, int ASheet, const QString &ACell) {
     if (ATag == QLatin1String(K.Tag) && ASheet == K.Sheet && ACell == QLatin1String(K.Cell))
       return QString::fromUtf8(K.Ours);
   return QString();
+}
+
+// A small XLSX written part by part, so a test can hold the shape of package it is about.
+using TParts = std::map<std::string, std::string>;
+
+TParts SmallWorkbookParts(int ASheets = 1) {
+  const std::string Ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+  const std::string Rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+  TParts Parts;
+  Parts["_rels/.rels"] = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                         "<Relationship Id=\"rId1\" Type=\"" + Rel + "officeDocument\" Target=\"xl/workbook.xml\"/>"
+                         "</Relationships>";
+  std::string Sheets, Rels;
+  for (int i = 1; i <= ASheets; ++i) {
+    std::string N = std::to_string(i);
+    Sheets += "<sheet name=\"S" + N + "\" sheetId=\"" + N + "\" r:id=\"rId" + N + "\"/>";
+    Rels += "<Relationship Id=\"rId" + N + "\" Type=\"" + Rel + "worksheet\" Target=\"worksheets/sheet" + N + ".xml\"/>";
+    Parts["xl/worksheets/sheet" + N + ".xml"] =
+        "<worksheet " + Ns + "><sheetData><row r=\"1\"><c r=\"A1\"><v>" + N + "</v></c></row></sheetData></worksheet>";
+  }
+  Parts["xl/workbook.xml"] = "<workbook " + Ns + "><sheets>" + Sheets + "</sheets></workbook>";
+  Parts["xl/_rels/workbook.xml.rels"] =
+      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + Rels + "</Relationships>";
+  return Parts;
+}
+
+QByteArray ZipOf(const TParts &AParts) {
+  zip_error_t Error;
+  zip_error_init(&Error);
+  zip_source_t *Buffer = zip_source_buffer_create(nullptr, 0, 0, &Error);
+  zip_t *Zip = zip_open_from_source(Buffer, ZIP_TRUNCATE, &Error);
+  if (!Zip)
+    qFatal("zip_open_from_source");
+  zip_source_keep(Buffer);
+  for (const auto &[Name, Text] : AParts) {
+    zip_source_t *Part = zip_source_buffer(Zip, Text.data(), Text.size(), 0);
+    if (!Part || zip_file_add(Zip, Name.c_str(), Part, 0) < 0)
+      qFatal("zip_file_add");
+  }
+  if (zip_close(Zip) != 0)
+    qFatal("zip_close");
+  zip_stat_t Stat;
+  zip_source_stat(Buffer, &Stat);
+  QByteArray Bytes(qsizetype(Stat.size), Qt::Uninitialized);
+  zip_source_open(Buffer);
+  zip_source_read(Buffer, Bytes.data(), Stat.size);
+  zip_source_close(Buffer);
+  zip_source_free(Buffer);
+  zip_error_fini(&Error);
+  return Bytes;
+}
+
+void Replace(TParts &AParts, const std::string &APart, const std::string &AFrom, const std::string &ATo) {
+  std::string &Text = AParts[APart];
+  std::size_t At = Text.find(AFrom);
+  if (At == std::string::npos)
+    qFatal("no %s in %s", AFrom.c_str(), APart.c_str());
+  Text.replace(At, AFrom.size(), ATo);
 }
 
 } // namespace
@@ -217,6 +284,203 @@ private slots:
     QCOMPARE(Book.ActiveSheet(), 0);
     QCOMPARE(Book.SheetIndex("VAT Return"), -1);
     QCOMPARE(Book.CellText(2, 2), QString());
+  }
+
+  // Package shapes that once crashed the reader or let one part be unpacked again and again.
+  void damagedPackagesAreRefused_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    TParts Parts = SmallWorkbookParts();
+    Replace(Parts, "_rels/.rels", "Target=\"xl/workbook.xml\"", "Target=\"../../xl/workbook.xml\"");
+    QTest::newRow("workbook above the package root") << ZipOf(Parts);
+    Parts = SmallWorkbookParts();
+    Replace(Parts, "_rels/.rels", "Target=\"xl/workbook.xml\"", "Target=\"/xl/../../workbook.xml\"");
+    QTest::newRow("absolute target climbing out") << ZipOf(Parts);
+    Parts = SmallWorkbookParts(2);
+    Replace(Parts, "xl/_rels/workbook.xml.rels", "Target=\"worksheets/sheet2.xml\"", "Target=\"../../../sheet2.xml\"");
+    QTest::newRow("sheet above the package root") << ZipOf(Parts);
+    Parts = SmallWorkbookParts(100);
+    for (int i = 2; i <= 100; ++i) {
+      std::string N = std::to_string(i);
+      Replace(Parts, "xl/_rels/workbook.xml.rels", "worksheets/sheet" + N + ".xml\"", "worksheets/sheet1.xml\"");
+    }
+    QTest::newRow("a hundred sheets on one part") << ZipOf(Parts);
+  }
+  void damagedPackagesAreRefused() {
+    QFETCH(QByteArray, bytes);
+    TWorkbook Book;
+    try {
+      Book.OpenData(bytes, "crafted.xlsx");
+      for (int i = 1; i <= Book.SheetCount(); ++i)
+        Book.SetActiveSheet(i);
+      QFAIL("opened");
+    } catch (const EVornalkError &E) {
+      QVERIFY2(E.message().contains("\"crafted.xlsx\" is damaged or incomplete"), qPrintable(E.message()));
+    }
+    QCOMPARE(Book.SheetCount(), 0);
+  }
+
+  // The same small workbook, with what is sound but unusual: a relationship this reader never
+  // follows may point anywhere; ".." inside the package is fine.
+  void soundPackagesOpen() {
+    TParts Parts = SmallWorkbookParts(2);
+    Replace(Parts, "_rels/.rels", "</Relationships>",
+            "<Relationship Id=\"rId9\" Type=\"http://example.com/thumbnail\" Target=\"../../../t.png\"/></Relationships>");
+    Replace(Parts, "xl/_rels/workbook.xml.rels", "Target=\"worksheets/sheet2.xml\"",
+            "Target=\"../xl/./worksheets/sheet2.xml\"");
+    QByteArray Zip = ZipOf(Parts);
+    // Writers that set the local headers' times apart from the directory's: libzip's consistency
+    // check refuses that, but every part reads.
+    QByteArray Loose = Zip;
+    for (qsizetype At = Loose.indexOf("PK\x03\x04"); At >= 0; At = Loose.indexOf("PK\x03\x04", At + 4))
+      Loose[At + 10] = char(Loose[At + 10] ^ 0x5A);
+    QVERIFY(Loose != Zip);
+    for (const QByteArray &Bytes : {Zip, Loose}) {
+      TWorkbook Book;
+      Book.OpenData(Bytes, "sound.xlsx");
+      QCOMPARE(Book.SheetCount(), 2);
+      Book.SetActiveSheet(2);
+      QCOMPARE(Book.CellText(1, 1), QStringLiteral("2"));
+    }
+  }
+
+  // Files users have: an XLS protected only against changes is encrypted with the spreadsheet
+  // programs' default password and opens without one (the office suite's own RC4 file, and the
+  // CryptoAPI form current spreadsheet programs write, made by make_xls_variants.py); a BIFF8
+  // stream under BIFF5's name "BOOK" opens. Each reads like the plain file, cell for cell.
+  void filesAUserMayHaveOpen_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("default password, RC4") << Fixture("return-sheet-default-password.xls");
+    QTest::newRow("default password, RC4 CryptoAPI") << Fixture("return-sheet-cryptoapi.xls");
+    QTest::newRow("stream named BOOK") << Fixture("return-sheet-book-stream.xls");
+  }
+  void filesAUserMayHaveOpen() {
+    QFETCH(QString, file);
+    TWorkbook Plain, Book;
+    Plain.Open(Fixture("return-sheet.xls"));
+    Book.Open(file);
+    QCOMPARE(Book.SheetCount(), 3);
+    QVERIFY(Book.SheetHidden(3));
+    QVERIFY(!Book.SheetHidden(1));
+    QCOMPARE(Book.CellText(1, 1), QStringLiteral("VAT due on sales and other outputs"));
+    QCOMPARE(Book.CellText(1, 2), QStringLiteral("1,000.50"));
+    int Compared = 0;
+    for (int Sheet = 1; Sheet <= 3; ++Sheet) {
+      Plain.SetActiveSheet(Sheet);
+      Book.SetActiveSheet(Sheet);
+      QCOMPARE(Book.SheetName(Sheet), Plain.SheetName(Sheet));
+      QCOMPARE(Book.RowCount(), Plain.RowCount());
+      for (int Row = 1; Row <= Plain.RowCount(); ++Row)
+        for (int Col = 1; Col <= Plain.ColCount(); ++Col, ++Compared)
+          QCOMPARE(Book.CellText(Row, Col), Plain.CellText(Row, Col));
+      QCOMPARE(Book.ColumnWidth(1), Plain.ColumnWidth(1));
+    }
+    QVERIFY(Compared >= 27);
+  }
+
+  void filesInOtherFormsSayWhy_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("another password") << readFileBytes(Fixture("return-sheet-other-password.xls"))
+                                      << "protected by a password";
+    const QString Old = QStringLiteral("is in an old format that cannot be read. Save it as XLS or XLSX.");
+    QTest::newRow("BIFF5") << readFileBytes(Fixture("return-sheet-biff5.xls")) << Old;
+    // BIFF2 to BIFF4 files have no container: a BOF record of their version, then cells.
+    QTest::newRow("BIFF2") << QByteArray::fromHex("090004000200100001000200000000000a000000") << Old;
+    QTest::newRow("BIFF3") << QByteArray::fromHex("0902060000031000000001000000") << Old;
+    QTest::newRow("BIFF4") << QByteArray::fromHex("0904060000041000000001000000") << Old;
+  }
+  void filesInOtherFormsSayWhy() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, message);
+    TWorkbook Book;
+    try {
+      Book.OpenData(bytes, "old.xls");
+      QFAIL("opened");
+    } catch (const EVornalkError &E) {
+      QVERIFY2(E.message().contains(message), qPrintable(E.message()));
+      QVERIFY2(E.message().contains("\"old.xls\""), qPrintable(E.message()));
+    }
+  }
+
+  // Widths as the spreadsheet program saved them (1/100 mm there), in characters of its digit
+  // with the cell's margins.
+  void columnWidthsAndHiddenSheets_data() {
+    QTest::addColumn<QString>("file");
+    QTest::newRow("xlsx") << Fixture("return-sheet.xlsx");
+    QTest::newRow("xls") << Fixture("return-sheet.xls");
+  }
+  void columnWidthsAndHiddenSheets() {
+    QFETCH(QString, file);
+    TWorkbook Book;
+    Book.Open(file);
+    QCOMPARE(Book.SheetCount(), 3);
+    QCOMPARE(QList<bool>({Book.SheetHidden(1), Book.SheetHidden(2), Book.SheetHidden(3)}),
+             QList<bool>({false, false, true}));
+    QVERIFY2(Book.ColumnWidth(1) > 40 && Book.ColumnWidth(1) < 55, qPrintable(QString::number(Book.ColumnWidth(1))));
+    QVERIFY2(Book.ColumnWidth(2) > 10 && Book.ColumnWidth(2) < 13, qPrintable(QString::number(Book.ColumnWidth(2))));
+    QVERIFY2(Book.ColumnWidth(3) > 4 && Book.ColumnWidth(3) < 6.5, qPrintable(QString::number(Book.ColumnWidth(3))));
+    QVERIFY(Book.ColumnWidth(300) > 0); // the sheet's default
+    QVERIFY_THROWS_EXCEPTION(EVornalkError, Book.SheetHidden(4));
+  }
+
+  // The packed cells give back every value bit for bit, whatever its form, also across the
+  // blocks they are kept in and when cells come out of order.
+  void packedCellsKeepEveryValue() {
+    const double Values[] = {0.0, -0.0, 1, -1, 2.675, 1.005, -0.001, 0.1 + 0.2, 123456789012.0, 2147483647.0,
+                             -2147483648.0, 21474836.48, 1e-300, 1e300, 0.000012, 45382.75, 1.0 / 3,
+                             std::numeric_limits<double>::infinity(), 5e-324};
+    TCellStore Store;
+    std::vector<TCell> Added;
+    std::uint32_t Row = 1;
+    // Enough cells for several blocks; some with style indexes that need four bytes.
+    for (int i = 0; i < 300000; ++i) {
+      TCell C;
+      C.Row = Row;
+      C.Col = std::uint16_t(1 + i % 13);
+      if (C.Col == 13)
+        ++Row;
+      C.Xf = std::uint32_t(i % 7 == 0 ? 70000 + i : i % 200);
+      if (i % 5 == 4) {
+        C.Kind = TCellKind::ckText;
+        C.String = std::uint32_t(i);
+      } else {
+        C.Kind = TCellKind::ckNumber;
+        C.Number = Values[std::size_t(i) % std::size(Values)];
+      }
+      Store.Add(C);
+      Added.push_back(C);
+    }
+    // Out of order: an earlier address again (replaces), and a cell before the others.
+    TCell Again = Added[13];
+    Again.Number = -7.5;
+    Store.Add(Again);
+    Added[13] = Again;
+    TCell Early;
+    Early.Row = 1;
+    Early.Col = 200;
+    Early.Kind = TCellKind::ckBoolean;
+    Early.Number = 1;
+    Store.Add(Early);
+    Store.Finish();
+    auto Same = [](const TCell &A, const TCell &B) {
+      return A.Row == B.Row && A.Col == B.Col && A.Xf == B.Xf && A.Kind == B.Kind &&
+             (A.Kind == TCellKind::ckText ? A.String == B.String
+                                           : std::memcmp(&A.Number, &B.Number, sizeof(double)) == 0);
+    };
+    for (const TCell &C : Added) {
+      TCell Found;
+      QVERIFY(Store.Find(C.Row, C.Col, Found));
+      QVERIFY2(Same(Found, C), qPrintable(QStringLiteral("R%1C%2").arg(C.Row).arg(C.Col)));
+    }
+    TCell Found;
+    QVERIFY(Store.Find(1, 200, Found));
+    QCOMPARE(Found.Kind, TCellKind::ckBoolean);
+    QVERIFY(!Store.Find(1, 14, Found));
+    QVERIFY(!Store.Find(Row + 1, 1, Found));
+    std::size_t Visited = 0;
+    Store.ForEach([&](const TCell &) { ++Visited; });
+    QCOMPARE(Visited, Added.size() + 1);
+    QCOMPARE(Store.MaxCol(), 200);
   }
 
   void aMissingFileRaisesAClearError() {
