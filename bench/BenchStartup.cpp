@@ -8,9 +8,9 @@
 // (default 2,000 businesses, 200 agents, two-thirds of the businesses linked; no added round
 // trip; 5 runs). The last line holds the medians:
 //   startup_ms=… floor_ms=… rss_mb=… floor_rss_mb=…
-#include "BenchDelayProxy.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
+#include "standins/DelayProxy.h"
 #include "standins/VendorStandin.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
@@ -142,10 +142,11 @@ int main(int argc, char *argv[]) {
   VendorStandin vendor(certificates);
   vendor.start();
   vendor.setNotifications(R"({"version":"1.3","minimumversion":"1.0","forceupdate":"0","notification":"Notice."})");
-  std::unique_ptr<BenchDelayProxy> relay;
+  std::unique_ptr<CDelayProxy> relay;
   QString vendorUrl = vendor.baseUrl();
   if (rtt > 0) {
-    relay = std::make_unique<BenchDelayProxy>(vendor.port(), rtt);
+    relay = std::make_unique<CDelayProxy>(vendor.port(), rtt);
+    relay->start();
     vendorUrl.replace(QStringLiteral(":%1").arg(vendor.port()), QStringLiteral(":%1").arg(relay->port()));
   }
   writeFileBytes(env.appDataPath() + QStringLiteral("/App.ini"),
