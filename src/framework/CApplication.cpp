@@ -4,19 +4,51 @@
 #include "records/CShared_Types.h"
 
 #include <QFont>
-#include <QWidget>
+#include <QLabel>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QWidget>
 #include <exception>
 
 namespace {
 bool GShowHints = true;
 QPointer<QWidget> GMainForm;
 
-// Swallows tooltip events while hints are switched off, for every widget of the program.
+// Hints are at most this wide; a longer one wraps onto further lines.
+constexpr int KHintMaxWidth = 192;
+
+// The platform's hint window is a label in a window of the tooltip type. It sizes itself to one
+// line of plain text as wide as the text is; this narrows it to the hint width with the text
+// wrapped (left-aligned, as the label already is).
+void NarrowHintWindow(QLabel *ATip) {
+  if (!ATip->wordWrap()) {
+    if (ATip->sizeHint().width() <= KHintMaxWidth)
+      return;
+    ATip->setWordWrap(true);
+  }
+  const QSize narrowed(qMin(ATip->width(), KHintMaxWidth), ATip->heightForWidth(qMin(ATip->width(), KHintMaxWidth)));
+  if (narrowed.height() > 0 && ATip->size() != narrowed)
+    ATip->resize(narrowed);
+}
+
+// Swallows tooltip events while hints are switched off, and keeps every hint window narrow, for
+// every widget of the program.
 class THintSwitch : public QObject {
 public:
-  bool eventFilter(QObject *, QEvent *AEvent) override { return AEvent->type() == QEvent::ToolTip && !GShowHints; }
+  bool eventFilter(QObject *AObject, QEvent *AEvent) override {
+    switch (AEvent->type()) {
+    case QEvent::ToolTip:
+      return !GShowHints;
+    case QEvent::Show:
+    case QEvent::Resize:
+      if (AObject->isWidgetType() && static_cast<QWidget *>(AObject)->windowType() == Qt::ToolTip)
+        if (auto *tip = qobject_cast<QLabel *>(AObject))
+          NarrowHintWindow(tip);
+      return false;
+    default:
+      return false;
+    }
+  }
 };
 
 void InstallHintSwitch() {

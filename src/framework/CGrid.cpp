@@ -111,6 +111,9 @@ private:
   TGrid *FGrid;
 };
 
+// Pixels kept free at each side of a header title.
+constexpr int KHeaderTitleMargin = 3;
+
 // The header row: accent background (3D-light when the grid is disabled), white titles.
 class TGridHeader : public QHeaderView {
 public:
@@ -126,7 +129,10 @@ protected:
     APainter->setPen(QColor(255, 255, 255));
     APainter->setFont(FGrid->font());
     const QString title = ASection < FGrid->FColumnTitles.size() ? FGrid->FColumnTitles[ASection] : QString();
-    DrawCellText(APainter, ARect, FGrid->ColumnAlignment(ASection), title);
+    // A title is fitted inside a small margin of its section, so that two long titles side by side
+    // never run into each other.
+    DrawCellText(APainter, ARect.adjusted(KHeaderTitleMargin, 0, -KHeaderTitleMargin, 0),
+                 FGrid->ColumnAlignment(ASection), title);
     APainter->restore();
   }
 

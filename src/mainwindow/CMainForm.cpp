@@ -19,6 +19,7 @@
 #include "mainwindow/CMainForm_Support.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDate>
@@ -34,6 +35,18 @@
 #include <cmath>
 
 namespace {
+// Whether a click on the menu entry AMenuId would open its page: the entry exists, and neither it
+// nor its group's header is disabled.
+bool MenuEntryOpens(int AMenuId) {
+  const TMenuItemPanel *panel = MainForm_Menu->ItemPanel(AMenuId);
+  if (!panel || TMainForm_Menu::GetTagByte(panel->Tag, mtbDisabled))
+    return false;
+  for (const TMenuGroupPanel *group : MainForm_Menu->Groups())
+    if (group->Items().contains(const_cast<TMenuItemPanel *>(panel)))
+      if (const auto *header = dynamic_cast<const TMenuItemPanel *>(group->Items().value(0)))
+        return !TMainForm_Menu::GetTagByte(header->Tag, mtbDisabled);
+  return true;
+}
 
 // Link labels whose click opens a page: the label and the menu id it clicks.
 const std::pair<const char *, int> MenuLinks[] = {
@@ -238,7 +251,8 @@ TLinkLabel::TLinkLabel(const QString &AText, QWidget *AParent) : QLabel(AText, A
 
 void TLinkLabel::mouseReleaseEvent(QMouseEvent *AEvent) {
   QLabel::mouseReleaseEvent(AEvent);
-  if (rect().contains(AEvent->position().toPoint()))
+  // Only the left button follows a link; the others do nothing here.
+  if (AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint()))
     emit clicked();
 }
 
@@ -263,7 +277,7 @@ void TClickImage::setPicture(const QString &APicture) {
 
 void TClickImage::mouseReleaseEvent(QMouseEvent *AEvent) {
   QLabel::mouseReleaseEvent(AEvent);
-  if (rect().contains(AEvent->position().toPoint()))
+  if (AEvent->button() == Qt::LeftButton && rect().contains(AEvent->position().toPoint()))
     emit clicked();
 }
 
@@ -411,6 +425,10 @@ void TMainForm::WMAfterShow() {
   CreateDataStore();
   FillEntityLists();
   RestoreSelections();
+  // A remembered page that cannot open now (no entry has its id, or its section is switched off)
+  // falls back to Welcome, whose click also marks Welcome as the selected entry of the menu.
+  if (!MenuEntryOpens(FSelectedMenuItem))
+    FSelectedMenuItem = miWelcome;
   MainForm_Menu->Click(FSelectedMenuItem);
   FRunning = true;
 }
@@ -508,6 +526,7 @@ void TMainForm::SetVATYearTo(TDateTime ADate) {
   FPopulating = true;
   try {
     MCVAT_PeriodYearToDate->setDate(DateTimeToQDate(ADate));
+    FVATYearToAsked = MCVAT_PeriodYearToDate->date();
   } catch (...) {
     FPopulating = false;
     throw;
@@ -713,15 +732,19 @@ void TMainForm::LinkLabelClick(QWidget *ASender) {
     Find<QPushButton>("MCVAT_CB_BusinessesAdd")->click();
 }
 
+// Hover colours the enabled link only: the disabled colour group is left alone, so a disabled
+// link keeps its greyed text under the mouse and after it.
 void TMainForm::LinkLabelMouseEnter(QWidget *ASender) {
   QPalette pal = ASender->palette();
-  pal.setColor(QPalette::WindowText, QColor(0x01, 0x92, 0x8C));
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    pal.setColor(group, QPalette::WindowText, QColor(0x01, 0x92, 0x8C));
   ASender->setPalette(pal);
 }
 
 void TMainForm::LinkLabelMouseLeave(QWidget *ASender) {
   QPalette pal = ASender->palette();
-  pal.setColor(QPalette::WindowText, Qt::black);
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+    pal.setColor(group, QPalette::WindowText, Qt::black);
   ASender->setPalette(pal);
 }
 
@@ -747,29 +770,40 @@ void TMainForm::AssignTags() {
 
 void TMainForm::ConnectLinks() {
   // The combos answer the user's choices only; code that selects calls the handler itself.
-  // Choosing the record that is already current changes nothing: its pages are not cleared and
-  // fetched again.
+  // Every handler that can reach the network runs inside the application's guard, so an error
+  // is reported and goes no further than the handler. Choosing the record that is already current
+  // changes nothing: its pages are not cleared and fetched again.
   connect(MCIT_TaxPayerCombo, &QComboBox::activated, this, [this](int AIndex) {
-    if (!DataIO || !DataIO->TaxPayer() || AIndex != DataIO->TaxPayerIndex())
-      MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo);
+    RunGuarded([&] {
+      if (!DataIO || !DataIO->TaxPayer() || AIndex != DataIO->TaxPayerIndex())
+        MCIT_TaxPayerComboChange(MCIT_TaxPayerCombo);
+    });
   });
-  connect(MCVAT_PeriodYearToDate, &QDateEdit::dateChanged, this, [this] { MCVAT_PeriodYearToDateChange(); });
+  // The year-to date asks for one refresh per change: when its edit is finished (Enter, or the
+  // focus leaves it) or a day is picked in its calendar, never for every digit typed.
+  connect(MCVAT_PeriodYearToDate, &QDateEdit::editingFinished, this,
+          Guarded([this] { MCVAT_PeriodYearToDateChange(); }));
+  for (auto picked : {&QCalendarWidget::clicked, &QCalendarWidget::activated})
+    connect(MCVAT_PeriodYearToDate->calendarWidget(), picked, this,
+            Guarded([this] { MCVAT_PeriodYearToDateChange(); }));
   connect(Find<TClickImage>("MCVAT_PeriodYearToReset"), &TClickImage::clicked, this,
-          [this] { MCVAT_PeriodYearToResetClick(); });
+          Guarded([this] { MCVAT_PeriodYearToResetClick(); }));
   connect(MCVAT_BusinessCombo, &QComboBox::activated, this, [this](int AIndex) {
-    if (!DataIO || !DataIO->Business() || AIndex != DataIO->BusinessIndex())
-      MCVAT_BusinessComboChange(MCVAT_BusinessCombo);
+    RunGuarded([&] {
+      if (!DataIO || !DataIO->Business() || AIndex != DataIO->BusinessIndex())
+        MCVAT_BusinessComboChange(MCVAT_BusinessCombo);
+    });
   });
   // Every link label reacts to the mouse by its colour.
   for (TLinkLabel *link : findChildren<TLinkLabel *>()) {
     connect(link, &TLinkLabel::hovered, this, [this, link](bool AInside) {
-      AInside ? LinkLabelMouseEnter(link) : LinkLabelMouseLeave(link);
+      RunGuarded([&] { AInside ? LinkLabelMouseEnter(link) : LinkLabelMouseLeave(link); });
     });
   }
   for (const auto &[name, id] : MenuLinks) {
     Q_UNUSED(id);
     auto *link = Find<TLinkLabel>(name);
-    connect(link, &TLinkLabel::clicked, this, [this, link] { LinkLabelClick(link); });
+    connect(link, &TLinkLabel::clicked, this, Guarded([this, link] { LinkLabelClick(link); }));
   }
   // The welcome page's option links run their actions themselves.
   const std::pair<const char *, void (TMainForm::*)(QObject *)> optionLinks[] = {
@@ -780,16 +814,16 @@ void TMainForm::ConnectLinks() {
       {"MCW_OptionsPreferences", &TMainForm::MCW_OptionsPreferencesClick}};
   for (const auto &[name, handler] : optionLinks) {
     auto *link = Find<TLinkLabel>(name);
-    connect(link, &TLinkLabel::clicked, this, [this, link, handler = handler] { (this->*handler)(link); });
+    connect(link, &TLinkLabel::clicked, this, Guarded([this, link, handler = handler] { (this->*handler)(link); }));
   }
   for (const auto &[name, id] : WebLinks) {
     Q_UNUSED(id);
     QWidget *control = Find<QWidget>(name);
     if (auto *link = qobject_cast<TLinkLabel *>(control))
-      connect(link, &TLinkLabel::clicked, this, [this, link] { MCS_SAndG_MTDITInfoClick(link); });
+      connect(link, &TLinkLabel::clicked, this, Guarded([this, link] { MCS_SAndG_MTDITInfoClick(link); }));
     else if (auto *image = qobject_cast<TClickImage *>(control)) {
       image->setCursor(Qt::PointingHandCursor);
-      connect(image, &TClickImage::clicked, this, [this, image] { MCS_SAndG_MTDITInfoClick(image); });
+      connect(image, &TClickImage::clicked, this, Guarded([this, image] { MCS_SAndG_MTDITInfoClick(image); }));
     }
   }
 }

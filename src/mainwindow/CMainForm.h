@@ -8,6 +8,7 @@
 #include "records/CShared_Types.h"
 
 #include <QColor>
+#include <QDate>
 #include <QEvent>
 #include <QHash>
 #include <QPointer>
@@ -260,6 +261,9 @@ private:
   bool FRunning = false;
   std::uint8_t FSelectedMenuItem = miWelcome;
   TDateTime FServerDate = 0;
+  // The year-to date the pages were last asked for (or set by the program): a finished edit of
+  // the picker that leaves it as it was asks for no refresh.
+  QDate FVATYearToAsked;
   QString FVAT_Penalties_Content;
   bool FTerminated = false;
 

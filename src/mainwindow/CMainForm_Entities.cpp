@@ -9,6 +9,7 @@
 #include "mainwindow/CEntityDialog.h"
 #include "mainwindow/CMainForm.h"
 #include "mainwindow/CMainForm_Support.h"
+#include "mainwindow/CTestData_IT_BF_QuarterlyUpdates.h"
 #include "online/CMTD.h"
 #include "online/CMTD_Edits.h"
 #include "online/CMTD_IT.h"
@@ -167,8 +168,16 @@ void TMainForm::SetTaxPayersColumns() {
 
 void TMainForm::FillEntityLists() {
   FillTaxPayers(QString());
-  if (QWidget *scenarios = Find<QWidget>("ComboBox1"))
+  // The sandbox test scenarios are offered only when working against HMRC's sandbox; they are
+  // filled anew with the other lists, so a new data folder starts with no scenario chosen.
+  if (auto *scenarios = Find<QComboBox>("ComboBox1")) {
     scenarios->setVisible(SandboxMode);
+    scenarios->clear();
+    if (SandboxMode) {
+      TestScenarioFillCombo(scenarios);
+      scenarios->setCurrentIndex(-1);
+    }
+  }
   FillBusinesses(QString());
   FillAgentsGrid(QString());
   UpdateEnabledStates();

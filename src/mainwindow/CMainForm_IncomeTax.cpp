@@ -138,26 +138,25 @@ void TMainForm::SetUpIT() {
 
   // activated: changes made by the user only; code that selects calls the handler itself. The
   // taxpayer combo is connected with the other entity lists.
-  connect(MCIT_TaxYearCombo, &QComboBox::activated, this, [this] { MCIT_TaxYearComboChange(MCIT_TaxYearCombo); });
+  // Each handler that can reach HMRC runs inside the application's guard.
+  connect(MCIT_TaxYearCombo, &QComboBox::activated, this,
+          Guarded([this] { MCIT_TaxYearComboChange(MCIT_TaxYearCombo); }));
   QComboBox *business = ITCombo("MCIT_CBF_BusinessCombo");
-  connect(business, &QComboBox::activated, this, [this, business] { MCIT_CBF_BusinessComboChange(business); });
-  // The sandbox test scenarios are offered only when working against HMRC's sandbox.
+  connect(business, &QComboBox::activated, this, Guarded([this, business] { MCIT_CBF_BusinessComboChange(business); }));
+  // The sandbox test scenarios: shown and filled with the entity lists (FillEntityLists).
   QComboBox *scenarios = ITCombo("ComboBox1");
-  connect(scenarios, &QComboBox::activated, this, [this, scenarios] { ComboBox1Change(scenarios); });
+  connect(scenarios, &QComboBox::activated, this, Guarded([this, scenarios] { ComboBox1Change(scenarios); }));
   scenarios->setVisible(SandboxMode);
-  scenarios->clear();
-  if (SandboxMode) {
-    TestScenarioFillCombo(scenarios);
-    scenarios->setCurrentIndex(-1);
-  }
   for (QComboBox *combo : {MCIT_TaxPayerCombo, business, MCVAT_BusinessCombo})
     if (combo)
       combo->view()->window()->installEventFilter(new TITDropDownFilter(this, combo));
   for (const char *name : {"MCIT_CO_OpenGrid", "MCIT_CO_FulfilledGrid"}) {
     TGrid *grid = ITGrid(name);
     connect(grid, &QTableWidget::currentCellChanged, this, [this, grid](int ARow, int ACol) {
-      bool canSelect = true;
-      MCIT_CO_OpenGridSelectCell(grid, ACol, ARow + 1, canSelect);
+      RunGuarded([&] {
+        bool canSelect = true;
+        MCIT_CO_OpenGridSelectCell(grid, ACol, ARow + 1, canSelect);
+      });
     });
   }
   ClearIT();

@@ -30,9 +30,9 @@ void TMainForm::SetupVATAccount() {
   SetVATLateSubmissionColumns();
   SetVATLatePaymentColumns();
   auto *ailp = Find<TLinkLabel>("MCVAT_AI_AILP");
-  connect(ailp, &TLinkLabel::clicked, this, [this, ailp] { MCVAT_AI_AILPClick(ailp); });
+  connect(ailp, &TLinkLabel::clicked, this, Guarded([this, ailp] { MCVAT_AI_AILPClick(ailp); }));
   auto *aip = Find<TLinkLabel>("MCVAT_AI_AIP");
-  connect(aip, &TLinkLabel::clicked, this, [this, aip] { MCVAT_AI_AIPClick(aip); });
+  connect(aip, &TLinkLabel::clicked, this, Guarded([this, aip] { MCVAT_AI_AIPClick(aip); }));
   ClearVATLiabilitiesPayments();
   ClearVATPenalties();
 }

@@ -206,8 +206,10 @@ void TMainForm::ViewVATReturn(TGrid *ASender, int AAction, int ARow) {
 }
 
 void TMainForm::MCVAT_PeriodYearToDateChange() {
-  if (!FPopulating)
-    PostMessageTo(this, WM_MAIN_FORM_ACTION, 3, 0);
+  if (FPopulating || MCVAT_PeriodYearToDate->date() == FVATYearToAsked)
+    return;
+  FVATYearToAsked = MCVAT_PeriodYearToDate->date();
+  PostMessageTo(this, WM_MAIN_FORM_ACTION, 3, 0);
 }
 
 void TMainForm::MCVAT_PeriodYearToResetClick() {

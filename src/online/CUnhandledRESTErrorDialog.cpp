@@ -1,5 +1,6 @@
 #include "online/CUnhandledRESTErrorDialog.h"
 
+#include "framework/CApplication.h"
 #include "framework/CGenericInformationDialog.h"
 #include "framework/CImage.h"
 #include "framework/CShared_Window.h"
@@ -147,9 +148,10 @@ TUnhandledRESTErrorDialog::TUnhandledRESTErrorDialog(int AStatusCode, const QStr
   addLine(QStringLiteral("ErrorContentLabel"), QStringLiteral("Error Content: "), ErrorContent,
           QStringLiteral("ErrorContent"));
   addLine(QStringLiteral("VersionLabel"), QStringLiteral("Vornalk Version: "), Version, QStringLiteral("Version"));
-  addLine(QStringLiteral("WindowsEditionLabel"), QStringLiteral("Windows Edition: "), WindowsEdition,
+  // The operating system's name and version, in this platform's words.
+  addLine(QStringLiteral("WindowsEditionLabel"), QStringLiteral("Operating System: "), WindowsEdition,
           QStringLiteral("WindowsEdition"));
-  addLine(QStringLiteral("WindowsBuildLabel"), QStringLiteral("Windows Build: "), WindowsBuild,
+  addLine(QStringLiteral("WindowsBuildLabel"), QStringLiteral("Operating System Version: "), WindowsBuild,
           QStringLiteral("WindowsBuild"));
   reportLayout->addLayout(grid);
   reportLayout->addSpacing(8);
@@ -220,7 +222,7 @@ TUnhandledRESTErrorDialog::TUnhandledRESTErrorDialog(int AStatusCode, const QStr
   WindowsBuild->setText(facts.TrueWindowsVersion);
 
   connect(ErrorPageControl, &QTabWidget::currentChanged, this, &TUnhandledRESTErrorDialog::ErrorPageControlChange);
-  connect(ButtonSendReport, &QPushButton::clicked, this, &TUnhandledRESTErrorDialog::ButtonSendReportClick);
+  connect(ButtonSendReport, &QPushButton::clicked, this, Guarded([this] { ButtonSendReportClick(); }));
   connect(ButtonClose, &QPushButton::clicked, this, &TUnhandledRESTErrorDialog::reject);
 }
 

@@ -1,58 +1,20 @@
 #pragma once
-// The figures reader: a fixed number of money figures read from one figures file, a text file
-// (".csv" or ".txt": one figure per line, or side by side on the first line) or a workbook (".xls",
-// ".xlsm", ".xlsx": a sheet and a cell per figure), each checked and written as money text.
-//
-// It knows nothing of VAT: the callers say which figure may be missing, how many decimals it has,
-// and which panel (whose hint takes the figure's message) and label (coloured red or orange) show it.
+// The figures reader in the windows: TFiguresReader (CFiguresReader, in the core) whose figure
+// messages go to the panel and label the caller gives, the panel's hint taking the message after
+// "[ERROR]" or "[WARNING]" and the label coloured red or orange, and whose sheet names fill a combo.
 
-#include "records/CShared_Types.h"
-#include "workbook/CWorkbook.h"
-
-#include <QSet>
-#include <QString>
-#include <QStringList>
-
-#include <vector>
+#include "vat/CFiguresReader.h"
 
 class QComboBox;
 class QLabel;
 class QWidget;
 
-// One figure.
-struct TFiguresIO_Data {
-  QString FIn;          // the text found, trimmed; empty when nothing was found
-  bool FIn_Null = false; // the figure could be missing, was missing, and was taken as zero
-  QString FOut;         // the money text, or the word that names what went wrong
-};
-
-// Figure indices 0 to 255.
-using TFiguresIO_Set = QSet<quint8>;
-
-class TFiguresIO {
+class TFiguresIO : public TFiguresReader {
 public:
-  explicit TFiguresIO(int ADataCount);
-  ~TFiguresIO();
-  TFiguresIO(const TFiguresIO &) = delete;
-  TFiguresIO &operator=(const TFiguresIO &) = delete;
-
-  const TFiguresIO_Set &Errors() const { return FErrors; }
-  const TFiguresIO_Set &Warnings() const { return FWarnings; }
-
-  // Every figure empty, no errors, no warnings; the file read stays.
-  void Clear();
-  bool DataIn_Null(int AIndex) const;
-  // The output as a number: the money text's value, NaN for the words of a failure.
-  TMoney DataOutAsFloat(int AIndex) const;
-  QString DataOutAsString(int AIndex) const;
-
-  // File types by extension (letter case ignored) of an existing file.
-  static bool IsCSV(const QString &AFileName);
-  static bool IsTXT(const QString &AFileName);
-  static bool IsXLS(const QString &AFileName);
-  // True when AText begins with "[ERROR]" / "[WARNING]" (exact case), which is then removed.
-  static bool PrefixedError(QString &AText);
-  static bool PrefixedWarning(QString &AText);
+  using TFiguresReader::ReadCSVFigure;
+  using TFiguresReader::ReadXLSFigure;
+  using TFiguresReader::SetDataHint;
+  using TFiguresReader::TFiguresReader;
 
   // Reads and checks figure AIndex of the current text file.
   void ReadCSVFigure(int AIndex, int ADigits, bool ACanBeNull, const QString &ANullHint, QWidget *AHintPanel,
@@ -62,41 +24,9 @@ public:
                      QLabel *AIndicator, const QString &ASheet, const QString &ACell);
   // Records an error or a warning for a figure: its panel's hint and its label's colour.
   void SetDataHint(int AIndex, const QString &AHint, QWidget *AHintPanel, QLabel *AIndicator, bool IsError);
-  // FOut := the money text of the number written in AFloat with ADigits decimals, rounded half away
-  // from zero. Raises EConvertError for a text that is no number.
-  void SetDataOutAsFloat(int AIndex, const QString &AFloat, int ADigits);
-  // Forgets the figures and the file read before, then loads the new file when it is a figures file.
-  // A file that cannot be read raises EVornalkError and leaves nothing loaded.
-  void SetInputFile(const QString &AFileName);
-  static bool ValidFile(const QString &AFileName);
-
-  // A stored workbook setting is the sheet, "|" and the cell.
-  static QString XLS_Cell(const QString &ACSV);
-  static QString XLS_Sheet(const QString &ACSV);
-  static QString XLS_CSV(const QString &ASheet, const QString &ACell);
   // Adds the current workbook's sheet names to the combo box (the caller clears it).
   void XLS_GetSheetNames(QComboBox *ASheetCombo) const;
 
-  // The text files' size limit: they are outside input.
-  static constexpr qint64 MaxTextFileSize = 16 * 1024 * 1024;
-
-private:
-  bool CheckBlank(int AIndex, QWidget *AHintPanel, QLabel *AIndicator);
-  bool CheckMonetary(int AIndex, QWidget *AHintPanel, QLabel *AIndicator, QString &AValue);
-  void CheckDigits(int AIndex, int ADigits, const QString &AValue, QWidget *AHintPanel, QLabel *AIndicator);
-  void SetNull(int AIndex, int ADigits, const QString &ANullHint, QWidget *AHintPanel, QLabel *AIndicator);
-  void CheckFigure(int AIndex, int ADigits, bool ACanBeNull, const QString &ANullHint, QWidget *AHintPanel,
-                   QLabel *AIndicator);
-  TFiguresIO_Data &Data(int AIndex);
-  const TFiguresIO_Data &Data(int AIndex) const;
-
-  std::vector<TFiguresIO_Data> FData;
-  QStringList FDataInTXT;
-  TWorkbook FDataInXLS;
-  TFiguresIO_Set FErrors;
-  TFiguresIO_Set FWarnings;
+  // A figure's message shown on a panel's hint and a label's colour (either may be null).
+  static TFiguresHint ShowOn(QWidget *AHintPanel, QLabel *AIndicator);
 };
-
-// The lines of a text file: line breaks CR LF, LF or CR; a UTF-8 or UTF-16 byte-order mark is
-// honoured; without one, UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252.
-QStringList LoadTextLines(const QString &AFileName);

@@ -29,6 +29,11 @@ const QString KFiguresInstructionsCSV =
 
 namespace {
 const QString KIniFiguresFolder = QStringLiteral("FiguresFolder");
+#ifdef Q_OS_WIN
+constexpr Qt::CaseSensitivity KFileNameCase = Qt::CaseInsensitive;
+#else
+constexpr Qt::CaseSensitivity KFileNameCase = Qt::CaseSensitive;
+#endif
 
 // The first local file of a drag, or empty when it carries none.
 QString FirstDroppedFile(const QMimeData *AMime) {
@@ -166,7 +171,8 @@ void TFormStyle_Form2::FiguresFileFindClick() {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   const QString name = dialog.selectedFiles().first();
-  if (name.compare(FiguresFile->text(), Qt::CaseInsensitive) == 0) {
+  // The same file when the names match as this file system matches them: case matters here.
+  if (name.compare(FiguresFile->text(), KFileNameCase) == 0) {
     // The text would not change, so the same file is read again this way.
     FiguresFileChange();
     return;

@@ -33,6 +33,26 @@ public:
   }
 };
 
+// Limits what the user types into a line edit to AMaxLength characters. QLineEdit's own length
+// limit would also cut a text the program sets (a stored setting, a cell picked in the preview),
+// and a cut address names another cell: "AB15001" became "AB1500". A text set by the program is
+// kept whole; typing may shorten it but never lengthen it past the limit. Only the user's edits
+// (textEdited) are checked and undone; the text before each change is kept from textChanged.
+void LimitTyping(QLineEdit *AEdit, int AMaxLength) {
+  auto *Before = new QString(AEdit->text());
+  QObject::connect(AEdit, &QObject::destroyed, [Before] { delete Before; });
+  QObject::connect(AEdit, &QLineEdit::textEdited, AEdit, [AEdit, AMaxLength, Before](const QString &AText) {
+    if (AText.size() > AMaxLength && AText.size() > Before->size()) {
+      int Cursor = AEdit->cursorPosition() - int(AText.size() - Before->size());
+      AEdit->setText(*Before);
+      AEdit->setCursorPosition(std::max(Cursor, 0));
+    }
+  });
+  // The text itself, not the signal's copy: after a refused edit the line edit still reports the
+  // refused text once.
+  QObject::connect(AEdit, &QLineEdit::textChanged, AEdit, [AEdit, Before] { *Before = AEdit->text(); });
+}
+
 void SetLabelBackground(QLabel *ALabel, const QColor &AColor) {
   QPalette pal = ALabel->palette();
   pal.setColor(QPalette::Window, AColor);
@@ -126,14 +146,14 @@ TFrame_VAT100::TFrame_VAT100(QWidget *AOwner, const QString &AName) : QWidget(AO
     b.Sheet->setEditable(true);
     b.Sheet->setInsertPolicy(QComboBox::NoInsert);
     b.Sheet->setMaxVisibleItems(16);
-    b.Sheet->lineEdit()->setMaxLength(64);
+    LimitTyping(b.Sheet->lineEdit(), 64);
     b.Sheet->setFixedWidth(160);
     KeepSheetListSorted(b.Sheet);
 
     b.Cell = new QLineEdit(b.Panel);
     b.Cell->setObjectName(prefix + QStringLiteral("Cell"));
-    b.Cell->setMaxLength(6);
     b.Cell->setValidator(new TUpperCaseValidator(b.Cell));
+    LimitTyping(b.Cell, 6);
     b.Cell->setFixedWidth(80);
 
     TDockLayout *row = b.Panel->Dock();

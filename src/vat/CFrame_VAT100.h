@@ -24,8 +24,8 @@ struct TFrame_VAT100_Box {
   QLabel *Label = nullptr;     // the box number, coloured as the indicator
   QLabel *Description = nullptr;
   QLabel *Amount = nullptr;    // the figure's output text
-  TCombo *Sheet = nullptr;     // workbook sheet name: typed or chosen, at most 64 characters
-  QLineEdit *Cell = nullptr;   // workbook cell: at most 6 characters, upper case
+  TCombo *Sheet = nullptr;     // workbook sheet name: typed or chosen, at most 64 typed characters
+  QLineEdit *Cell = nullptr;   // workbook cell: at most 6 typed characters, upper case
 };
 
 class TFrame_VAT100 : public QWidget {

@@ -284,7 +284,15 @@ QString TVAT_ReturnViewForm::BuildReturnText() const {
   return FillReturnTextTemplate(LoadReturnTextTemplate(), values);
 }
 
-void TVAT_ReturnViewForm::ButtonCopyClick() { QGuiApplication::clipboard()->setText(BuildReturnText()); }
+void TVAT_ReturnViewForm::ButtonCopyClick() {
+  // The template keeps the CR LF line ends it was written with; what lands on the clipboard uses
+  // this platform's own, so the text pastes as lines (not with stray carriage returns) here.
+  QString text = BuildReturnText();
+#ifndef Q_OS_WIN
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+#endif
+  QGuiApplication::clipboard()->setText(text);
+}
 
 void TVAT_ReturnViewForm::ButtonPrintClick() {
   QPrinter printer(QPrinter::HighResolution);

@@ -207,6 +207,12 @@ void ParseBracket(TSection &S, const QString &AContent) {
 }
 
 TSection ParseSection(const QString &ACode) {
+  // The system long date and the system time: the code after them is only the form of the
+  // workbook's author; the user sees the form of their own system, here the United Kingdom's.
+  if (ACode.contains(QLatin1String("[$-F800]"), Qt::CaseInsensitive))
+    return ParseSection(QStringLiteral("dd mmmm yyyy"));
+  if (ACode.contains(QLatin1String("[$-F400]"), Qt::CaseInsensitive))
+    return ParseSection(QStringLiteral("hh:mm:ss"));
   TSection S;
   for (qsizetype i = 0; i < ACode.size(); ++i) {
     QChar C = ACode[i];
@@ -254,11 +260,11 @@ TSection ParseSection(const QString &ACode) {
       i += 6;
     } else if (ACode.mid(i, 5).compare(QLatin1String("AM/PM"), Qt::CaseInsensitive) == 0) {
       S.Tokens.push_back({TTok::Date, ACode.mid(i, 5)});
-      S.HasAmPm = true;
+      S.HasAmPm = S.IsDate = true;
       i += 4;
     } else if (ACode.mid(i, 3).compare(QLatin1String("A/P"), Qt::CaseInsensitive) == 0) {
       S.Tokens.push_back({TTok::Date, ACode.mid(i, 3)});
-      S.HasAmPm = true;
+      S.HasAmPm = S.IsDate = true;
       i += 2;
     } else if (IsDateLetter(C)) {
       qsizetype j = i;
@@ -625,19 +631,58 @@ QString RenderFraction(const TSection &S, double AValue, bool AAutoMinus) {
     Whole += 1;
     Num = 0;
   }
+  // A whole number shows blanks where the fraction would stand ("1    " under "# ?/?"), so the
+  // column's fractions stay aligned; without an integer part the fraction is always written.
+  bool Blank = IntDigits > 0 && Num == 0;
+  auto Padded = [](const QString &ADigits, const QString &APlaceholder, int AWidth, bool ALeft) {
+    QChar Pad = APlaceholder == QLatin1String("0") ? QLatin1Char('0') : QLatin1Char(' ');
+    if (APlaceholder == QLatin1String("#") || ADigits.size() >= AWidth)
+      return ADigits;
+    return ALeft ? ADigits.leftJustified(AWidth, Pad) : ADigits.rightJustified(AWidth, Pad);
+  };
   QString Text;
-  bool Negative = AAutoMinus && AValue < 0 && (Whole != 0 || Num != 0);
-  if (IntDigits > 0 && Whole != 0)
-    Text = QString::number(Whole, 'f', 0);
-  if (Num != 0 || IntDigits == 0 || Whole == 0) {
-    if (!Text.isEmpty())
-      Text += QLatin1Char(' ');
-    if (IntDigits > 0 && Whole == 0 && Num == 0)
-      Text = QStringLiteral("0");
-    else
-      Text += QString::number(Num) + QLatin1Char('/') + QString::number(Den);
+  int Group = 0; // 0 integer, 1 numerator, 2 denominator
+  bool InRun = false, Slash = false;
+  std::vector<const TToken *> Tokens;
+  for (const auto &T : S.Tokens)
+    Tokens.push_back(&T);
+  for (std::size_t i = 0; i < Tokens.size(); ++i) {
+    const TToken &T = *Tokens[i];
+    if (T.Kind == TTok::Digit) {
+      if (InRun)
+        continue;
+      InRun = true;
+      int Current = Slash ? 2 : (IntDigits > 0 && Group == 0 ? 0 : 1);
+      Group = Current;
+      if (Current == 0) {
+        if (Whole != 0 || Num == 0)
+          Text += QString::number(Whole, 'f', 0);
+        else if (T.Text == QLatin1String("0"))
+          Text += QLatin1Char('0');
+        else if (T.Text == QLatin1String("?"))
+          Text += QLatin1Char(' ');
+      } else if (Current == 1) {
+        Text += Blank ? QString(NumDigits, QLatin1Char(' ')) : Padded(QString::number(Num), T.Text, NumDigits, false);
+      } else {
+        Text += Blank ? QString(DenDigits, QLatin1Char(' ')) : Padded(QString::number(Den), T.Text, DenDigits, true);
+      }
+      continue;
+    }
+    if (InRun && Group == 0)
+      Group = 1;
+    InRun = false;
+    if (T.Kind == TTok::Slash) {
+      Slash = true;
+      Text += Blank ? QLatin1Char(' ') : QLatin1Char('/');
+    } else if (T.Kind == TTok::Literal) {
+      QString L = T.Text;
+      if (Slash && DenDigits == 0 && Blank)
+        for (qsizetype c = 0; c < L.size() && L[c].isDigit(); ++c)
+          L[c] = QLatin1Char(' ');
+      Text += L;
+    }
   }
-  Q_UNUSED(NumDigits);
+  bool Negative = AAutoMinus && AValue < 0 && (Whole != 0 || Num != 0);
   return Negative ? QLatin1Char('-') + Text : Text;
 }
 
@@ -652,12 +697,20 @@ QString Pad2(long long AValue) {
 }
 
 QString RenderDate(const TSection &S, double AValue, bool ADate1904) {
-  double Serial = ADate1904 ? AValue + 1462 : AValue;
+  // Elapsed time is a length of time, the same in either date system; only dates move.
+  double Serial = ADate1904 && !S.IsElapsed ? AValue + 1462 : AValue;
   // Out of the calendar's range: the same mark the spreadsheet shows. Times of day need no date.
-  bool HasDate = false;
-  for (std::size_t i = 0; i < S.Tokens.size(); ++i) {
-    const TToken &T = S.Tokens[i];
-    if (T.Kind == TTok::Date && (T.Text.startsWith(QLatin1Char('y')) || T.Text.startsWith(QLatin1Char('d'))))
+  // A month ("m" away from hours and seconds, or "mmm" and longer) needs the calendar as much as a
+  // day or a year does: "mmm" alone with a huge serial must not look up a month that is not there.
+  bool HasDate = false, HasClock = false;
+  for (const TToken &T : S.Tokens)
+    if (T.Kind == TTok::Date && (T.Text.startsWith(QLatin1Char('h')) || T.Text.startsWith(QLatin1Char('s'))))
+      HasClock = true;
+  for (const TToken &T : S.Tokens) {
+    if (T.Kind != TTok::Date)
+      continue;
+    if (T.Text.startsWith(QLatin1Char('y')) || T.Text.startsWith(QLatin1Char('d')) ||
+        (T.Text.startsWith(QLatin1Char('m')) && (T.Text.size() >= 3 || !HasClock)))
       HasDate = true;
   }
   bool OutOfRange = S.IsElapsed ? std::fabs(Serial) * 86400.0 >= 4294967296.0
@@ -697,6 +750,8 @@ QString RenderDate(const TSection &S, double AValue, bool ADate1904) {
   long long TotalSeconds = Ticks / Scale;
   long long Sub = Ticks % Scale;
   QDate Date = QDate(1899, 12, 30).addDays(Days);
+  if (!Date.isValid())
+    Date = QDate(1899, 12, 30); // only a time of day is shown: the date is never used
   long long Hour = TotalSeconds / 3600 % (S.IsElapsed ? (1LL << 62) : 24);
   long long Minute = TotalSeconds / 60 % 60;
   long long Second = TotalSeconds % 60;
@@ -840,21 +895,24 @@ QString GeneralNumberText(double AValue) {
   return D.Neg ? QLatin1Char('-') + Text : Text;
 }
 
-QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904) {
-  if (!std::isfinite(AValue))
-    return QStringLiteral("#NUM!");
-  const TFormat &F = ParsedFormat(AFormat);
-  // Sections for numbers: a fourth section, or a lone text-only one, is for text.
-  std::vector<const TSection *> Numeric;
-  for (const auto &S : F.Sections)
-    if (Numeric.size() < 3)
-      Numeric.push_back(&S);
-  if (Numeric.empty())
-    return GeneralNumberText(AValue);
+namespace {
 
+// The section a number is shown with. AValue becomes the value that section shows (the negative
+// section shows the magnitude) and AAutoMinus says whether the section must add the minus itself.
+const TSection *ChooseSection(const TFormat &F, double &AValue, bool &AAutoMinus) {
+  // Sections for numbers: a fourth section is for text, and so is a last one holding "@"
+  // ("#,##0.00;@", "m/d/yy;@"): a number is never shown by a text section, so a negative amount
+  // under "#,##0.00;@" keeps its minus.
+  std::vector<const TSection *> Numeric;
+  std::size_t Count = std::min<std::size_t>(F.Sections.size(), 3);
+  if (Count > 0 && Count < 4 && Count == F.Sections.size() && F.Sections[Count - 1].HasText)
+    --Count;
+  for (std::size_t i = 0; i < Count; ++i)
+    Numeric.push_back(&F.Sections[i]);
+  AAutoMinus = true;
+  if (Numeric.empty())
+    return nullptr;
   const TSection *Chosen = Numeric[0];
-  double Value = AValue;
-  bool AutoMinus = true;
   bool Conditional = false;
   for (const auto *S : Numeric)
     Conditional = Conditional || S->HasCondition;
@@ -874,13 +932,43 @@ QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904) 
     }
     if (!Chosen)
       Chosen = Fallback ? Fallback : Numeric.back();
+    // As the spreadsheet program that writes these files does: the first two sections of a
+    // conditional format show a negative number without a minus of their own (the format says
+    // how it looks, "[<0]-0.00" or "[<0](0.00)"); only a third, catch-all section adds one.
+    bool CatchAll = Numeric.size() > 2 && Chosen == Numeric[2];
+    if (!CatchAll && AValue < 0) {
+      AValue = -AValue;
+      AAutoMinus = false;
+    }
   } else if (Numeric.size() >= 2 && AValue < 0) {
     Chosen = Numeric[1];
-    Value = -AValue;
-    AutoMinus = false;
+    AValue = -AValue;
+    AAutoMinus = false;
   } else if (Numeric.size() >= 3 && AValue == 0) {
     Chosen = Numeric[2];
   }
+  return Chosen;
+}
+
+} // namespace
+
+bool FormatShowsDateTime(double AValue, const QString &AFormat) {
+  if (!std::isfinite(AValue))
+    return false;
+  bool AutoMinus = true;
+  const TSection *S = ChooseSection(ParsedFormat(AFormat), AValue, AutoMinus);
+  return S && S->IsDate;
+}
+
+QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904) {
+  if (!std::isfinite(AValue))
+    return QStringLiteral("#NUM!");
+  const TFormat &F = ParsedFormat(AFormat);
+  double Value = AValue;
+  bool AutoMinus = true;
+  const TSection *Chosen = ChooseSection(F, Value, AutoMinus);
+  if (!Chosen)
+    return GeneralNumberText(AValue);
   const TSection &S = *Chosen;
   if (S.IsDate)
     return RenderDate(S, Value, ADate1904);
@@ -907,8 +995,8 @@ QString FormatTextText(const QString &AText, const QString &AFormat) {
   const TSection *S = nullptr;
   if (F.Sections.size() >= 4)
     S = &F.Sections[3];
-  else if (F.Sections.size() == 1 && F.Sections[0].HasText)
-    S = &F.Sections[0];
+  else if (!F.Sections.empty() && F.Sections.back().HasText)
+    S = &F.Sections.back();
   if (!S)
     return AText;
   QString Out;

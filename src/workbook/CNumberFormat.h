@@ -13,6 +13,9 @@
 // date code...). ADate1904 selects the 1904 date system of the workbook for date and time codes.
 QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904 = false);
 
+// True when the format shows AValue as a date or a time (its section holds date or time codes).
+bool FormatShowsDateTime(double AValue, const QString &AFormat);
+
 // The displayed text of a text cell under a format code (the text section, or "@").
 QString FormatTextText(const QString &AText, const QString &AFormat);
 

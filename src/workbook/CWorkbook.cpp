@@ -1348,6 +1348,17 @@ TCellKind TWorkbook::CellKind(int ARow, int ACol) const {
   return FindCell(*FData, ARow, ACol, C) ? C.Kind : TCellKind::ckEmpty;
 }
 
+double TWorkbook::CellNumber(int ARow, int ACol) const {
+  TCell C;
+  return FindCell(*FData, ARow, ACol, C) && C.Kind == TCellKind::ckNumber ? C.Number : 0;
+}
+
+bool TWorkbook::CellShowsDateTime(int ARow, int ACol) const {
+  TCell C;
+  return FindCell(*FData, ARow, ACol, C) && C.Kind == TCellKind::ckNumber &&
+         FormatShowsDateTime(C.Number, FData->FormatCode(C.Xf));
+}
+
 TCellAlignment TWorkbook::CellAlignment(int ARow, int ACol) const {
   TCell C;
   if (!FindCell(*FData, ARow, ACol, C) || C.Xf >= FData->Styles.size())

@@ -69,6 +69,10 @@ public:
   // Cells of the active sheet, row and column from 1. The text is empty for an empty cell.
   QString CellText(int ARow, int ACol) const;
   TCellKind CellKind(int ARow, int ACol) const;
+  // A number cell's stored value (0 for every other cell), and whether its number format shows that
+  // value as a date or a time rather than as an amount.
+  double CellNumber(int ARow, int ACol) const;
+  bool CellShowsDateTime(int ARow, int ACol) const;
   TCellAlignment CellAlignment(int ARow, int ACol) const;
   // The width of a column (from 1) of the active sheet as the file gives it, for the column or as
   // the sheet's default: in characters of the sheet's standard digit, with the cell's margins.

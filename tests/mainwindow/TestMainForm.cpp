@@ -1,6 +1,7 @@
 // The main window as the user sees it: a real window on the offscreen platform, its pages reached
 // through the side menu and the link labels, its proportional layout and its disabled sections.
 // With VORNALK_SCREENSHOT_DIR set, the first page of each section is saved there as PNG.
+#include "framework/CApplication.h"
 #include "mainwindow/CMainForm.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -265,6 +267,76 @@ private slots:
     QCOMPARE(browser.Opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/") + key)});
   }
 
+  // Only the left button follows a link or clicks a picture; the others do nothing.
+  void onlyTheLeftButtonFollowsALink() {
+    ServerUrls = QStringLiteral("{\"vornalk_help\":\"https://example.org/help\"}");
+    UrlRecorder browser;
+    auto *link = find<TLinkLabel>("MCW_VAT");
+    auto *help = find<TLinkLabel>("MCW_SupportHelp");
+    for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+      QTest::mouseClick(link, button, {}, QPoint(2, link->height() / 2));
+      QTest::mouseClick(help, button, {}, QPoint(2, help->height() / 2));
+      flushPostedEvents();
+    }
+    QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome"));
+    QVERIFY(browser.Opened.isEmpty());
+    QTest::mouseClick(help, Qt::LeftButton, {}, QPoint(2, help->height() / 2));
+    ServerUrls.clear();
+    QCOMPARE(browser.Opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/help"))});
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(2, link->height() / 2));
+    flushPostedEvents();
+    QCOMPARE(mainCard(), QStringLiteral("MainCardVAT"));
+  }
+
+  // A disabled link keeps its disabled colour while the mouse is over it and after it leaves.
+  void aDisabledLinkKeepsItsColourUnderTheMouse() {
+    auto *backup = find<TLinkLabel>("MCW_OptionsBackup");
+    QVERIFY(!backup->isEnabled());
+    const QColor disabled = backup->palette().color(QPalette::Disabled, QPalette::WindowText);
+    const QImage before = backup->grab().toImage();
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QCoreApplication::sendEvent(backup, &enter);
+    QCOMPARE(backup->palette().color(QPalette::Disabled, QPalette::WindowText), disabled);
+    QCOMPARE(backup->grab().toImage(), before);
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(backup, &leave);
+    QCOMPARE(backup->palette().color(QPalette::Disabled, QPalette::WindowText), disabled);
+    QCOMPARE(backup->grab().toImage(), before);
+    const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+      QCoreApplication::sendEvent(backup, &enter);
+      QVERIFY(QDir().mkpath(dir));
+      QVERIFY(find("MCW_OptionsPanel")->grab().save(dir + QStringLiteral("/main-disabled-link-hovered.png")));
+    }
+  }
+
+  // Hints wrap at 192 pixels, left-aligned.
+  void hintsAreAtMost192PixelsWide() {
+    SetShowHints(true);
+    QWidget *control = find("MCW_VATObligations");
+    control->setToolTip(QStringLiteral("View the obligations of the chosen business for the year to the date "
+                                       "shown, and submit a return for a period that has ended."));
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), control->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(control, &help);
+    QLabel *tip = nullptr;
+    QTRY_VERIFY((tip = [] {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::ToolTip && w->isVisible())
+          return qobject_cast<QLabel *>(w);
+      return static_cast<QLabel *>(nullptr);
+    }()));
+    QVERIFY2(tip->width() <= 192, qPrintable(QString::number(tip->width())));
+    QVERIFY(tip->width() > 120);                                   // wrapped to the width, not to a few words
+    QVERIFY(tip->height() > 2 * tip->fontMetrics().lineSpacing()); // on several lines
+    QVERIFY(tip->alignment() & Qt::AlignLeft);
+    const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+      QVERIFY(QDir().mkpath(dir));
+      QVERIFY(tip->grab().save(dir + QStringLiteral("/main-hint.png")));
+    }
+    tip->hide();
+  }
+
   void linksColourWhileHovered() {
     auto *link = find<TLinkLabel>("MCW_VAT");
     FForm->LinkLabelMouseEnter(link);
@@ -410,6 +482,33 @@ private slots:
     QCOMPARE(DataFolder, FEnv->appDataPath()); // the stored folder does not exist
     FForm->close();
     QVERIFY(readFileBytes(iniPath()).contains("Data=/no/such/folder")); // the stored value is kept
+  }
+
+  // A remembered page whose section is switched off (Income Tax always, VAT by the preference)
+  // falls back to Welcome: the Welcome page shows, the menu marks Welcome and nothing else, and
+  // Welcome is the page remembered.
+  void startUpWithARememberedPageThatCannotOpen() {
+    for (const char *settings :
+         {"[Application]\nSelectedMenuItem=10\nDisableValueAddedTax=1\n", "[Application]\nSelectedMenuItem=2\n"}) {
+      QVERIFY(writeFileBytes(iniPath(), QByteArray(settings) + "BusinessNotFound=0\n"));
+      start();
+      QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome"));
+      QCOMPARE(FForm->SelectedMenuItem(), int(miWelcome));
+      for (TMenuGroupPanel *group : MainForm_Menu->Groups())
+        for (QWidget *item : group->Items())
+          if (auto *panel = dynamic_cast<TMenuItemPanel *>(item))
+            QCOMPARE(TMainForm_Menu::GetTagByte(panel->Tag, mtbSelected) != 0,
+                     panel == MainForm_Menu->ItemPanel(miWelcome));
+      // Drawn selected (the click leaves it in its hovered-selected colour until the mouse moves).
+      QVERIFY(MainForm_Menu->ItemPanel(miWelcome)->background() == MenuColours::Selected ||
+              MainForm_Menu->ItemPanel(miWelcome)->background() == MenuColours::HoverSelected);
+      const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
+      if (!dir.isEmpty() && QByteArray(settings).contains("=10")) {
+        QVERIFY(QDir().mkpath(dir));
+        QVERIFY(FForm->grab().save(dir + QStringLiteral("/main-remembered-page-fallback.png")));
+      }
+      FForm.reset();
+    }
   }
 
   void startUpMaximisedCloseKeepsThePlacement() {

@@ -10,6 +10,7 @@
 #include "framework/CPanel.h"
 #include "mainwindow/CEntityDialog.h"
 #include "mainwindow/CMainForm.h"
+#include "mainwindow/CTestData_IT_BF_QuarterlyUpdates.h"
 #include "online/CMTD.h"
 #include "online/CMTD_OAuthDialog.h"
 #include "records/CCommaText.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -194,6 +196,58 @@ private slots:
     FCertificates.reset();
     FEnv.reset();
     DataFolder.clear();
+  }
+
+  // A choice whose record cannot be read any more (another user of a shared data folder deleted
+  // it) raises inside the combo's handler: the error is shown in the program's error box and goes
+  // no further, through Qt or into the caller, and the window keeps working.
+  void anErrorInAChoiceIsReportedNotThrownThroughQt() {
+    addBusiness(QStringLiteral("Acme Trading"), QStringLiteral("123456789"));
+    const QString mercer = addBusiness(QStringLiteral("Mercer Joinery"), QStringLiteral("222222222"));
+    start();
+    showPage(miVATBusinesses);
+    QVERIFY(QFile::remove(mercer));
+    auto *combo = find<QComboBox>("MCVAT_BusinessCombo");
+    QStringList shown;
+    ModalDriver driver;
+    driver.Then(QStringLiteral("MessageDialog"), [&shown](QWidget *AWindow) {
+      for (QLabel *label : AWindow->findChildren<QLabel *>())
+        shown << label->text();
+      FindButton(AWindow, QStringLiteral("OK"))->click();
+    });
+    combo->setCurrentIndex(1);
+    emit combo->activated(1); // as a choice by the user
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QVERIFY2(shown.join(QLatin1Char(' ')).contains(mercer), qPrintable(shown.join(QLatin1Char('|'))));
+    // The other business can still be chosen.
+    combo->setCurrentIndex(0);
+    emit combo->activated(0);
+    QCOMPARE(DataIO->Business()->Name(), QStringLiteral("Acme Trading"));
+  }
+
+  // The sandbox's test-scenario combo is filled with the entity lists, so a new data folder starts
+  // with no scenario chosen.
+  void aNewDataFolderResetsTheTestScenario() {
+    SandboxMode = true;
+    const auto sandboxOff = qScopeGuard([] { SandboxMode = false; });
+    start();
+    auto *scenarios = find<QComboBox>("ComboBox1");
+    QVERIFY(!scenarios->isHidden());
+    QCOMPARE(scenarios->count(), KTestScenarioCount);
+    QCOMPARE(scenarios->currentIndex(), -1);
+    scenarios->setCurrentIndex(5);
+    const QString other = FEnv->path(QStringLiteral("Other"));
+    QVERIFY(QDir().mkpath(other));
+    ModalDriver driver;
+    driver.Then(QStringLiteral("DataFolderDialog"), [other](QWidget *AWindow) {
+      AWindow->findChild<QLineEdit *>(QStringLiteral("FolderEdit"))->setText(other);
+      AWindow->findChild<QPushButton *>(QStringLiteral("Dialog1ButtonOk"))->click();
+    });
+    FForm->MCW_OptionsDataFolderClick(nullptr);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(DataFolder, other);
+    QCOMPARE(scenarios->count(), KTestScenarioCount);
+    QCOMPARE(scenarios->currentIndex(), -1);
   }
 
   void businessesAddedAmendedDeletedInTheStoresOrder() {

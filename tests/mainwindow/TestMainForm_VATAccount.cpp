@@ -245,6 +245,7 @@ private slots:
 
     // With the card showing, a new year-to date reloads it with the same result.
     find<QDateEdit>("MCVAT_PeriodYearToDate")->setDate(QDate(2018, 1, 1));
+    QTest::keyClick(find<QDateEdit>("MCVAT_PeriodYearToDate"), Qt::Key_Return); // the edit is finished
     for (int i = 0; i < 5; ++i) // the picker posts its change
       QCoreApplication::sendPostedEvents();
     QCOMPARE(hmrcPaths(), (QStringList{QStringLiteral("penalties"), QStringLiteral("penalties")}));

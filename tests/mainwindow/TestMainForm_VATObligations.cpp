@@ -16,9 +16,10 @@
 #include "vat/CVAT_ReturnSubmitForm.h"
 #include "vat/CVAT_ReturnViewForm.h"
 
+#include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -128,7 +129,9 @@ private slots:
     // pull-back asks for no second refresh.
     FHmrc->clearRequests();
     FVendor->clearRequests();
-    find<QDateEdit>("MCVAT_PeriodYearToDate")->setDate(QDate(2018, 1, 31));
+    auto *yearTo = find<QDateEdit>("MCVAT_PeriodYearToDate");
+    yearTo->setDate(QDate(2018, 1, 31));
+    QTest::keyClick(yearTo, Qt::Key_Return); // the edit is finished
     flushPostedEvents();
     QCOMPARE(find<QDateEdit>("MCVAT_PeriodYearToDate")->date(), QDate(2017, 8, 8));
     QCOMPARE(FVendor->requestCount(), 1);
@@ -231,6 +234,46 @@ private slots:
     QCOMPARE(FHmrc->lastRequest().path, QStringLiteral("/organisations/vat/123456789/returns/F2"));
     QCOMPARE(FVendor->requestCount(), 0);
     QCOMPARE(fulfilled->RowCount(), 4);
+  }
+
+  // Typing a date asks for nothing until the edit is finished, then for one refresh (the
+  // reference date and the two obligation lists); picking a day in the calendar asks for one too,
+  // and a finished edit that changed nothing asks for none.
+  void oneRefreshPerChangeOfTheYearToDate() {
+    MainForm_Menu->Click(miVATObligations);
+    flushPostedEvents();
+    FHmrc->clearRequests();
+    FVendor->clearRequests();
+    auto *yearTo = find<QDateEdit>("MCVAT_PeriodYearToDate");
+    yearTo->activateWindow();
+    yearTo->setFocus();
+    yearTo->setSelectedSection(QDateTimeEdit::MonthSection);
+    QTest::keyClicks(yearTo, QStringLiteral("06"));
+    yearTo->setSelectedSection(QDateTimeEdit::DaySection);
+    QTest::keyClicks(yearTo, QStringLiteral("30"));
+    flushPostedEvents();
+    QCOMPARE(yearTo->date(), QDate(2017, 6, 30));
+    QCOMPARE(FVendor->requestCount() + FHmrc->requestCount(), 0);
+    QTest::keyClick(yearTo, Qt::Key_Return);
+    flushPostedEvents();
+    QCOMPARE(FVendor->requestCount(), 1);
+    QCOMPARE(obligationRequests().size(), 2);
+    QCOMPARE(obligationRequests().last().queryValue(QStringLiteral("to")), QStringLiteral("2017-06-30"));
+
+    FHmrc->clearRequests();
+    FVendor->clearRequests();
+    QTest::keyClick(yearTo, Qt::Key_Return); // finished again, unchanged
+    flushPostedEvents();
+    QCOMPARE(FVendor->requestCount() + FHmrc->requestCount(), 0);
+
+    QCalendarWidget *calendar = yearTo->calendarWidget();
+    calendar->setSelectedDate(QDate(2017, 5, 31));
+    emit calendar->clicked(QDate(2017, 5, 31));
+    flushPostedEvents();
+    QCOMPARE(yearTo->date(), QDate(2017, 5, 31));
+    QCOMPARE(FVendor->requestCount(), 1);
+    QCOMPARE(obligationRequests().size(), 2);
+    QCOMPARE(obligationRequests().last().queryValue(QStringLiteral("to")), QStringLiteral("2017-05-31"));
   }
 
   void yearWindowFromTheYearToDate() {

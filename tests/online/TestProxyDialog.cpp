@@ -2,6 +2,7 @@
 // setting only after it has carried a request through the proxy stand-in: to the vendor's stand-in,
 // or, with no vendor address, to the HMRC stand-in.
 #include "framework/CImage.h"
+#include "framework/CPanel.h"
 #include "online/CProxyDialog.h"
 #include "online/CProxySettings.h"
 #include "records/CShared_Global.h"
@@ -244,6 +245,20 @@ private slots:
     QCOMPARE(dialog.result(), 2);
     QCOMPARE(FVendor->requestCount(), 0);
     QCOMPARE(IniReadString(AppIniFile, "Application", "MTDProxy", "", false), QString());
+  }
+
+  // The information line is wider than the dialog in the program's font: it wraps, and every
+  // line of it shows whole within the dialog, above the framed content.
+  void informationLineFitsItsFrame() {
+    TProxyDialog dialog(nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QLabel *line = dialog.Dialog1LabelInformation;
+    const QRect onDialog(line->mapTo(&dialog, QPoint(0, 0)), line->size());
+    QVERIFY(onDialog.left() >= 0 && onDialog.right() < dialog.width());
+    QVERIFY2(line->heightForWidth(line->width()) <= line->height(),
+             qPrintable(QStringLiteral("%1 > %2").arg(line->heightForWidth(line->width())).arg(line->height())));
+    QVERIFY(onDialog.bottom() < dialog.Dialog1ContentPanel->mapTo(&dialog, QPoint(0, 0)).y());
   }
 
   void screenshot() {

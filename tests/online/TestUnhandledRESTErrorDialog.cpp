@@ -98,6 +98,11 @@ private slots:
     QVERIFY(shown->geometry().right() < pages->width());
     QVERIFY(!Child<QLabel>(&dialog, "Version")->text().isEmpty());
     QVERIFY(!Child<QLabel>(&dialog, "WindowsEdition")->text().isEmpty());
+    // The system facts are named in this platform's words, not after another platform's.
+    QCOMPARE(Child<QLabel>(&dialog, "WindowsEditionLabel")->text(), QStringLiteral("Operating System: "));
+    QCOMPARE(Child<QLabel>(&dialog, "WindowsBuildLabel")->text(), QStringLiteral("Operating System Version: "));
+    for (QLabel *label : dialog.findChildren<QLabel *>())
+      QVERIFY2(!label->text().contains(QStringLiteral("Windows")), qPrintable(label->text()));
     QCOMPARE(Child<QLineEdit>(&dialog, "AdditionalInfo")->maxLength(), 200);
   }
 

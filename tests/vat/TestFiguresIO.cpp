@@ -1,55 +1,25 @@
-// test-option: locale
-// The figures reader on real files: text files in the encodings and line ends users have, and
-// the workbooks written by a spreadsheet program (tests/fixtures/workbooks).
+// The figures reader's window side: a figure's message on the panel's hint and the label's colour,
+// and the sheet names in a combo box. What is read and how is TestFiguresReader.
 
 #include "framework/CShared_Window.h"
-#include "support/TestEnv.h"
 #include "vat/CFiguresIO.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLabel>
 #include <QTest>
 
-#include <cmath>
-
 namespace {
 
-QString Fixture(const QString &AName) {
-  return QStringLiteral(VORNALK_FIXTURES_DIR "/workbooks/") + AName;
-}
-
-const QString NullHint = QStringLiteral("Taken as zero.");
-const QString RoundedHint =
-    QStringLiteral("The figure can only have 2 decimal places.\r%1 has been rounded to %2. Confirm this is correct.");
-const QString WholeHint = QStringLiteral(
-    "The figure must be a whole number (0 decimal places).\r%1 has been rounded down to %2. Confirm this is correct.");
-const QString BlankHint = QStringLiteral("[ERROR]The specified figure does not contain anything.");
-const QString NotMoneyHint = QStringLiteral("[ERROR]The specified figure is not a monetary value.");
+QString Fixture(const QString &AName) { return QStringLiteral(VORNALK_FIXTURES_DIR "/workbooks/") + AName; }
 
 // The panel and label a caller gives for one figure.
 struct TShown {
   QWidget Panel;
   QLabel Indicator;
-  QColor Colour() const { return Indicator.autoFillBackground() ? Indicator.palette().color(QPalette::Window) : QColor(); }
-};
-
-// The workbook with one byte of a sheet's packed data changed: it opens (that sheet is not the
-// active one), but the sheet itself cannot be read.
-QByteArray WithDamagedSheet(const QString &AFixture, const QByteArray &APart) {
-  QByteArray Bytes = readFileBytes(Fixture(AFixture));
-  qsizetype Header = Bytes.indexOf(QByteArray("PK\x03\x04", 4));
-  for (; Header >= 0; Header = Bytes.indexOf(QByteArray("PK\x03\x04", 4), Header + 4)) {
-    auto Word = [&](qsizetype AAt) { return int(quint8(Bytes[AAt])) | int(quint8(Bytes[AAt + 1])) << 8; };
-    int NameSize = Word(Header + 26), ExtraSize = Word(Header + 28);
-    if (Bytes.mid(Header + 30, NameSize) != APart)
-      continue;
-    qsizetype Data = Header + 30 + NameSize + ExtraSize;
-    Bytes[Data + 40] = char(Bytes[Data + 40] ^ 0x5A);
-    return Bytes;
+  QColor Colour() const {
+    return Indicator.autoFillBackground() ? Indicator.palette().color(QPalette::Window) : QColor();
   }
-  qFatal("no part %s in %s", APart.constData(), qPrintable(AFixture));
-}
+};
 
 const QColor Red = TColorToQColor(0x1500D7);
 const QColor Orange = TColorToQColor(0x3A6CFF);
@@ -59,304 +29,21 @@ const QColor Orange = TColorToQColor(0x3A6CFF);
 class TestFiguresIO : public QObject {
   Q_OBJECT
 private slots:
-  // Each file is read as four figures of two decimals, none optional.
-  void textFiles_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("outputs");
-    QTest::newRow("one per line") << QByteArray("100.00\n0\n100.00\n") << "£100.00|£0.00|£100.00|Blank value";
-    QTest::newRow("side by side, later lines ignored")
-        << QByteArray("100, 20 ,120\n5\n6\n7\n") << "£100.00|£20.00|£120.00|Blank value";
-    QTest::newRow("thousands comma splits the first line")
-        << QByteArray("£1,234.56\n7\n") << "£1.00|£234.56|Blank value|Blank value";
-    QTest::newRow("empty file") << QByteArray() << "Blank value|Blank value|Blank value|Blank value";
-    QTest::newRow("empty lines are lines") << QByteArray("1\n\n3\n4") << "£1.00|Blank value|£3.00|£4.00";
-    QTest::newRow("CR line ends") << QByteArray("1\r2\r3\r4\r") << "£1.00|£2.00|£3.00|£4.00";
-    QTest::newRow("CR LF line ends") << QByteArray("1\r\n2\r\n3\r\n4\r\n") << "£1.00|£2.00|£3.00|£4.00";
-    QTest::newRow("UTF-8 with BOM") << QByteArray("\xEF\xBB\xBF£5\n6\n7\n8\n") << "£5.00|£6.00|£7.00|£8.00";
-    QTest::newRow("UTF-16 LE with BOM") << QByteArray("\xFF\xFE" "5\0\n\0" "6\0\n\0" "7\0\n\0" "8\0", 18)
-                                         << "£5.00|£6.00|£7.00|£8.00";
-    QTest::newRow("UTF-16 BE with BOM") << QByteArray("\xFE\xFF\0" "5\0\n\0" "6\0\n\0" "7\0\n\0" "8", 18)
-                                         << "£5.00|£6.00|£7.00|£8.00";
-    QTest::newRow("Windows-1252 pound sign") << QByteArray("\xA3" "5\n6\n7\n8\n") << "£5.00|£6.00|£7.00|£8.00";
-    QTest::newRow("blanks and tabs around") << QByteArray(" 1 \n\t2\t\n3\n4") << "£1.00|£2.00|£3.00|£4.00";
-  }
-  void textFiles() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(QString, outputs);
-    TestEnv Env;
-    QString Path = Env.path("figures.csv");
-    QVERIFY(writeFileBytes(Path, bytes));
-    TFiguresIO Figures(4);
-    Figures.SetInputFile(Path);
-    TShown Shown;
-    QStringList Got;
-    for (int i = 0; i < 4; ++i) {
-      Figures.ReadCSVFigure(i, 2, false, NullHint, &Shown.Panel, &Shown.Indicator);
-      Got << Figures.DataOutAsString(i);
-    }
-    QCOMPARE(Got.join(QLatin1Char('|')), outputs);
-  }
-
-  void theFoundTextIsKept() {
-    TestEnv Env;
-    QString Path = Env.path("figures.txt");
-    QVERIFY(writeFileBytes(Path, QByteArray("\xA3" "1.5\n")));
-    TFiguresIO Figures(1);
-    Figures.SetInputFile(Path);
-    Figures.ReadCSVFigure(0, 2, false, NullHint, nullptr, nullptr);
-    QCOMPARE(Figures.DataOutAsString(0), QStringLiteral("£1.50"));
-    QVERIFY(Figures.Errors().isEmpty() && Figures.Warnings().isEmpty());
-  }
-
-  // One figure read from line 1 of a text file (line 0 holds no comma, so the file is one figure
-  // per line): its output, the kind of mark and the message.
-  void singleFigures_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("digits");
-    QTest::addColumn<bool>("canBeNull");
-    QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("hint");
-    QTest::newRow("blanks around") << "  12.5  " << 2 << false << "£12.50" << "";
-    QTest::newRow("rounded half away from zero")
-        << "12.345" << 2 << false << "£12.35" << "[WARNING]" + RoundedHint.arg("12.345", "£12.35");
-    QTest::newRow("2.675 is not binary 2.67")
-        << "2.675" << 2 << false << "£2.68" << "[WARNING]" + RoundedHint.arg("2.675", "£2.68");
-    QTest::newRow("1.005 is not binary 1.00")
-        << "1.005" << 2 << false << "£1.01" << "[WARNING]" + RoundedHint.arg("1.005", "£1.01");
-    QTest::newRow("no negative zero")
-        << "-0.001" << 2 << false << "£0.00" << "[WARNING]" + RoundedHint.arg("-0.001", "£0.00");
-    QTest::newRow("large pounds and pence") << "123456789012.345" << 2 << false << "£123,456,789,012.35"
-                                            << "[WARNING]" + RoundedHint.arg("123456789012.345", "£123,456,789,012.35");
-    QTest::newRow("whole pounds cut") << "99.99" << 0 << false << "£99" << "[WARNING]" + WholeHint.arg("99.99", "£99");
-    QTest::newRow("negative cut toward zero")
-        << "-12.7" << 0 << false << "-£12" << "[WARNING]" + WholeHint.arg("-12.7", "-£12");
-    QTest::newRow("half a pound below zero")
-        << "-0.5" << 0 << false << "£0" << "[WARNING]" + WholeHint.arg("-0.5", "£0");
-    QTest::newRow("thousands") << "1,000" << 0 << false << "£1,000" << "";
-    QTest::newRow("zero decimals written") << "12.00" << 0 << false << "£12" << "";
-    QTest::newRow("pound sign and blanks") << "£ 1 234.5" << 2 << false << "£1,234.50" << "";
-    QTest::newRow("brackets are negative") << "(1,234.50)" << 2 << false << "-£1,234.50" << "";
-    QTest::newRow("typographic minus") << "\u22121,234.50" << 2 << false << "-£1,234.50" << "";
-    QTest::newRow("lone minus") << "-" << 2 << false << "-" << NotMoneyHint;
-    QTest::newRow("lone point") << "." << 0 << false << "." << NotMoneyHint;
-    QTest::newRow("minus after a digit") << "1-2" << 2 << false << "1-2" << NotMoneyHint;
-    QTest::newRow("two points") << "1.2.3" << 2 << false << "1.2.3" << NotMoneyHint;
-    QTest::newRow("letters only") << "n/a" << 2 << false << "n/a" << NotMoneyHint;
-    QTest::newRow("error value as text") << "#DIV/0!" << 2 << false << "#DIV/0!" << NotMoneyHint;
-    QTest::newRow("narrow column marks") << "####" << 2 << false << "####" << NotMoneyHint;
-    QTest::newRow("empty, required") << "" << 2 << false << "Blank value" << BlankHint;
-    QTest::newRow("empty, optional") << "" << 2 << true << "£0.00" << "[WARNING]" + NullHint;
-    QTest::newRow("empty, optional whole") << "" << 0 << true << "£0" << "[WARNING]" + NullHint;
-  }
-  void singleFigures() {
-    QFETCH(QString, text);
-    QFETCH(int, digits);
-    QFETCH(bool, canBeNull);
-    QFETCH(QString, output);
-    QFETCH(QString, hint);
-    TestEnv Env;
-    QString Path = Env.path("figures.txt");
-    QVERIFY(writeFileBytes(Path, "first\n" + text.toUtf8() + "\n"));
-    TFiguresIO Figures(2);
-    Figures.SetInputFile(Path);
-    TShown Shown;
-    Figures.ReadCSVFigure(1, digits, canBeNull, NullHint, &Shown.Panel, &Shown.Indicator);
-    QCOMPARE(Figures.DataOutAsString(1), output);
-    QCOMPARE(Shown.Panel.toolTip(), hint);
-    QCOMPARE(Figures.Errors().contains(1), hint.startsWith("[ERROR]"));
-    QCOMPARE(Figures.Warnings().contains(1), hint.startsWith("[WARNING]"));
-    QCOMPARE(Shown.Colour(), hint.isEmpty() ? QColor() : (hint.startsWith("[ERROR]") ? Red : Orange));
-    QCOMPARE(Figures.DataIn_Null(1), canBeNull && text.isEmpty());
-  }
-
-  // Figures from the workbooks: the text the spreadsheet shows is what is read.
-  void workbookFigures_data() {
-    QTest::addColumn<QString>("file");
-    QTest::addColumn<QString>("sheet");
-    QTest::addColumn<QString>("cell");
-    QTest::addColumn<int>("digits");
-    QTest::addColumn<bool>("canBeNull");
-    QTest::addColumn<QString>("output");
-    QTest::addColumn<QString>("hint");
-    for (const char *File : {"formats.xlsx", "formats.xls"}) {
-      auto Row = [&](const char *AName) -> QTestData & { return QTest::addRow("%s %s", File, AName) << Fixture(File); };
-      Row("pounds and pence") << "VAT Return" << "B2" << 2 << false << "£1,000.50" << "";
-      Row("shown rounded by its format") << "VAT Return" << "B5" << 2 << false << "£200.13" << "";
-      Row("four decimals shown as two") << "VAT Return" << "D5" << 2 << false << "£1,234.57" << "";
-      Row("whole pounds, negative") << "VAT Return" << "B10" << 0 << false << "-£13" << "";
-      Row("formula result") << "VAT Return" << "B4" << 2 << false << "£1,000.50" << "";
-      Row("absolute reference") << "VAT Return" << "$B$2" << 2 << false << "£1,000.50" << "";
-      Row("sheet name in other case") << "vat return" << "B2" << 2 << false << "£1,000.50" << "";
-      Row("sheet name holding a bar") << "Q1|2024" << "B1" << 2 << false << "£321.09" << "";
-      Row("brackets") << "VAT Return" << "D2" << 2 << false << "-£1,234.50" << "";
-      Row("typographic minus") << "VAT Return" << "D4" << 2 << false << "-£1,234.50" << "";
-      Row("error value") << "VAT Return" << "D3" << 2 << false << "#DIV/0!" << NotMoneyHint;
-      Row("error from a formula") << "Kinds" << "B5" << 2 << false << "#N/A" << NotMoneyHint;
-      Row("text, trimmed") << "Kinds" << "B14" << 2 << false << "padded text" << NotMoneyHint;
-      Row("formula giving empty text") << "Kinds" << "B11" << 2 << false << "Blank value" << BlankHint;
-      Row("Boolean") << "Kinds" << "B12" << 2 << false << "TRUE" << NotMoneyHint;
-      Row("empty cell, even when optional") << "VAT Return" << "Z99" << 2 << true << "Blank value" << BlankHint;
-      Row("no cell reference") << "VAT Return" << "2B" << 2 << false << "Cell not found"
-                               << "[ERROR]The Cell cannot be found.\rSpecify the Cell where the figure is located in "
-                                  "the spreadsheet.";
-      Row("sheet absent, before the cell is looked at")
-          << "Nope" << "2B" << 2 << false << "Sheet not found"
-          << "[ERROR]The Sheet Name cannot be found.\rSelect the Sheet Name where the figure is located in the "
-             "spreadsheet.";
-      Row("no sheet") << "" << "B2" << 2 << true << "Missing Sheet Name"
-                      << "[ERROR]Sheet Name is not selected.\rSelect the Sheet Name where the figure is located in "
-                         "the spreadsheet.";
-      Row("no cell") << "VAT Return" << "" << 2 << true << "Missing Cell"
-                     << "[ERROR]Cell is not specified.\rSpecify the Cell where the figure is located in the "
-                        "spreadsheet.";
-      Row("optional, neither given") << "" << "" << 0 << true << "£0" << "[WARNING]" + NullHint;
-    }
-  }
-  void workbookFigures() {
-    QFETCH(QString, file);
-    QFETCH(QString, sheet);
-    QFETCH(QString, cell);
-    QFETCH(int, digits);
-    QFETCH(bool, canBeNull);
-    QFETCH(QString, output);
-    QFETCH(QString, hint);
-    TFiguresIO Figures(9);
-    Figures.SetInputFile(file);
-    TShown Shown;
-    Figures.ReadXLSFigure(8, digits, canBeNull, NullHint, &Shown.Panel, &Shown.Indicator, sheet, cell);
-    QCOMPARE(Figures.DataOutAsString(8), output);
-    QCOMPARE(Shown.Panel.toolTip(), hint);
-    QCOMPARE(Figures.Errors().contains(8), hint.startsWith("[ERROR]"));
-  }
-
-  void aWorkbookRenamedAsAnotherStillReads() {
-    TestEnv Env;
-    QString Path = Env.path("figures.xlsx");
-    QVERIFY(writeFileBytes(Path, readFileBytes(Fixture("formats.xls"))));
-    TFiguresIO Figures(1);
-    Figures.SetInputFile(Path);
-    Figures.ReadXLSFigure(0, 2, false, NullHint, nullptr, nullptr, "VAT Return", "B2");
-    QCOMPARE(Figures.DataOutAsString(0), QStringLiteral("£1,000.50"));
-  }
-
-  // A good file is read, then another name is given. Whatever that name turns out to be (a damaged
-  // workbook, one that is no workbook, a file that is not there), nothing of the good file may
-  // answer for it afterwards: no sheet, no cell, no line.
-  void aNewFileForgetsTheOneBefore_data() {
-    QTest::addColumn<QString>("before");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("bytes"); // written to name; none: the file is not there
-    QTest::addColumn<bool>("raises");
-    QByteArray Xlsx = readFileBytes(Fixture("formats.xlsx"));
-    QByteArray Xls = readFileBytes(Fixture("formats.xls"));
-    QTest::newRow("xlsx, then a damaged xlsx") << "good.xlsx" << "new.xlsx" << Xlsx.left(Xlsx.size() / 2) << true;
-    QTest::newRow("xls, then a damaged xls") << "good.xls" << "new.xls" << Xls.left(Xls.size() / 2) << true;
-    QTest::newRow("xlsx, then one with a damaged sheet")
-        << "good.xlsx" << "new.xlsx" << WithDamagedSheet("formats.xlsx", "xl/worksheets/sheet4.xml") << true;
-    QTest::newRow("xlsx, then text named xlsx") << "good.xlsx" << "new.xlsx" << QByteArray("100\n") << true;
-    QTest::newRow("text, then a damaged xlsx") << "good.csv" << "new.xlsx" << Xlsx.left(Xlsx.size() / 2) << true;
-    QTest::newRow("xlsx, then an absent file") << "good.xlsx" << "new.xlsx" << QByteArray() << false;
-    QTest::newRow("text, then an absent file") << "good.csv" << "new.csv" << QByteArray() << false;
-  }
-  void aNewFileForgetsTheOneBefore() {
-    QFETCH(QString, before);
-    QFETCH(QString, name);
-    QFETCH(QByteArray, bytes);
-    QFETCH(bool, raises);
-    TestEnv Env;
-    QString Good = Env.path(before);
-    QByteArray GoodBytes = before.endsWith(".csv") ? QByteArray("100.00\n200.00\n")
-                                                   : readFileBytes(Fixture("formats" + before.mid(4)));
-    QVERIFY(writeFileBytes(Good, GoodBytes));
-    QString Path = Env.path(name);
-    if (!bytes.isEmpty())
-      QVERIFY(writeFileBytes(Path, bytes));
-    TFiguresIO Figures(2);
-    Figures.SetInputFile(Good);
-    if (raises)
-      QVERIFY_THROWS_EXCEPTION(EVornalkError, Figures.SetInputFile(Path));
-    else
-      Figures.SetInputFile(Path);
-    // The file types go by the name and the file being there, not by what could be read.
-    QCOMPARE(TFiguresIO::ValidFile(Path), !bytes.isEmpty());
-    QCOMPARE(TFiguresIO::IsXLS(Path), !bytes.isEmpty() && !name.endsWith(".csv"));
-    QVERIFY(Figures.Errors().isEmpty() && Figures.Warnings().isEmpty());
-    QComboBox Sheets;
-    Figures.XLS_GetSheetNames(&Sheets);
-    QCOMPARE(Sheets.count(), 0);
-    Figures.ReadXLSFigure(0, 2, false, NullHint, nullptr, nullptr, "VAT Return", "B2");
-    QCOMPARE(Figures.DataOutAsString(0), QStringLiteral("Sheet not found"));
-    Figures.ReadCSVFigure(1, 2, false, NullHint, nullptr, nullptr);
-    QCOMPARE(Figures.DataOutAsString(1), QStringLiteral("Blank value"));
-  }
-
-  // Clear is what the callers do before they read every figure again: the figures and both sets
-  // go, the file stays.
-  void clearKeepsTheFile() {
+  void figuresShowTheirMessage() {
     TFiguresIO Figures(2);
     Figures.SetInputFile(Fixture("formats.xlsx"));
-    Figures.ReadXLSFigure(0, 2, false, NullHint, nullptr, nullptr, "VAT Return", "B2");
-    Figures.ReadXLSFigure(1, 2, false, NullHint, nullptr, nullptr, "VAT Return", "Z99");
-    QVERIFY(Figures.Errors().contains(1));
-    Figures.Clear();
-    QVERIFY(Figures.Errors().isEmpty() && Figures.Warnings().isEmpty());
-    QCOMPARE(Figures.DataOutAsString(0), QString());
-    QCOMPARE(Figures.DataOutAsString(1), QString());
-    Figures.ReadXLSFigure(0, 2, false, NullHint, nullptr, nullptr, "VAT Return", "B2");
+    TShown Error, Warning, Good;
+    Figures.ReadXLSFigure(0, 2, false, QString(), &Error.Panel, &Error.Indicator, "Kinds", "B5");
+    QCOMPARE(Error.Panel.toolTip(), QStringLiteral("[ERROR]The specified figure is not a monetary value."));
+    QCOMPARE(Error.Colour(), Red);
+    Figures.ReadXLSFigure(1, 2, true, QStringLiteral("Taken as zero."), &Warning.Panel, &Warning.Indicator, "", "");
+    QCOMPARE(Warning.Panel.toolTip(), QStringLiteral("[WARNING]Taken as zero."));
+    QCOMPARE(Warning.Colour(), Orange);
+    // A good figure leaves its panel and label as the caller set them.
+    Figures.ReadXLSFigure(0, 2, false, QString(), &Good.Panel, &Good.Indicator, "VAT Return", "B2");
     QCOMPARE(Figures.DataOutAsString(0), QStringLiteral("£1,000.50"));
-  }
-
-  void sheetNamesInOrder() {
-    TFiguresIO Figures(1);
-    Figures.SetInputFile(Fixture("formats.xlsm"));
-    QComboBox Combo;
-    Combo.addItem("kept");
-    Figures.XLS_GetSheetNames(&Combo);
-    QStringList Items;
-    for (int i = 0; i < Combo.count(); ++i)
-      Items << Combo.itemText(i);
-    QCOMPARE(Items, (QStringList{"kept", "Matrix", "Kinds", "VAT Return", "Q1|2024"}));
-  }
-
-  void storedSettings_data() {
-    QTest::addColumn<QString>("setting");
-    QTest::addColumn<QString>("sheet");
-    QTest::addColumn<QString>("cell");
-    QTest::newRow("sheet and cell") << "VAT Return|B2" << "VAT Return" << "B2";
-    QTest::newRow("bar in the sheet name") << "Q1|2024|B1" << "Q1|2024" << "B1";
-    QTest::newRow("no bar") << "VAT Return" << "VAT Return" << "";
-    QTest::newRow("empty") << "" << "" << "";
-    QTest::newRow("sheet only") << "VAT Return|" << "VAT Return" << "";
-  }
-  void storedSettings() {
-    QFETCH(QString, setting);
-    QFETCH(QString, sheet);
-    QFETCH(QString, cell);
-    QCOMPARE(TFiguresIO::XLS_Sheet(setting), sheet);
-    QCOMPARE(TFiguresIO::XLS_Cell(setting), cell);
-    if (setting.contains('|'))
-      QCOMPARE(TFiguresIO::XLS_CSV(sheet, cell), setting);
-  }
-
-  void fileTypes() {
-    TestEnv Env;
-    for (const char *Name : {"a.CSV", "b.txt", "c.xls", "d.XLSM", "e.xlsx", "f.csv.bak", "g"})
-      QVERIFY(writeFileBytes(Env.path(Name), "1"));
-    QVERIFY(QDir().mkpath(Env.path("folder.csv")));
-    struct {
-      const char *Name;
-      bool Csv, Txt, Xls;
-    } Cases[] = {{"a.CSV", true, false, false},      {"b.txt", false, true, false},  {"c.xls", false, false, true},
-                 {"d.XLSM", false, false, true},     {"e.xlsx", false, false, true}, {"f.csv.bak", false, false, false},
-                 {"g", false, false, false},         {"absent.csv", false, false, false},
-                 {"folder.csv", false, false, false}};
-    for (const auto &C : Cases) {
-      QString Path = Env.path(C.Name);
-      QCOMPARE(TFiguresIO::IsCSV(Path), C.Csv);
-      QCOMPARE(TFiguresIO::IsTXT(Path), C.Txt);
-      QCOMPARE(TFiguresIO::IsXLS(Path), C.Xls);
-      QCOMPARE(TFiguresIO::ValidFile(Path), C.Csv || C.Txt || C.Xls);
-    }
+    QCOMPARE(Good.Panel.toolTip(), QString());
+    QCOMPARE(Good.Colour(), QColor());
   }
 
   void hintsAndSets() {
@@ -369,52 +56,23 @@ private slots:
     QVERIFY(Figures.Errors().contains(3) && Figures.Warnings().contains(3));
     QCOMPARE(Shown.Colour(), Orange);
     QCOMPARE(Shown.Panel.toolTip(), QStringLiteral("[WARNING]careful"));
-    // A later error takes the figure out of the warnings.
-    Figures.SetDataHint(3, "bad again", &Shown.Panel, &Shown.Indicator, true);
-    QVERIFY(Figures.Errors().contains(3) && !Figures.Warnings().contains(3));
     // Beyond 255 a figure is marked but in neither set.
     Figures.SetDataHint(299, "far", &Shown.Panel, &Shown.Indicator, true);
-    QCOMPARE(Figures.Errors().size(), 1);
     QCOMPARE(Shown.Panel.toolTip(), QStringLiteral("[ERROR]far"));
-    Figures.Clear();
-    QVERIFY(Figures.Errors().isEmpty() && Figures.Warnings().isEmpty());
+    QCOMPARE(Shown.Colour(), Red);
+    QCOMPARE(Figures.Errors().size(), 1);
   }
 
-  void outputsAsNumbers() {
-    TFiguresIO Figures(4);
-    Figures.SetDataOutAsFloat(0, "1234", 0);
-    Figures.SetDataOutAsFloat(1, "-12", 2);
-    Figures.SetDataOutAsFloat(2, "5000.7", 0);
-    QCOMPARE(Figures.DataOutAsString(0), QStringLiteral("£1,234"));
-    QCOMPARE(Figures.DataOutAsString(1), QStringLiteral("-£12.00"));
-    QCOMPARE(Figures.DataOutAsString(2), QStringLiteral("£5,001"));
-    QCOMPARE(double(Figures.DataOutAsFloat(0)), 1234.0);
-    QCOMPARE(double(Figures.DataOutAsFloat(1)), -12.0);
-    QVERIFY(std::isnan(double(Figures.DataOutAsFloat(3))));
-    QVERIFY_THROWS_EXCEPTION(EConvertError, Figures.SetDataOutAsFloat(3, "twelve", 2));
-    QVERIFY_THROWS_EXCEPTION(EVornalkError, Figures.DataOutAsString(4));
-  }
-
-  void prefixes_data() {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("error");
-    QTest::addColumn<bool>("warning");
-    QTest::addColumn<QString>("rest");
-    QTest::newRow("error") << "[ERROR]Bad." << true << false << "Bad.";
-    QTest::newRow("warning") << "[WARNING]Check." << false << true << "Check.";
-    QTest::newRow("blank before") << " [ERROR]Bad." << false << false << " [ERROR]Bad.";
-    QTest::newRow("other case") << "[error]Bad." << false << false << "[error]Bad.";
-    QTest::newRow("none") << "" << false << false << "";
-  }
-  void prefixes() {
-    QFETCH(QString, text);
-    QFETCH(bool, error);
-    QFETCH(bool, warning);
-    QFETCH(QString, rest);
-    QString A = text, B = text;
-    QCOMPARE(TFiguresIO::PrefixedError(A), error);
-    QCOMPARE(TFiguresIO::PrefixedWarning(B), warning);
-    QCOMPARE(error ? A : B, rest);
+  void sheetNamesAreAddedToTheCombo() {
+    TFiguresIO Figures(1);
+    Figures.SetInputFile(Fixture("formats.xlsm"));
+    QComboBox Combo;
+    Combo.addItem("kept");
+    Figures.XLS_GetSheetNames(&Combo);
+    QStringList Items;
+    for (int i = 0; i < Combo.count(); ++i)
+      Items << Combo.itemText(i);
+    QCOMPARE(Items, (QStringList{"kept", "Matrix", "Kinds", "VAT Return", "Q1|2024"}));
   }
 };
 

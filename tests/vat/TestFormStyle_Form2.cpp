@@ -204,6 +204,18 @@ private slots:
     FForm->FiguresFileFindClick();
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QVERIFY(FForm->Calls.isEmpty());
+
+    // Names differ when their case does: the file system here tells them apart, so a file named
+    // like the current one but in capitals is another file, taken as a new choice.
+    const QString capitals = Write(QStringLiteral("files/FIGURES.csv"), "1,2,3,4,5,6,7,8,9\n");
+    driver.Then(QStringLiteral("FileOpenDialog"),
+                [&capitals](QWidget *w) { Choose(static_cast<QFileDialog *>(w), capitals); });
+    FForm->FiguresFileFindClick();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(FForm->FiguresFile->text(), capitals);
+    QCOMPARE(
+        IniReadString(AppIniFile, QStringLiteral("RecordingForm"), QStringLiteral("FiguresFolder"), QString(), false),
+        folder + QLatin1Char('/'));
   }
 
   void droppedFilesTakeTheFirstSuitableOneOnly() {

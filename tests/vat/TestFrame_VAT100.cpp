@@ -197,6 +197,19 @@ private slots:
     QTest::keyClicks(b.Sheet->lineEdit(), QString(70, QLatin1Char('s')));
     QCOMPARE(b.Sheet->currentText().size(), 64);
     QCOMPARE(b.Sheet->maxVisibleItems(), 16);
+    // The limits are for typing: what the program sets (a stored setting, a pick in the preview)
+    // stays whole, as a cut address would name another cell. Typing can shorten it, not lengthen it.
+    b.Cell->setText(QStringLiteral("AB15001"));
+    QCOMPARE(b.Cell->text(), QStringLiteral("AB15001"));
+    b.Cell->setFocus();
+    b.Cell->end(false);
+    QTest::keyClicks(b.Cell, QStringLiteral("9"));
+    QCOMPARE(b.Cell->text(), QStringLiteral("AB15001"));
+    QTest::keyClick(b.Cell, Qt::Key_Backspace);
+    QCOMPARE(b.Cell->text(), QStringLiteral("AB1500"));
+    const QString longSheet = QString(70, QLatin1Char('L'));
+    b.Sheet->setEditText(longSheet);
+    QCOMPARE(b.Sheet->currentText(), longSheet);
   }
 
   void sheetListIsSortedAndKeepsTheTypedName_data() {

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -180,6 +181,19 @@ private slots:
                           CurrencyText(TMoney(23.45L)), CurrencyText(100)})
                  .join(QLatin1Char(',')));
     QVERIFY(FUI.Reports.isEmpty());
+    // The documents' titles are long for their columns; each keeps clear of the next: a few
+    // pixels either side of every border between two titles show the header's colour only.
+    {
+      QHeaderView *header = form.FinancialDetailsGrid->horizontalHeader();
+      const QImage titles = header->grab().toImage();
+      for (int section = 1; section < header->count(); ++section) {
+        const int border = header->sectionViewportPosition(section);
+        for (int x = border - 2; x <= border + 1; ++x)
+          for (int y = 0; y < titles.height(); ++y)
+            QVERIFY2(QColor(titles.pixel(x, y)).red() < 60,
+                     qPrintable(QStringLiteral("text at the border of column %1 (x %2)").arg(section).arg(x)));
+      }
+    }
     screenshot(&form, QStringLiteral("vat-penalty-payment"));
     if (!ScreenshotDir().isEmpty()) {
       // Every section at once, for review.

@@ -339,6 +339,21 @@ private slots:
     QCOMPARE(FForm->Frame_VAT100->Box(1).Amount->text(), QStringLiteral("£0.00"));
   }
 
+  // Stored settings are used whole: a cell address past six characters names its own cell (here an
+  // empty one, not AB1500), one beyond the sheet is no cell, and a long sheet name is not cut.
+  void storedSettingsAreNeverCut() {
+    const QString longSheet = QString(70, QLatin1Char('L'));
+    StoreSettings({QStringLiteral("VAT Return|AB15001"), QStringLiteral("VAT Return|XFE1"), longSheet + "|B2",
+                   QStringLiteral("VAT Return|B1048577")},
+                  false);
+    Open();
+    FForm->FiguresFile->setText(Workbook());
+    QCOMPARE(FForm->Frame_VAT100->Box(1).Cell->text(), QStringLiteral("AB15001"));
+    QCOMPARE(FForm->Frame_VAT100->Box(3).Sheet->currentText(), longSheet);
+    QCOMPARE(Amounts().mid(0, 4), (QStringList{"Blank value", "Cell not found", "Sheet not found", "Cell not found"}));
+    QVERIFY(!FForm->Form1ButtonOk->isEnabled());
+  }
+
   void submitSendsTheReturnAndStoresTheReceiptAndSettings() {
     StoreSettings({QStringLiteral("VAT Return|B2")}, true);
     Open();

@@ -36,6 +36,16 @@ private slots:
     QTest::newRow("leading zeros with a separator") << 12345.0 << "000-000" << false << "012-345";
     QTest::newRow("currency code") << 12.0 << "[$USD] 0.00" << false << "USD 12.00";
     QTest::newRow("colour names leave no text") << -1.0 << "[Blue]0;[Red]-0" << false << "-1";
+    // A text section is never used for a number: the negative amount keeps its minus.
+    QTest::newRow("text as the second section") << -1234.5 << "#,##0.00;@" << false << "-1,234.50";
+    QTest::newRow("date with a text section") << -1.0 << "dd/mm/yyyy;@" << false << "29/12/1899";
+    QTest::newRow("text format alone") << -1234.5 << "@" << false << "-1234.5";
+    // Conditional sections: the first two add no minus of their own, a catch-all third one does.
+    QTest::newRow("condition with its own minus") << -1234.5 << "[<0]-#,##0.00;#,##0.00" << false << "-1,234.50";
+    QTest::newRow("condition chooses the first") << -26.0 << "[<-25]General;[>25]General;General" << false << "26";
+    QTest::newRow("condition falls to the third") << -1.0 << "[<-25]General;[>25]General;General" << false << "-1";
+    QTest::newRow("month name of a huge serial") << 1e15 << "mmm" << false << "#FMT";
+    QTest::newRow("month of a serial past the calendar") << 1e9 << "mmmm" << false << "#FMT";
     QTest::newRow("not a number") << std::numeric_limits<double>::infinity() << "0.00" << false << "#NUM!";
   }
   void numbers() {
@@ -52,6 +62,7 @@ private slots:
     QTest::newRow("no text section") << "0.00" << "Sales";
     QTest::newRow("text format") << "@" << "Sales";
     QTest::newRow("fourth section") << "0;-0;0;\"[\"@\"]\"" << "[Sales]";
+    QTest::newRow("text as the second section") << "#,##0.00;@" << "Sales";
     QTest::newRow("accounting blanks") << "_-* #,##0_-;\\-* #,##0_-;_-* \"-\"_-;_-@_-" << " Sales ";
   }
   void texts() {

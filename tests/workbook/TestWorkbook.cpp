@@ -66,7 +66,7 @@ QList<QStringList> ReadCsv(const QString &APath) {
 
 // Cells where the spreadsheet program's own display is not what the file says, with the reason.
 struct TKnownDifference {
-  const char *Tag;
+  const char *Tag; // null: every file
   int Sheet;
   const char *Cell;
   const char *Ours;
@@ -86,11 +86,21 @@ const TKnownDifference KnownDifferences[] = {
     {"xlsx", 1, "D20", "101%"},
     {"xlsm", 1, "D20", "101%"},
     {"xls", 1, "D20", "101%"},
+    // A conditional format's first two sections show a negative number without a minus of their own in the
+    // spreadsheet program that writes these file formats; this office suite adds one ("-minus 1234.50"). The
+    // reader follows the program that writes the format.
+    // This office suite shows a fraction of a number over 10^11 as #FMT; the spreadsheet program that writes
+    // these file formats writes it, with the blanks of an empty fraction.
+    {nullptr, 1, "F44", "123456789012    "},
+    {nullptr, 1, "P44", "1000000000000000    "},
+    {nullptr, 1, "H29", "minus 1234.50"},
+    {nullptr, 1, "I29", "minus 2.68"},
+    {nullptr, 1, "O29", "minus 0.50"},
 };
 
 QString KnownDifference(const QString &ATag, int ASheet, const QString &ACell) {
   for (const auto &K : KnownDifferences)
-    if (ATag == QLatin1String(K.Tag) && ASheet == K.Sheet && ACell == QLatin1String(K.Cell))
+    if ((!K.Tag || ATag == QLatin1String(K.Tag)) && ASheet == K.Sheet && ACell == QLatin1String(K.Cell))
       return QString::fromUtf8(K.Ours);
   return QString();
 }
@@ -154,6 +164,17 @@ void Replace(TParts &AParts, const std::string &APart, const std::string &AFrom,
   Text.replace(At, AFrom.size(), ATo);
 }
 
+// The system long date ([$-F800]) is the user's system form: this office suite writes the weekday
+// and the day without a leading zero ("Sunday 31 March 2024"); the spreadsheet program that writes
+// these file formats shows the United Kingdom system form, "31 March 2024". Whatever the export
+// shows for a system-long-date cell, the reader shows the latter.
+QString SystemLongDate(const QString &AShown) {
+  QStringList Words = AShown.split(QLatin1Char(' '));
+  if (Words.size() != 4)
+    return AShown; // "#FMT"
+  return Words[1].rightJustified(2, QLatin1Char('0')) + QLatin1Char(' ') + Words[2] + QLatin1Char(' ') + Words[3];
+}
+
 } // namespace
 
 class TestWorkbook : public QObject {
@@ -165,13 +186,16 @@ private slots:
     QTest::newRow("xlsx") << Fixture("formats.xlsx") << "xlsx";
     QTest::newRow("xlsm") << Fixture("formats.xlsm") << "xlsm";
     QTest::newRow("xls") << Fixture("formats.xls") << "xls";
+    // The 1904 date system: dates move by 1462 days, elapsed times stay.
+    QTest::newRow("1904 xlsx") << Fixture("dates1904.xlsx") << "1904-xlsx";
+    QTest::newRow("1904 xls") << Fixture("dates1904.xls") << "1904-xls";
   }
   void everyCellReadsAsTheSpreadsheetShowsIt() {
     QFETCH(QString, file);
     QFETCH(QString, tag);
     TWorkbook Book;
     Book.Open(file);
-    QCOMPARE(Book.SheetCount(), 4);
+    QCOMPARE(Book.SheetCount(), tag.startsWith("1904") ? 1 : 4);
     QStringList Faults;
     int Compared = 0;
     for (int Sheet = 1; Sheet <= Book.SheetCount(); ++Sheet) {
@@ -187,6 +211,8 @@ private slots:
           QString Known = KnownDifference(tag, Sheet, Cell);
           if (!Known.isEmpty())
             Expected = Known;
+          else if (Sheet == 1 && Col > 1 && !Line.isEmpty() && Line[0].startsWith(QLatin1String("[$-F800]")))
+            Expected = SystemLongDate(Expected);
           QString Actual = Book.CellText(Row, Col);
           ++Compared;
           if (Actual != Expected)
@@ -195,7 +221,7 @@ private slots:
       }
     }
     QVERIFY2(Faults.isEmpty(), qPrintable(Faults.join(QLatin1Char('\n'))));
-    QVERIFY(Compared > 600);
+    QVERIFY(Compared > (tag.startsWith("1904") ? 5 : 600));
   }
 
   void sheetsAndTheActiveSheetComeFromTheFile_data() {

@@ -1,0 +1,669 @@
+#include "vat/CFiguresReader.h"
+
+#include "records/CGlobal.h"
+#include "records/CShared_CSV.h"
+#include "records/CShared_Global.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The platform's Trim: every character up to and including the blank goes from both ends.
+QString TrimControl(const QString &AText) {
+  qsizetype Begin = 0, End = AText.size();
+  while (Begin < End && AText[Begin].unicode() <= 0x20)
+    ++Begin;
+  while (End > Begin && AText[End - 1].unicode() <= 0x20)
+    --End;
+  return AText.mid(Begin, End - Begin);
+}
+
+// A decimal number as its digits: value = 0.Digits x 10^Point (no leading or trailing zeros in
+// Digits; empty Digits is zero). Figures are rounded on these digits, never through binary
+// floating point, so 2.675 rounds to 2.68 and 1.005 to 1.01.
+struct TDecimal {
+  bool Neg = false;
+  QString Digits;
+  int Point = 0;
+};
+
+void Normalise(TDecimal &D) {
+  qsizetype Lead = 0;
+  while (Lead < D.Digits.size() && D.Digits[Lead] == QLatin1Char('0'))
+    ++Lead;
+  D.Digits.remove(0, Lead);
+  D.Point -= int(Lead);
+  while (!D.Digits.isEmpty() && D.Digits.back() == QLatin1Char('0'))
+    D.Digits.chop(1);
+  if (D.Digits.isEmpty()) {
+    D.Point = 0;
+    D.Neg = false; // never a negative zero
+  }
+}
+
+// A plain decimal text: an optional sign, digits with at most one point, at least one digit.
+bool ParseDecimal(const QString &AText, TDecimal &D) {
+  D = TDecimal();
+  qsizetype i = 0;
+  if (i < AText.size() && (AText[i] == QLatin1Char('-') || AText[i] == QLatin1Char('+')))
+    D.Neg = AText[i++] == QLatin1Char('-');
+  bool Point = false, Digit = false;
+  int IntDigits = 0;
+  for (; i < AText.size(); ++i) {
+    QChar C = AText[i];
+    if (C >= QLatin1Char('0') && C <= QLatin1Char('9')) {
+      D.Digits += C;
+      Digit = true;
+      if (!Point)
+        ++IntDigits;
+    } else if (C == QLatin1Char('.') && !Point) {
+      Point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!Digit || AText.size() > 1000)
+    return false;
+  D.Point = IntDigits;
+  Normalise(D);
+  return true;
+}
+
+// Keeps AKeep digits, the rest rounded half away from zero.
+void RoundDigits(TDecimal &D, long AKeep) {
+  if (AKeep >= D.Digits.size())
+    return;
+  if (AKeep < 0) {
+    D.Digits.clear();
+    Normalise(D);
+    return;
+  }
+  bool Up = D.Digits[AKeep] >= QLatin1Char('5');
+  D.Digits.truncate(AKeep);
+  if (Up) {
+    long i = AKeep - 1;
+    while (i >= 0 && D.Digits[i] == QLatin1Char('9')) {
+      D.Digits[i] = QLatin1Char('0');
+      --i;
+    }
+    if (i < 0) {
+      D.Digits.prepend(QLatin1Char('1'));
+      ++D.Point;
+    } else {
+      D.Digits[i] = QChar(D.Digits[i].unicode() + 1);
+    }
+  }
+  Normalise(D);
+}
+
+void RoundToDecimals(TDecimal &D, int ADecimals) { RoundDigits(D, long(D.Point) + ADecimals); }
+
+// The fraction cut off, toward zero.
+void Truncate(TDecimal &D) {
+  if (D.Point < D.Digits.size())
+    D.Digits.truncate(std::max(D.Point, 0));
+  Normalise(D);
+}
+
+// The plain text: "-1234.5", "0.25", "12".
+QString PlainText(const TDecimal &D) {
+  if (D.Digits.isEmpty())
+    return QStringLiteral("0");
+  QString Int, Frac;
+  if (D.Point <= 0) {
+    Int = QStringLiteral("0");
+    Frac = QString(-D.Point, QLatin1Char('0')) + D.Digits;
+  } else if (D.Point >= D.Digits.size()) {
+    Int = D.Digits + QString(D.Point - D.Digits.size(), QLatin1Char('0'));
+  } else {
+    Int = D.Digits.left(D.Point);
+    Frac = D.Digits.mid(D.Point);
+  }
+  QString Text = Int;
+  if (!Frac.isEmpty())
+    Text += QLatin1Char('.') + Frac;
+  return D.Neg ? QLatin1Char('-') + Text : Text;
+}
+
+// The general form of a number: at most 15 significant digits, no trailing zeros.
+QString GeneralText(TDecimal D) {
+  RoundDigits(D, 15);
+  return PlainText(D);
+}
+
+// The money text: the number rounded to ADigits decimals on its digits, then written with the
+// United Kingdom currency format ("-£1,234.50"). Written from the digits themselves, so a long
+// figure keeps every digit it has.
+QString MoneyText(TDecimal D, int ADigits) {
+  RoundToDecimals(D, ADigits);
+  QString Plain = PlainText(D);
+  bool Negative = Plain.startsWith(QLatin1Char('-'));
+  if (Negative)
+    Plain.remove(0, 1);
+  qsizetype Point = Plain.indexOf(QLatin1Char('.'));
+  QString Int = Point < 0 ? Plain : Plain.left(Point);
+  QString Frac = Point < 0 ? QString() : Plain.mid(Point + 1);
+  Frac = Frac.leftJustified(ADigits, QLatin1Char('0'));
+  for (qsizetype i = Int.size() - 3; i > 0; i -= 3)
+    Int.insert(i, QLatin1Char(','));
+  QString Text = (Negative ? QStringLiteral("-\u00A3") : QStringLiteral("\u00A3")) + Int;
+  if (ADigits > 0)
+    Text += QLatin1Char('.') + Frac;
+  return Text;
+}
+
+// Texts a spreadsheet shows for an error value: read through NumericChars they would become a
+// number ("#DIV/0!" gives 0), so they are refused as money.
+bool IsErrorValueText(const QString &AText) {
+  static const char *const Errors[] = {"#NULL!",    "#DIV/0!",       "#VALUE!", "#REF!",    "#NAME?", "#NUM!",
+                                       "#N/A",      "#GETTING_DATA", "#FMT",    "#SPILL!",  "#CALC!", "#FIELD!",
+                                       "#BLOCKED!", "#CONNECT!",     "#BUSY!",  "#UNKNOWN!"};
+  QString Upper = AText.toUpper();
+  for (const char *E : Errors)
+    if (Upper == QLatin1String(E))
+      return true;
+  if (Upper.startsWith(QLatin1String("ERR:")))
+    return true;
+  // A column too narrow for its number shows only "#" marks.
+  return !AText.isEmpty() && AText.count(QLatin1Char('#')) == AText.size();
+}
+
+// ---- Money text ----------------------------------------------------------------------------------
+//
+// A figure is read from the text the user sees. The rule is strict, because a figure read wrongly is
+// sent to HMRC without a word: after the blanks, the thousands commas, enclosing brackets and one
+// currency sign or code are taken away, one plain decimal number must remain, with an optional
+// minus before it. Dates, times, fractions, exponents and digit groups split by blanks or letters
+// ("01/06/2022", "1.23E+22", "Box 6 5000") hold several numbers and are refused, never joined.
+
+// More digits than this is no amount anybody keeps.
+constexpr int MaxFigureDigits = 400;
+
+struct TMoneyToken {
+  enum TKind { mtNumber, mtMinus, mtOpen, mtClose, mtCurrency, mtWord, mtOther } Kind;
+  QString Text;
+};
+
+bool IsBlank(QChar C) { return C.isSpace() || C.unicode() == 0x00A0 || C.unicode() == 0x202F || C.unicode() == 0x2007; }
+
+bool IsAsciiDigit(QChar C) { return C >= QLatin1Char('0') && C <= QLatin1Char('9'); }
+
+// The text cut into numbers (runs of digits, commas and points that hold a digit), signs, brackets,
+// currency signs or codes, and words. Blanks only separate.
+std::vector<TMoneyToken> MoneyTokens(const QString &AText) {
+  std::vector<TMoneyToken> Tokens;
+  qsizetype i = 0;
+  while (i < AText.size()) {
+    QChar C = AText[i];
+    if (IsBlank(C)) {
+      ++i;
+    } else if (IsAsciiDigit(C) || C == QLatin1Char('.') || C == QLatin1Char(',')) {
+      qsizetype j = i;
+      bool Digit = false;
+      while (j < AText.size() &&
+             (IsAsciiDigit(AText[j]) || AText[j] == QLatin1Char('.') || AText[j] == QLatin1Char(','))) {
+        Digit = Digit || IsAsciiDigit(AText[j]);
+        ++j;
+      }
+      Tokens.push_back({Digit ? TMoneyToken::mtNumber : TMoneyToken::mtOther, AText.mid(i, j - i)});
+      i = j;
+    } else if (C == QLatin1Char('-') || C.unicode() == 0x2212) {
+      Tokens.push_back({TMoneyToken::mtMinus, QStringLiteral("-")});
+      ++i;
+    } else if (C == QLatin1Char('(')) {
+      Tokens.push_back({TMoneyToken::mtOpen, QString(C)});
+      ++i;
+    } else if (C == QLatin1Char(')')) {
+      Tokens.push_back({TMoneyToken::mtClose, QString(C)});
+      ++i;
+    } else if (C.unicode() == 0x00A3 || C == QLatin1Char('$') || C.unicode() == 0x20AC) {
+      Tokens.push_back({TMoneyToken::mtCurrency, QString(C)});
+      ++i;
+    } else if (C.isLetter()) {
+      qsizetype j = i;
+      while (j < AText.size() && AText[j].isLetter())
+        ++j;
+      QString Word = AText.mid(i, j - i);
+      bool Code = Word.size() == 3;
+      for (QChar L : Word)
+        Code = Code && L >= QLatin1Char('A') && L <= QLatin1Char('Z');
+      Tokens.push_back({Code ? TMoneyToken::mtCurrency : TMoneyToken::mtWord, Word});
+      i = j;
+    } else {
+      Tokens.push_back({TMoneyToken::mtOther, QString(C)});
+      ++i;
+    }
+  }
+  return Tokens;
+}
+
+// One number: digits with commas only between thousands ("1,234,567.5"), at most one point, no
+// comma after it. "1,2" is refused: in much of Europe it is one and a fifth.
+bool ParseGroupedNumber(const QString &AText, TDecimal &D) {
+  D = TDecimal();
+  qsizetype Point = AText.indexOf(QLatin1Char('.'));
+  QString Int = Point < 0 ? AText : AText.left(Point);
+  QString Frac = Point < 0 ? QString() : AText.mid(Point + 1);
+  if (Frac.contains(QLatin1Char('.')) || Frac.contains(QLatin1Char(',')))
+    return false;
+  if (Int.contains(QLatin1Char(','))) {
+    QStringList Groups = Int.split(QLatin1Char(','));
+    if (Groups[0].isEmpty() || Groups[0].size() > 3)
+      return false;
+    for (qsizetype g = 1; g < Groups.size(); ++g)
+      if (Groups[g].size() != 3)
+        return false;
+    Int.remove(QLatin1Char(','));
+  }
+  if (Int.size() + Frac.size() > MaxFigureDigits || Int.size() + Frac.size() == 0)
+    return false;
+  D.Digits = Int + Frac;
+  D.Point = int(Int.size());
+  Normalise(D);
+  return true;
+}
+
+// A text cell or a line of a text file: one number, a minus before it or brackets around it (not
+// both), and at most one currency sign or three-letter upper-case code at either end. Any other
+// word makes it no money: "Box 1,1000.50" is not £1.00.
+bool MoneyFromText(const QString &AText, TDecimal &D) {
+  if (IsErrorValueText(AText))
+    return false;
+  std::vector<TMoneyToken> Tokens = MoneyTokens(AText);
+  int Number = -1, Minus = 0, Open = 0, Close = 0, Currency = 0;
+  for (int i = 0; i < int(Tokens.size()); ++i) {
+    switch (Tokens[std::size_t(i)].Kind) {
+    case TMoneyToken::mtNumber:
+      if (Number >= 0)
+        return false;
+      Number = i;
+      break;
+    case TMoneyToken::mtMinus:
+      if (Number >= 0 || ++Minus > 1)
+        return false;
+      break;
+    case TMoneyToken::mtOpen:
+      if (Number >= 0 || ++Open > 1)
+        return false;
+      break;
+    case TMoneyToken::mtClose:
+      if (Number < 0 || ++Close > 1)
+        return false;
+      break;
+    case TMoneyToken::mtCurrency:
+      if (++Currency > 1)
+        return false;
+      break;
+    case TMoneyToken::mtWord:
+    case TMoneyToken::mtOther:
+      return false;
+    }
+  }
+  if (Number < 0 || Open != Close || (Open && Minus))
+    return false;
+  if (!ParseGroupedNumber(Tokens[std::size_t(Number)].Text, D))
+    return false;
+  D.Neg = Minus || Open;
+  Normalise(D);
+  return true;
+}
+
+// A number cell: the amount as shown (so the format's rounding and scaling hold), its sign from the
+// stored value. The words of the format ("Dr", "Cr", "GBP", "Total: ") may stand around it, and a
+// zero shown without digits (the accounting formats' "-", an empty zero section) is zero. A date or
+// a time is no amount, even when it shows one number ("Mar-24").
+bool MoneyFromNumberCell(const QString &AText, double AValue, bool ADateTime, TDecimal &D) {
+  D = TDecimal();
+  if (ADateTime || IsErrorValueText(AText))
+    return false;
+  const std::vector<TMoneyToken> Tokens = MoneyTokens(AText);
+  const TMoneyToken *Found = nullptr;
+  for (const TMoneyToken &T : Tokens) {
+    if (T.Kind != TMoneyToken::mtNumber)
+      continue;
+    if (Found)
+      return false;
+    Found = &T;
+  }
+  if (!Found)
+    return AValue == 0;
+  if (!ParseGroupedNumber(Found->Text, D))
+    return false;
+  D.Neg = AValue < 0;
+  Normalise(D);
+  return true;
+}
+
+bool HasExtension(const QString &AFileName, std::initializer_list<const char *> AExtensions) {
+  QFileInfo Info(AFileName);
+  QString Name = Info.fileName();
+  qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+  if (Dot < 0)
+    return false;
+  QString Extension = Name.mid(Dot);
+  bool Match = false;
+  for (const char *E : AExtensions)
+    Match = Match || Extension.compare(QLatin1String(E), Qt::CaseInsensitive) == 0;
+  return Match && Info.isFile();
+}
+
+} // namespace
+
+QStringList LoadTextLines(const QString &AFileName) {
+  QFile File(AFileName);
+  if (!File.open(QIODevice::ReadOnly))
+    throw EVornalkError(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(AFileName, File.errorString()));
+  if (File.size() > TFiguresReader::MaxTextFileSize)
+    throw EVornalkError(QStringLiteral("The file \"%1\" is too large to be a figures file.").arg(AFileName));
+  QByteArray Bytes = File.read(TFiguresReader::MaxTextFileSize + 1);
+  if (File.error() != QFileDevice::NoError)
+    throw EVornalkError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(AFileName, File.errorString()));
+  QString Text;
+  if (Bytes.startsWith("\xEF\xBB\xBF")) {
+    Text = QString::fromUtf8(Bytes.mid(3));
+  } else if (Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF")) {
+    QStringDecoder Decoder(Bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+    Text = Decoder(Bytes.mid(2));
+  } else {
+    QStringDecoder Utf8(QStringConverter::Utf8);
+    Text = Utf8(Bytes);
+    if (Utf8.hasError())
+      Text = Windows1252ToString(Bytes);
+  }
+  QStringList Lines;
+  QString Line;
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    QChar C = Text[i];
+    if (C == QLatin1Char('\r') || C == QLatin1Char('\n')) {
+      Lines << Line;
+      Line.clear();
+      if (C == QLatin1Char('\r') && i + 1 < Text.size() && Text[i + 1] == QLatin1Char('\n'))
+        ++i;
+    } else {
+      Line += C;
+    }
+  }
+  // A last line without a line break is a line; a final line break adds none.
+  if (!Line.isEmpty())
+    Lines << Line;
+  return Lines;
+}
+
+TFiguresReader::TFiguresReader(int ADataCount) : FData(std::size_t(std::max(ADataCount, 0))) {}
+
+TFiguresReader::~TFiguresReader() = default;
+
+TFiguresIO_Data &TFiguresReader::Data(int AIndex) {
+  if (AIndex < 0 || std::size_t(AIndex) >= FData.size())
+    throw EVornalkError(QStringLiteral("Figure index %1 is out of range.").arg(AIndex));
+  return FData[std::size_t(AIndex)];
+}
+
+const TFiguresIO_Data &TFiguresReader::Data(int AIndex) const {
+  return const_cast<TFiguresReader *>(this)->Data(AIndex);
+}
+
+void TFiguresReader::Clear() {
+  for (auto &D : FData)
+    D = TFiguresIO_Data();
+  FErrors.clear();
+  FWarnings.clear();
+}
+
+bool TFiguresReader::DataIn_Null(int AIndex) const { return Data(AIndex).FIn_Null; }
+
+TMoney TFiguresReader::DataOutAsFloat(int AIndex) const {
+  // Read on its digits, so every figure the reader accepts (up to 400 digits) has its value.
+  TDecimal D;
+  if (!ParseDecimal(NumericChars(Data(AIndex).FOut), D))
+    return std::numeric_limits<TMoney>::quiet_NaN();
+  const std::string Text = PlainText(D).toStdString();
+  TMoney Value = 0;
+  auto Result = std::from_chars(Text.data(), Text.data() + Text.size(), Value, std::chars_format::fixed);
+  if (Result.ec != std::errc() || Result.ptr != Text.data() + Text.size())
+    return std::numeric_limits<TMoney>::quiet_NaN();
+  return Value;
+}
+
+QString TFiguresReader::DataOutAsString(int AIndex) const { return Data(AIndex).FOut; }
+
+bool TFiguresReader::IsCSV(const QString &AFileName) { return HasExtension(AFileName, {".csv"}); }
+
+bool TFiguresReader::IsTXT(const QString &AFileName) { return HasExtension(AFileName, {".txt"}); }
+
+bool TFiguresReader::IsXLS(const QString &AFileName) { return HasExtension(AFileName, {".xls", ".xlsm", ".xlsx"}); }
+
+bool TFiguresReader::ValidFile(const QString &AFileName) {
+  return IsCSV(AFileName) || IsTXT(AFileName) || IsXLS(AFileName);
+}
+
+namespace {
+bool RemovePrefix(const QString &APrefix, QString &AText) {
+  if (!AText.startsWith(APrefix, Qt::CaseSensitive))
+    return false;
+  AText.remove(0, APrefix.size());
+  return true;
+}
+} // namespace
+
+bool TFiguresReader::PrefixedError(QString &AText) { return RemovePrefix(QStringLiteral("[ERROR]"), AText); }
+
+bool TFiguresReader::PrefixedWarning(QString &AText) { return RemovePrefix(QStringLiteral("[WARNING]"), AText); }
+
+void TFiguresReader::SetDataHint(int AIndex, const QString &AHint, const TFiguresHint &AShow, bool IsError) {
+  if (IsError) {
+    if (AIndex >= 0 && AIndex <= 255) {
+      FErrors.insert(quint8(AIndex));
+      FWarnings.remove(quint8(AIndex));
+    }
+  } else if (AIndex >= 0 && AIndex <= 255) {
+    FWarnings.insert(quint8(AIndex));
+  }
+  if (AShow)
+    AShow(AHint, IsError);
+}
+
+void TFiguresReader::SetDataOutAsFloat(int AIndex, const QString &AFloat, int ADigits) {
+  TDecimal D;
+  if (!ParseDecimal(AFloat.trimmed(), D))
+    throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AFloat));
+  Data(AIndex).FOut = MoneyText(D, std::clamp(ADigits, 0, 18));
+}
+
+void TFiguresReader::SetNull(int AIndex, int ADigits, const QString &ANullHint, const TFiguresHint &AShow) {
+  Data(AIndex).FIn_Null = true;
+  SetDataOutAsFloat(AIndex, QStringLiteral("0"), ADigits);
+  SetDataHint(AIndex, ANullHint, AShow, false);
+}
+
+bool TFiguresReader::CheckBlank(int AIndex, const TFiguresHint &AShow) {
+  if (!Data(AIndex).FIn.isEmpty())
+    return true;
+  Data(AIndex).FOut = QStringLiteral("Blank value");
+  SetDataHint(AIndex, QStringLiteral("The specified figure does not contain anything."), AShow, true);
+  return false;
+}
+
+bool TFiguresReader::CheckMonetary(int AIndex, const TFiguresHint &AShow, QString &AValue,
+                                   const TFiguresIO_Number *ANumber) {
+  TFiguresIO_Data &D = Data(AIndex);
+  TDecimal Parsed;
+  bool Money =
+      ANumber ? MoneyFromNumberCell(D.FIn, ANumber->Value, ANumber->DateTime, Parsed) : MoneyFromText(D.FIn, Parsed);
+  if (Money) {
+    AValue = PlainText(Parsed);
+    return true;
+  }
+  D.FOut = D.FIn;
+  SetDataHint(AIndex, QStringLiteral("The specified figure is not a monetary value."), AShow, true);
+  return false;
+}
+
+void TFiguresReader::CheckDigits(int AIndex, int ADigits, const QString &AValue, const TFiguresHint &AShow) {
+  TDecimal Value;
+  ParseDecimal(AValue, Value);
+  QString General = GeneralText(Value);
+  qsizetype P = General.indexOf(QLatin1Char('.')) + 1; // 0 when there is none
+  qsizetype L = General.size();
+  TFiguresIO_Data &D = Data(AIndex);
+  if (ADigits != 0) {
+    SetDataOutAsFloat(AIndex, General, ADigits);
+    if (P != 0 && L - P > ADigits)
+      SetDataHint(AIndex,
+                  QStringLiteral("The figure can only have 2 decimal places.\r%1 has been rounded to %2. Confirm this "
+                                 "is correct.")
+                      .arg(D.FIn, D.FOut),
+                  AShow, false);
+    return;
+  }
+  TDecimal Whole;
+  ParseDecimal(General, Whole);
+  if (P != 0)
+    Truncate(Whole);
+  SetDataOutAsFloat(AIndex, PlainText(Whole), 0);
+  if (P != 0)
+    SetDataHint(AIndex,
+                QStringLiteral("The figure must be a whole number (0 decimal places).\r%1 has been rounded down to %2. "
+                               "Confirm this is correct.")
+                    .arg(D.FIn, D.FOut),
+                AShow, false);
+}
+
+void TFiguresReader::CheckFigure(int AIndex, int ADigits, bool ACanBeNull, const QString &ANullHint,
+                                 const TFiguresHint &AShow) {
+  if (ACanBeNull && Data(AIndex).FIn.isEmpty()) {
+    SetNull(AIndex, ADigits, ANullHint, AShow);
+    return;
+  }
+  QString Value;
+  if (CheckBlank(AIndex, AShow) && CheckMonetary(AIndex, AShow, Value))
+    CheckDigits(AIndex, ADigits, Value, AShow);
+}
+
+void TFiguresReader::ReadCSVFigure(int AIndex, int ADigits, bool ACanBeNull, const QString &ANullHint,
+                                   const TFiguresHint &AShow) {
+  TFiguresIO_Data &D = Data(AIndex);
+  D = TFiguresIO_Data();
+  if (!FDataInTXT.isEmpty()) {
+    const QString &First = FDataInTXT.first();
+    if (CSVFieldCount(First, QLatin1Char(',')) < 2) {
+      if (AIndex < FDataInTXT.size())
+        D.FIn = TrimControl(FDataInTXT[AIndex]);
+    } else if (AIndex < CSVFieldCount(First, QLatin1Char(','))) {
+      D.FIn = TrimControl(CSVVariable(AIndex, First, QLatin1Char(',')));
+    }
+  }
+  CheckFigure(AIndex, ADigits, ACanBeNull, ANullHint, AShow);
+}
+
+void TFiguresReader::ReadXLSFigure(int AIndex, int ADigits, bool ACanBeNull, const QString &ANullHint,
+                                   const TFiguresHint &AShow, const QString &ASheet, const QString &ACell) {
+  TFiguresIO_Data &D = Data(AIndex);
+  D = TFiguresIO_Data();
+  if (ACanBeNull && ASheet.isEmpty() && ACell.isEmpty()) {
+    SetNull(AIndex, ADigits, ANullHint, AShow);
+    return;
+  }
+  if (ASheet.isEmpty()) {
+    D.FOut = QStringLiteral("Missing Sheet Name");
+    SetDataHint(AIndex,
+                QStringLiteral("Sheet Name is not selected.\rSelect the Sheet Name where the figure is located in the "
+                               "spreadsheet."),
+                AShow, true);
+    return;
+  }
+  if (FDataInXLS.SheetIndex(ASheet) < 0) {
+    D.FOut = QStringLiteral("Sheet not found");
+    SetDataHint(AIndex,
+                QStringLiteral("The Sheet Name cannot be found.\rSelect the Sheet Name where the figure is located in "
+                               "the spreadsheet."),
+                AShow, true);
+    return;
+  }
+  if (ACell.isEmpty()) {
+    D.FOut = QStringLiteral("Missing Cell");
+    SetDataHint(AIndex,
+                QStringLiteral("Cell is not specified.\rSpecify the Cell where the figure is located in the "
+                               "spreadsheet."),
+                AShow, true);
+    return;
+  }
+  FDataInXLS.SetActiveSheetByName(ASheet);
+  TFiguresIO_Number Number;
+  bool IsNumber = false;
+  try {
+    int Row = 0, Col = 0;
+    TWorkbook::CellReference(ACell, Row, Col);
+    D.FIn = TrimControl(FDataInXLS.CellText(Row, Col));
+    IsNumber = FDataInXLS.CellKind(Row, Col) == TCellKind::ckNumber;
+    Number.Value = FDataInXLS.CellNumber(Row, Col);
+    Number.DateTime = FDataInXLS.CellShowsDateTime(Row, Col);
+  } catch (const EVornalkError &) {
+    D.FOut = QStringLiteral("Cell not found");
+    SetDataHint(AIndex,
+                QStringLiteral("The Cell cannot be found.\rSpecify the Cell where the figure is located in the "
+                               "spreadsheet."),
+                AShow, true);
+    return;
+  }
+  // A number cell whose zero is shown as nothing (an empty zero section) is zero, not blank.
+  bool ShownZero = IsNumber && Number.Value == 0;
+  QString Value;
+  if ((ShownZero || CheckBlank(AIndex, AShow)) && CheckMonetary(AIndex, AShow, Value, IsNumber ? &Number : nullptr))
+    CheckDigits(AIndex, ADigits, Value, AShow);
+}
+
+void TFiguresReader::SetInputFile(const QString &AFileName) {
+  Clear();
+  // The file before goes first: whatever happens to the new one (not there, no figures file,
+  // unreadable), no line or cell of the old file may be read as if it were the new file's.
+  FDataInTXT.clear();
+  FDataInXLS.Close();
+  if (IsCSV(AFileName) || IsTXT(AFileName)) {
+    FDataInTXT = LoadTextLines(AFileName);
+  } else if (IsXLS(AFileName)) {
+    try {
+      FDataInXLS.Open(AFileName);
+      // Every sheet is read now, so a damaged sheet is reported here, with the file, and not later
+      // as one figure's failure.
+      int Active = FDataInXLS.ActiveSheet();
+      for (int Sheet = 1; Sheet <= FDataInXLS.SheetCount(); ++Sheet)
+        FDataInXLS.SetActiveSheet(Sheet);
+      if (Active > 0)
+        FDataInXLS.SetActiveSheet(Active);
+    } catch (...) {
+      // A workbook with a damaged sheet is not kept half read.
+      FDataInXLS.Close();
+      throw;
+    }
+  }
+}
+
+QString TFiguresReader::XLS_CSV(const QString &ASheet, const QString &ACell) {
+  return ASheet + QLatin1Char('|') + ACell;
+}
+
+// The cell never holds "|" (the windows refuse it) but a sheet name may: the setting is split at
+// its last "|". A setting without "|" is a sheet with no cell.
+QString TFiguresReader::XLS_Sheet(const QString &ACSV) {
+  qsizetype Bar = ACSV.lastIndexOf(QLatin1Char('|'));
+  return Bar < 0 ? ACSV : ACSV.left(Bar);
+}
+
+QString TFiguresReader::XLS_Cell(const QString &ACSV) {
+  qsizetype Bar = ACSV.lastIndexOf(QLatin1Char('|'));
+  return Bar < 0 ? QString() : ACSV.mid(Bar + 1);
+}
+
+QStringList TFiguresReader::XLS_SheetNames() const {
+  QStringList Names;
+  for (int Sheet = 1; Sheet <= FDataInXLS.SheetCount(); ++Sheet)
+    Names << FDataInXLS.SheetName(Sheet);
+  return Names;
+}
