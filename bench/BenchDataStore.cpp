@@ -1,6 +1,16 @@
-// The data store over a large data folder (2,000 businesses, 200 agents): listing it, saving one
-// business, and resolving a business's tokens through its agent. Each time is printed beside the
-// time it takes just to read the same files without parsing them (the floor) and the ratio.
+// The data store over data folders of the shapes an agency has (businesses and agents, two-thirds
+// of the businesses linked to an agent): listing the folder, saving one business, and reading a
+// business's tokens through its agent. Each time is printed beside its floor, the time it takes
+// just to read (or write) the files that any implementation must touch, unparsed:
+//   listing: the folder and every entity file in it read once;
+//   saving:  the one file written, flushed to the disk and renamed into place;
+//   tokens:  one business file and one agent file read.
+// Prints figures; it is not a test.
+//
+//   BenchDataStore [--businesses N --agents M]
+// Without a size it runs 200/20, 2,000/200 and 20,000/2,000; the last line then holds the largest
+// ratio of each operation over the sizes:
+//   list_ratio=… save_ratio=… tokens_ratio=…
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "support/TestEnv.h"
@@ -11,22 +21,22 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <dirent.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int Businesses = 2000;
-constexpr int Agents = 200;
-constexpr int Runs = 7;
-
-// The fastest of a few runs, in milliseconds.
-double Time(const std::function<void()> &AWork) {
+// The fastest of a few runs of AWork (each repeated ARepeat times), in milliseconds per repeat.
+double Time(const std::function<void()> &AWork, int ARepeat = 1) {
   double best = 1e300;
-  for (int i = 0; i < Runs; ++i) {
+  for (int i = 0; i < 7; ++i) {
     QElapsedTimer t;
     t.start();
-    AWork();
-    best = std::min(best, t.nsecsElapsed() / 1e6);
+    for (int r = 0; r < ARepeat; ++r)
+      AWork();
+    best = std::min(best, t.nsecsElapsed() / 1e6 / ARepeat);
   }
   return best;
 }
@@ -42,22 +52,24 @@ qint64 ReadAll(const QStringList &AFiles) {
 }
 
 void Report(const char *AWhat, double AMs, double AFloorMs) {
-  std::printf("%-44s %9.2f ms   floor %9.2f ms   ratio %5.2f\n", AWhat, AMs, AFloorMs, AMs / AFloorMs);
+  std::printf("  %-40s %9.3f ms   floor %9.3f ms   ratio %5.2f\n", AWhat, AMs, AFloorMs, AMs / AFloorMs);
 }
 
-} // namespace
+struct TRatios {
+  double List = 0, Save = 0, Tokens = 0;
+};
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
+TRatios Run(int ABusinesses, int AAgents) {
   TestEnv env;
   DataFolder = env.path(QStringLiteral("data"));
   QDir().mkpath(DataFolder);
 
-  // The folder, written once through the store's own file writer.
+  // The folder, written once through the store's own file writer, in files named as the store
+  // names them.
   QStringList agentFiles, businessFiles, agentGuids;
-  for (int i = 0; i < Agents; ++i) {
+  for (int i = 0; i < AAgents; ++i) {
     TJson_Agent agent;
-    agent.SetName(QStringLiteral("Agent %1").arg(i, 4, 10, QLatin1Char('0')));
+    agent.SetName(QStringLiteral("Agent %1").arg((i * 7) % AAgents, 5, 10, QLatin1Char('0')));
     agent.SetAddress(QStringLiteral("\"%1 Station Road\",Leeds,\"LS1 1AA\"").arg(i));
     agent.SetAccessToken(QString(32, u'a'));
     agent.SetRefreshToken(QString(32, u'r'));
@@ -68,14 +80,14 @@ int main(int argc, char **argv) {
     agentFiles << f;
     agentGuids << agent.GUID();
   }
-  for (int i = 0; i < Businesses; ++i) {
+  for (int i = 0; i < ABusinesses; ++i) {
     TJson_Business business;
     // Names in no particular order, some equal, so that sorting does real work.
-    business.SetName(QStringLiteral("Business %1 Ltd").arg((i * 7919) % 1500));
+    business.SetName(QStringLiteral("Business %1 Ltd").arg((i * 7919) % (ABusinesses * 3 / 4 + 1)));
     business.SetAddress(QStringLiteral("\"Unit %1\",\"Caf\u00e9 Street\",Bradford,\"BD1 2AB\"").arg(i));
     business.SetNotes(QStringLiteral("Quarterly returns, \"spreadsheet\" kept by the office"));
     business.SetVrn(QStringLiteral("%1").arg(100000000 + i));
-    business.SetAgentGUID(i % 3 == 0 ? QString() : agentGuids[(i * 31) % Agents]);
+    business.SetAgentGUID(AAgents == 0 || i % 3 == 0 ? QString() : agentGuids[(i * 31) % AAgents]);
     business.Excel().SetExcel1(QStringLiteral("VAT Return|C5"));
     business.Excel().SetExcel6(QStringLiteral("VAT Return|C10"));
     for (int r = 0; r < 8; ++r)
@@ -87,60 +99,101 @@ int main(int argc, char **argv) {
     WriteEntityFile(f, business.ToJsonString());
     businessFiles << f;
   }
-  std::printf("data folder: %d businesses, %d agents\n", Businesses, Agents);
+  std::printf("data folder: %d businesses, %d agents (two-thirds of the businesses linked)\n", ABusinesses, AAgents);
+  TRatios ratios;
 
-  // Listing.
+  // Listing: the store made anew, every file read.
   std::unique_ptr<TDataIO> store;
   const double list = Time([&] { store = std::make_unique<TDataIO>(); });
-  const double listFloor = Time([&] { ReadAll(agentFiles + businessFiles); });
+  const double listFloor = Time([&] {
+    // The folder itself must be read to find the files.
+    if (DIR *dir = ::opendir(QFile::encodeName(DataFolder).constData())) {
+      while (::readdir(dir))
+        ;
+      ::closedir(dir);
+    }
+    ReadAll(agentFiles + businessFiles);
+  });
   Report("list the data folder", list, listFloor);
+  ratios.List = list / listFloor;
 
-  // Saving the selected business: write it, list the businesses again, select it again.
-  store->SetBusinessIndex(Businesses / 2);
-  const QString selected = store->GetFileName(TDataIO_Type::diotBusiness, Businesses / 2);
-  const double save = Time([&] { store->BusinessSave(); });
+  // Saving the selected business, which keeps its place and stays selected.
+  const int middle = ABusinesses / 2;
+  store->SetBusinessIndex(middle);
+  const QString selected = store->GetFileName(TDataIO_Type::diotBusiness, middle);
+  const int repeat = 20;
+  const double save = Time([&] { store->BusinessSave(); }, repeat);
   if (store->GetFileName(TDataIO_Type::diotBusiness, store->BusinessIndex()) != selected)
     std::printf("  (the selection was lost)\n");
   const QByteArray bytes = EntityFileBytes(store->Business()->ToJsonString());
-  const double saveFloor = Time([&] {
-    QFile out(DataFolder + QStringLiteral("/floor.tmp"));
-    if (out.open(QIODevice::WriteOnly)) {
-      out.write(bytes);
-      out.close();
-    }
-    ReadAll(businessFiles);
-    ReadAll({selected});
-  });
-  QFile::remove(DataFolder + QStringLiteral("/floor.tmp"));
-  Report("save one business (rebuild, select again)", save, saveFloor);
+  const QByteArray target = QFile::encodeName(selected);
+  const QByteArray temporary = QFile::encodeName(DataFolder + QStringLiteral("/floor.tmp"));
+  const double saveFloor = Time(
+      [&] {
+        QFile out(QString::fromUtf8(temporary));
+        if (out.open(QIODevice::WriteOnly)) {
+          out.write(bytes);
+          out.flush();
+          ::fdatasync(out.handle());
+          out.close();
+          ::rename(temporary.constData(), target.constData());
+        }
+      },
+      repeat);
+  Report("save one business", save, saveFloor);
+  ratios.Save = save / saveFloor;
 
-  // Token resolution: a business whose agent is the last one in the agent list.
-  const QString lastGuid = store->AgentGUID(Agents - 1);
-  TJson_Business *business = nullptr;
-  for (size_t i = 0; i < store->BusinessList().size(); ++i) {
-    store->SetBusinessIndex(int(i));
-    if (store->Business()->AgentGUID() == lastGuid) {
-      business = store->Business();
-      break;
-    }
+  // Tokens: a business selected (its file read) and both of its tokens read through its agent.
+  int linked = -1;
+  for (size_t i = 0; i < store->BusinessList().size() && linked < 0; ++i)
+    if (!store->BusinessList()[i].AgentGUID.isEmpty())
+      linked = int(i);
+  if (linked < 0) {
+    std::printf("  (no business is linked to an agent)\n");
+    return ratios;
   }
-  if (!business) {
-    std::printf("no business found for the last agent\n");
-    return 1;
+  int agentIndex = -1;
+  store->AgentState(store->BusinessList()[size_t(linked)].AgentGUID, agentIndex);
+  const QString agentFile = store->GetFileName(TDataIO_Type::diotAgent, agentIndex);
+  const QString businessFile = store->GetFileName(TDataIO_Type::diotBusiness, linked);
+  const double tokens = Time(
+      [&] {
+        store->SetBusinessIndex(linked);
+        store->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess);
+        store->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh);
+      },
+      repeat);
+  const double tokensFloor = Time([&] { ReadAll({businessFile, agentFile}); }, repeat);
+  Report("select a business, both tokens via agent", tokens, tokensFloor);
+  ratios.Tokens = tokens / tokensFloor;
+  store.reset();
+  DataFolder.clear();
+  return ratios;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  QCoreApplication app(argc, argv);
+  int businesses = -1, agents = -1;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--businesses") == 0)
+      businesses = std::max(0, atoi(argv[i + 1]));
+    else if (std::strcmp(argv[i], "--agents") == 0)
+      agents = std::max(0, atoi(argv[i + 1]));
   }
-  QStringList agentsInOrder;
-  for (const TDataIO_Entry &e : store->AgentList())
-    agentsInOrder << e.FileName;
-  const double token = Time([&] {
-    store->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess);
-    store->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh);
-  });
-  const double tokenFloor = Time([&] {
-    for (int k = 0; k < 2; ++k) {
-      ReadAll(agentsInOrder);
-      ReadAll({agentsInOrder.last()});
-    }
-  });
-  Report("both tokens through the last agent", token, tokenFloor);
+  QList<std::pair<int, int>> sizes;
+  if (businesses >= 0 || agents >= 0)
+    sizes << std::pair{std::max(businesses, 0), std::max(agents, 0)};
+  else
+    sizes << std::pair{200, 20} << std::pair{2000, 200} << std::pair{20000, 2000};
+  TRatios worst;
+  for (const auto &[b, a] : sizes) {
+    const TRatios r = Run(b, a);
+    worst.List = std::max(worst.List, r.List);
+    worst.Save = std::max(worst.Save, r.Save);
+    worst.Tokens = std::max(worst.Tokens, r.Tokens);
+  }
+  std::printf("list_ratio=%.2f save_ratio=%.2f tokens_ratio=%.2f\n", worst.List, worst.Save, worst.Tokens);
   return 0;
 }

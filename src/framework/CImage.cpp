@@ -2,6 +2,7 @@
 
 #include "framework/CApplication.h"
 
+#include <QHash>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
@@ -117,4 +118,25 @@ void TImage::mouseReleaseEvent(QMouseEvent *AEvent) {
   FPressed = false;
   if (click)
     RunGuarded([this] { emit clicked(); });
+}
+
+QPixmap CachedSvgPixmap(const QString &APath, const QSize &ABox, qreal ARatio) {
+  if (APath.isEmpty() || ABox.isEmpty())
+    return {};
+  static QHash<QString, QPixmap> cache;
+  const QString key = QStringLiteral("%1|%2x%3|%4").arg(APath).arg(ABox.width()).arg(ABox.height()).arg(ARatio);
+  if (const auto it = cache.constFind(key); it != cache.constEnd())
+    return *it;
+  QSvgRenderer renderer(APath);
+  QPixmap pixmap;
+  if (renderer.isValid()) {
+    const QSize size = renderer.defaultSize().scaled(ABox, Qt::KeepAspectRatio);
+    pixmap = QPixmap(size * ARatio);
+    pixmap.setDevicePixelRatio(ARatio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+  }
+  cache.insert(key, pixmap);
+  return pixmap;
 }

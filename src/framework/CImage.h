@@ -48,3 +48,9 @@ private:
   bool FCentre = true;
   bool FPressed = false;
 };
+
+// An SVG picture drawn to fit ABox in proportion (at the screen's pixel ratio), kept by picture,
+// size and ratio: the menu and the pages draw the same few icons, in the same colours (each
+// colour is a picture of its own) and sizes, again at every layout. Empty for a picture that
+// cannot be read or an empty box.
+QPixmap CachedSvgPixmap(const QString &APath, const QSize &ABox, qreal ARatio);

@@ -1,4 +1,5 @@
 #include "mainwindow/CMainForm.h"
+#include "framework/CImage.h"
 #include "framework/CFormPlacement.h"
 #include "framework/CShared_Window.h"
 #include "framework/CGenericInformationDialog.h"
@@ -234,17 +235,7 @@ const QString VendorSiteName = QStringLiteral("the Vornalk website");
 int Percent(int ASize, double APercent) { return int(std::nearbyint(double(ASize) / 100.0 * APercent)); }
 
 QPixmap RenderPicture(const QString &AName, const QSize &ABox, qreal ARatio) {
-  const QString path = MenuPicturePath(AName);
-  if (path.isEmpty() || ABox.isEmpty())
-    return {};
-  QSvgRenderer renderer(path);
-  const QSize size = renderer.defaultSize().scaled(ABox, Qt::KeepAspectRatio);
-  QPixmap pixmap(size * ARatio);
-  pixmap.setDevicePixelRatio(ARatio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-  return pixmap;
+  return CachedSvgPixmap(MenuPicturePath(AName), ABox, ARatio);
 }
 
 } // namespace
@@ -311,6 +302,14 @@ TMainForm::TMainForm(QWidget *AParent) : QWidget(AParent) {
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
+
+QObject *TMainForm::Named(const char *AName) const {
+  const QByteArray name(AName);
+  auto it = FNamed.find(name);
+  if (it == FNamed.end() || !*it)
+    it = FNamed.insert(name, findChild<QObject *>(QString::fromLatin1(name)));
+  return it->data();
+}
 
 bool TMainForm::event(QEvent *AEvent) {
   // A failure in a posted handler is reported and abandons that handler only.

@@ -10,6 +10,8 @@
 #include <QColor>
 #include <QDate>
 #include <QEvent>
+#include <QHash>
+#include <QPointer>
 #include <QLabel>
 #include <QWidget>
 #include <cstdint>
@@ -227,9 +229,15 @@ private:
   void BuildSupportCard();
   void AssignTags();
   void ConnectLinks();
+  // A control of the design by its name. The design's controls live as long as the window, so
+  // each name is looked up in the tree once and kept.
   template <class T = QWidget> T *Find(const char *AName) const {
+    if (T *found = qobject_cast<T *>(Named(AName)))
+      return found;
     return findChild<T *>(QString::fromLatin1(AName));
   }
+  QObject *Named(const char *AName) const;
+  mutable QHash<QByteArray, QPointer<QObject>> FNamed;
   void SetWidth(const char *AName, int AWidth);
   void SetHeight(const char *AName, int AHeight);
 

@@ -61,13 +61,13 @@ const QString KDelete = QStringLiteral("Delete");
 TGrid *TMainForm::EntityGrid(TDataIO_Type AType) const {
   switch (AType) {
   case TDataIO_Type::diotAgent:
-    return findChild<TGrid *>(QStringLiteral("MCO_CA_AgentsGrid"));
+    return Find<TGrid>("MCO_CA_AgentsGrid");
   case TDataIO_Type::diotBusiness:
-    return findChild<TGrid *>(QStringLiteral("MCVAT_CB_BusinessesGrid"));
+    return Find<TGrid>("MCVAT_CB_BusinessesGrid");
   case TDataIO_Type::diotTaxPayer:
     break;
   }
-  return findChild<TGrid *>(QStringLiteral("MCIT_CTP_TaxPayersGrid"));
+  return Find<TGrid>("MCIT_CTP_TaxPayersGrid");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -87,14 +87,14 @@ void TMainForm::SetUpEntities() {
   EntityGrid(TDataIO_Type::diotBusiness)->SetHighlightSelectedRow(false);
   EntityGrid(TDataIO_Type::diotTaxPayer)->SetHighlightSelectedRow(false);
 
-  connect(findChild<QPushButton *>(QStringLiteral("MCO_CA_AgentsAdd")), &QPushButton::clicked, this,
-          Guarded([this] { MCO_CA_AgentsAddClick(findChild<QObject *>(QStringLiteral("MCO_CA_AgentsAdd"))); }));
+  connect(Find<QPushButton>("MCO_CA_AgentsAdd"), &QPushButton::clicked, this,
+          Guarded([this] { MCO_CA_AgentsAddClick(Find<QObject>("MCO_CA_AgentsAdd")); }));
   connect(
-      findChild<QPushButton *>(QStringLiteral("MCVAT_CB_BusinessesAdd")), &QPushButton::clicked, this,
-      Guarded([this] { MCVAT_CB_BusinessesAddClick(findChild<QObject *>(QStringLiteral("MCVAT_CB_BusinessesAdd"))); }));
+      Find<QPushButton>("MCVAT_CB_BusinessesAdd"), &QPushButton::clicked, this,
+      Guarded([this] { MCVAT_CB_BusinessesAddClick(Find<QObject>("MCVAT_CB_BusinessesAdd")); }));
   connect(
-      findChild<QPushButton *>(QStringLiteral("MCIT_CTP_TaxPayersAdd")), &QPushButton::clicked, this,
-      Guarded([this] { MCIT_CTP_TaxPayersAddClick(findChild<QObject *>(QStringLiteral("MCIT_CTP_TaxPayersAdd"))); }));
+      Find<QPushButton>("MCIT_CTP_TaxPayersAdd"), &QPushButton::clicked, this,
+      Guarded([this] { MCIT_CTP_TaxPayersAddClick(Find<QObject>("MCIT_CTP_TaxPayersAdd")); }));
   // A row chosen by the user (mouse or keys) becomes the current record.
   for (TDataIO_Type type : {TDataIO_Type::diotBusiness, TDataIO_Type::diotTaxPayer}) {
     TGrid *grid = EntityGrid(type);
@@ -170,7 +170,7 @@ void TMainForm::FillEntityLists() {
   FillTaxPayers(QString());
   // The sandbox test scenarios are offered only when working against HMRC's sandbox; they are
   // filled anew with the other lists, so a new data folder starts with no scenario chosen.
-  if (auto *scenarios = findChild<QComboBox *>(QStringLiteral("ComboBox1"))) {
+  if (auto *scenarios = Find<QComboBox>("ComboBox1")) {
     scenarios->setVisible(SandboxMode);
     scenarios->clear();
     if (SandboxMode) {
@@ -192,13 +192,9 @@ void TMainForm::FillBusinesses(const QString &AFileName) {
   TGrid *grid = EntityGrid(TDataIO_Type::diotBusiness);
   TDrawingGuard drawing(grid);
   grid->Clear();
-  for (const TDataIO_Entry &entry : DataIO->BusinessList()) {
-    const std::unique_ptr<TJson_Business> business = DataIO->BusinessLoad(entry.FileName);
-    if (!business)
-      throw EVornalkError(QStringLiteral("%1 holds no business.").arg(entry.FileName));
-    grid->AddRow({business->Name(), business->Vrn(), DataIO->AgentScreenName(business->AgentGUID()),
-                  YesNoText(business->Active())});
-  }
+  // The store keeps what it read of each record when it listed the folder: no file is read here.
+  for (const TDataIO_Entry &entry : DataIO->BusinessList())
+    grid->AddRow({entry.Name, entry.TaxNumber, DataIO->AgentScreenName(entry.AgentGUID), YesNoText(entry.Active)});
   if (!DataIO->BusinessList().empty() && !AFileName.isEmpty())
     grid->SetRow(DataIO->EntityIndex(TDataIO_Type::diotBusiness, AFileName) + 1);
 }
@@ -212,13 +208,8 @@ void TMainForm::FillTaxPayers(const QString &AFileName) {
   TGrid *grid = EntityGrid(TDataIO_Type::diotTaxPayer);
   TDrawingGuard drawing(grid);
   grid->Clear();
-  for (const TDataIO_Entry &entry : DataIO->TaxPayerList()) {
-    const std::unique_ptr<TJson_TaxPayer> taxPayer = DataIO->TaxPayerLoad(entry.FileName);
-    if (!taxPayer)
-      throw EVornalkError(QStringLiteral("%1 holds no taxpayer.").arg(entry.FileName));
-    grid->AddRow({taxPayer->Name(), taxPayer->Nin(), DataIO->AgentScreenName(taxPayer->AgentGUID()),
-                  YesNoText(taxPayer->Active())});
-  }
+  for (const TDataIO_Entry &entry : DataIO->TaxPayerList())
+    grid->AddRow({entry.Name, entry.TaxNumber, DataIO->AgentScreenName(entry.AgentGUID), YesNoText(entry.Active)});
   if (!DataIO->TaxPayerList().empty() && !AFileName.isEmpty())
     grid->SetRow(DataIO->EntityIndex(TDataIO_Type::diotTaxPayer, AFileName) + 1);
 }
@@ -229,13 +220,9 @@ void TMainForm::FillAgentsGrid(const QString &AFileName) {
   TGrid *grid = EntityGrid(TDataIO_Type::diotAgent);
   TDrawingGuard drawing(grid);
   grid->Clear();
-  for (const TDataIO_Entry &entry : DataIO->AgentList()) {
-    const std::unique_ptr<TJson_Agent> agent = DataIO->AgentLoad(entry.FileName);
-    if (!agent)
-      throw EVornalkError(QStringLiteral("%1 holds no agent.").arg(entry.FileName));
-    grid->AddRow({agent->Name(), agent->Vrn(), YesNoText(agent->EnrolledIT()), YesNoText(agent->EnrolledVAT()),
-                  YesNoText(agent->Active())});
-  }
+  for (const TDataIO_Entry &entry : DataIO->AgentList())
+    grid->AddRow({entry.Name, entry.TaxNumber, YesNoText(entry.EnrolledIT), YesNoText(entry.EnrolledVAT),
+                  YesNoText(entry.Active)});
   if (!DataIO->AgentList().empty() && !AFileName.isEmpty())
     grid->SetRow(DataIO->EntityIndex(TDataIO_Type::diotAgent, AFileName) + 1);
 }
@@ -254,7 +241,7 @@ void TMainForm::MCVAT_BusinessComboChange(QObject *ASender) {
     if (ASender && DataIO->Business())
       grid->SetRow(DataIO->BusinessIndex() + 1);
     grid->SetHighlightSelectedRow(DataIO->Business() != nullptr);
-    findChild<QLabel *>(QStringLiteral("MCVAT_BusinessVrn"))
+    Find<QLabel>("MCVAT_BusinessVrn")
         ->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
     UpdateEnabledStates();
   }
@@ -454,7 +441,7 @@ void TMainForm::BusinessesGridAction(TGrid *ASender, int AAction, int ARow) {
     DataIO->BusinessSave(*business, fileName);
     FillBusinesses(fileName);
     // The store has read the current business again: its number may have changed.
-    findChild<QLabel *>(QStringLiteral("MCVAT_BusinessVrn"))
+    Find<QLabel>("MCVAT_BusinessVrn")
         ->setText(DataIO->Business() ? DataIO->Business()->Vrn() : QString());
     break;
   }
@@ -512,7 +499,7 @@ void TMainForm::TaxPayersGridAction(TGrid *ASender, int AAction, int ARow) {
     taxPayer->SetActive(dialog.ActiveCombo->currentIndex() == 1);
     DataIO->TaxPayerSave(*taxPayer, fileName);
     FillTaxPayers(fileName);
-    findChild<QLabel *>(QStringLiteral("MCIT_TaxPayerNin"))
+    Find<QLabel>("MCIT_TaxPayerNin")
         ->setText(DataIO->TaxPayer() ? DataIO->TaxPayer()->Nin() : QString());
     break;
   }

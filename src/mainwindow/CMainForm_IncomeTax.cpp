@@ -100,14 +100,14 @@ void TMainForm::SetITAccountingAdjsColumns() {
                    {QStringLiteral("Variable?")}, {}, 3, {0, 1, 2}, [](TGrid *, int, int) {}, nullptr);
 }
 
-TGrid *TMainForm::ITGrid(const char *AName) const { return findChild<TGrid *>(QString::fromLatin1(AName)); }
+TGrid *TMainForm::ITGrid(const char *AName) const { return Find<TGrid>(AName); }
 
-QComboBox *TMainForm::ITCombo(const char *AName) const { return findChild<QComboBox *>(QString::fromLatin1(AName)); }
+QComboBox *TMainForm::ITCombo(const char *AName) const { return Find<QComboBox>(AName); }
 
-QLabel *TMainForm::ITLabel(const char *AName) const { return findChild<QLabel *>(QString::fromLatin1(AName)); }
+QLabel *TMainForm::ITLabel(const char *AName) const { return Find<QLabel>(AName); }
 
 void TMainForm::SetITImage(const char *AName, const QString &APicture) {
-  QWidget *image = findChild<QWidget *>(QString::fromLatin1(AName));
+  QWidget *image = Find<QWidget>(AName);
   if (auto *picture = qobject_cast<TImage *>(image))
     LoadImageResource(picture, APicture);
   else if (auto *clickable = qobject_cast<TClickImage *>(image))

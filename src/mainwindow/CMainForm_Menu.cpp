@@ -1,4 +1,5 @@
 #include "mainwindow/CMainForm_Menu.h"
+#include "framework/CImage.h"
 #include "framework/CShared_Window.h"
 #include "mainwindow/CMainForm_Support.h"
 
@@ -105,21 +106,11 @@ void TMenuIcon::resizeEvent(QResizeEvent *AEvent) {
 }
 
 void TMenuIcon::render() {
-  const QString path = MenuPicturePath(FPictureName);
-  if (path.isEmpty() || width() <= 0 || height() <= 0) {
+  if (width() <= 0 || height() <= 0) {
     setPixmap(QPixmap());
     return;
   }
-  QSvgRenderer renderer(path);
-  QSize size = renderer.defaultSize().scaled(this->size(), Qt::KeepAspectRatio);
-  const qreal ratio = devicePixelRatioF();
-  QPixmap pixmap(size * ratio);
-  pixmap.setDevicePixelRatio(ratio);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
-  painter.end();
-  setPixmap(pixmap);
+  setPixmap(CachedSvgPixmap(MenuPicturePath(FPictureName), size(), devicePixelRatioF()));
 }
 
 // ---------------------------------------------------------------------------------------------

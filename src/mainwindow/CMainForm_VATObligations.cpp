@@ -29,8 +29,8 @@ const QColor KLightGreyBlue(200, 230, 230);
 double Day(TDateTime ADate) { return std::trunc(ADate); }
 } // namespace
 
-TGrid *TMainForm::VATOpenGrid() const { return findChild<TGrid *>(QStringLiteral("MCVAT_CO_OpenGrid")); }
-TGrid *TMainForm::VATFulfilledGrid() const { return findChild<TGrid *>(QStringLiteral("MCVAT_CO_FulfilledGrid")); }
+TGrid *TMainForm::VATOpenGrid() const { return Find<TGrid>("MCVAT_CO_OpenGrid"); }
+TGrid *TMainForm::VATFulfilledGrid() const { return Find<TGrid>("MCVAT_CO_FulfilledGrid"); }
 
 void TMainForm::SetVATOpenColumns() {
   VATOpenGrid()->SetColumns(
@@ -61,7 +61,7 @@ void TMainForm::ClearVAT() {
 }
 
 void TMainForm::ClearVATObligations() {
-  findChild<QLabel *>(QStringLiteral("MCVAT_PeriodNextDue"))->setText(QString());
+  Find<QLabel>("MCVAT_PeriodNextDue")->setText(QString());
   VATOpenGrid()->Clear();
   VATFulfilledGrid()->Clear();
 }
@@ -133,7 +133,7 @@ void TMainForm::FillVATOpen(const QString &AContent) {
   if (grid->Empty())
     return;
   const QString first = grid->Cells(3, 1);
-  findChild<QLabel *>(QStringLiteral("MCVAT_PeriodNextDue"))
+  Find<QLabel>("MCVAT_PeriodNextDue")
       ->setText(first.compare(QLatin1String("Overdue"), Qt::CaseInsensitive) == 0
                     ? QStringLiteral("Next VAT return is overdue")
                     : QStringLiteral("Next VAT return due in %1 days").arg(first));

@@ -9,11 +9,13 @@
 
 #include <QCollator>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <utility>
 
 TDataIO *DataIO = nullptr;
 
@@ -51,15 +53,6 @@ bool SameTextAZ(QStringView A, QStringView B) {
       return false;
   }
   return true;
-}
-
-int FindPath(const TDataIO_List &AList, const QString &AFileName) {
-  if (AFileName.isEmpty())
-    return -1;
-  for (size_t i = 0; i < AList.size(); ++i)
-    if (SameTextAZ(AList[i].FileName, AFileName))
-      return int(i);
-  return -1;
 }
 
 [[noreturn]] void RaiseNoRecord(const QString &AFileName) {
@@ -113,15 +106,6 @@ QByteArray ReadEntityFileBytes(const QString &AFileName) {
   return bytes;
 }
 
-// One member's text as the record would read it (see JsonObjectMemberText). The program's own
-// files are UTF-8 and are parsed as they are, without decoding them first.
-std::optional<QString> EntityMemberText(const QString &AFileName, QStringView AName) {
-  const QByteArray bytes = ReadEntityFileBytes(AFileName);
-  if (bytes.startsWith("\xEF\xBB\xBF"))
-    return JsonObjectMemberText(QByteArrayView(bytes).sliced(3), AName);
-  return JsonObjectMemberText(EntityFileText(bytes), AName);
-}
-
 } // namespace
 
 QString ReadEntityFile(const QString &AFileName) { return EntityFileText(ReadEntityFileBytes(AFileName)); }
@@ -134,9 +118,12 @@ void WriteEntityFile(const QString &AFileName, const QString &AJson) {
 }
 
 TDataIO::TDataIO() {
-  FAgentList = BuildList(TDataIO_Type::diotAgent);
-  FBusinessList = BuildList(TDataIO_Type::diotBusiness);
-  FTaxPayerList = BuildList(TDataIO_Type::diotTaxPayer);
+  // Letter case is folded before collating: the collator of the C locale ignores its case
+  // setting in sort keys.
+  FCollator.setCaseSensitivity(Qt::CaseInsensitive);
+  BuildList(TDataIO_Type::diotAgent);
+  BuildList(TDataIO_Type::diotBusiness);
+  BuildList(TDataIO_Type::diotTaxPayer);
   ReportBadFiles();
 }
 
@@ -154,62 +141,188 @@ const TDataIO_List &TDataIO::List(TDataIO_Type ADataType) const {
   return FAgentList;
 }
 
-TDataIO_List TDataIO::BuildList(TDataIO_Type ADataType) {
+TDataIO_List &TDataIO::MutableList(TDataIO_Type ADataType) {
+  return const_cast<TDataIO_List &>(std::as_const(*this).List(ADataType));
+}
+
+TDataIO::TListIndex &TDataIO::Index(TDataIO_Type ADataType) const {
+  switch (ADataType) {
+  case TDataIO_Type::diotAgent:
+    break;
+  case TDataIO_Type::diotBusiness:
+    return FBusinessListIndex;
+  case TDataIO_Type::diotTaxPayer:
+    return FTaxPayerListIndex;
+  }
+  return FAgentIndex;
+}
+
+int &TDataIO::SelectedIndex(TDataIO_Type ADataType) {
+  // Agents are never selected; their slot stays -1.
+  static int none;
+  none = -1;
+  switch (ADataType) {
+  case TDataIO_Type::diotAgent:
+    return none;
+  case TDataIO_Type::diotBusiness:
+    return FBusinessIndex;
+  case TDataIO_Type::diotTaxPayer:
+    break;
+  }
+  return FTaxPayerIndex;
+}
+
+namespace {
+
+// Paths are looked up as they are compared: the letters A to Z in any case.
+QString PathKey(const QString &AFileName) {
+  QString key = AFileName;
+  for (QChar &c : key)
+    if (c.unicode() >= u'a' && c.unicode() <= u'z')
+      c = QChar(char16_t(c.unicode() - 32));
+  return key;
+}
+
+QString EntryText(const TDataIO_Entry &AEntry) { return AEntry.Name + u'=' + AEntry.FileName; }
+
+// The record's values as an entry shows them.
+TDataIO_Entry EntryOf(const TJson_Agent &AAgent) {
+  TDataIO_Entry e;
+  e.Name = AAgent.Name();
+  e.TaxNumber = AAgent.Vrn();
+  e.GUID = AAgent.GUID();
+  e.HasGUID = true;
+  e.Active = AAgent.Active();
+  e.EnrolledIT = AAgent.EnrolledIT();
+  e.EnrolledVAT = AAgent.EnrolledVAT();
+  return e;
+}
+
+TDataIO_Entry EntryOf(const TJson_Business &ABusiness) {
+  TDataIO_Entry e;
+  e.Name = ABusiness.Name();
+  e.TaxNumber = ABusiness.Vrn();
+  e.AgentGUID = ABusiness.AgentGUID();
+  e.Active = ABusiness.Active();
+  return e;
+}
+
+TDataIO_Entry EntryOf(const TJson_TaxPayer &ATaxPayer) {
+  TDataIO_Entry e;
+  e.Name = ATaxPayer.Name();
+  e.TaxNumber = ATaxPayer.Nin();
+  e.AgentGUID = ATaxPayer.AgentGUID();
+  e.Active = ATaxPayer.Active();
+  return e;
+}
+
+} // namespace
+
+QCollatorSortKey TDataIO::SortKey(const TDataIO_Entry &AEntry) const {
+  return FCollator.sortKey(EntryText(AEntry).toCaseFolded());
+}
+
+bool TDataIO::ReadEntry(TDataIO_Type ADataType, const QString &AFileName, TDataIO_Entry &AEntry) {
+  static const char *const AgentNames[] = {"name", "vrn", "gUID", "active", "enrolledIT", "enrolledVAT"};
+  static const char *const BusinessNames[] = {"name", "vrn", "agentGUID", "active"};
+  static const char *const TaxPayerNames[] = {"name", "nin", "agentGUID", "active"};
+  const char *const *names = ADataType == TDataIO_Type::diotAgent      ? AgentNames
+                             : ADataType == TDataIO_Type::diotBusiness ? BusinessNames
+                                                                       : TaxPayerNames;
+  const int count = ADataType == TDataIO_Type::diotAgent ? 6 : 4;
+  try {
+    // The one read of the file: the members the lists show, read as the record would read them,
+    // without building it. The program's own files are UTF-8 and are parsed as they are.
+    const QByteArray bytes = ReadEntityFileBytes(AFileName);
+    const std::optional<std::vector<TJsonMemberValue>> values =
+        bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), names, count)
+                                         : JsonObjectMembers(EntityFileText(bytes), names, count);
+    if (!values)
+      RaiseNoRecord(AFileName);
+    const std::vector<TJsonMemberValue> &v = *values;
+    AEntry = TDataIO_Entry();
+    AEntry.Name = v[0].Text;
+    AEntry.FileName = AFileName;
+    AEntry.TaxNumber = v[1].Text;
+    AEntry.Active = v[3].Boolean;
+    if (ADataType == TDataIO_Type::diotAgent) {
+      AEntry.GUID = v[2].Text;
+      AEntry.HasGUID = v[2].HasText;
+      AEntry.EnrolledIT = v[4].Boolean;
+      AEntry.EnrolledVAT = v[5].Boolean;
+    } else {
+      AEntry.AgentGUID = v[2].Text;
+    }
+    FReported.remove(AFileName);
+    return true;
+  } catch (const EVornalkError &) {
+    if (!FReported.contains(AFileName)) {
+      FReported.insert(AFileName);
+      FBadFiles << AFileName;
+    }
+    return false;
+  }
+}
+
+void TDataIO::BuildList(TDataIO_Type ADataType) {
   const QString folder = DataFolder;
   if (folder.isEmpty() || !QFileInfo(folder).isDir())
     throw EVornalkError(QStringLiteral("The system cannot find the path specified: %1").arg(folder));
   const QString extension = Extension(ADataType);
 
-  struct TKeyed {
-    TDataIO_Entry Entry;
-    QString Text;
-  };
-  std::vector<TKeyed> found;
-  // System takes in dangling links, which are entity files that cannot be read and must be named.
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
-  while (it.hasNext()) {
-    const QString path = it.next();
-    const QFileInfo info = it.fileInfo();
-    if (!info.fileName().endsWith(extension, Qt::CaseInsensitive))
+  TDataIO_List found;
+  // The folder is read as it stands, without asking for each file's details: only a name the
+  // folder does not type (a link, or a file system that does not say) is looked up. Links that
+  // lead nowhere are entity files that cannot be read and must be named; folders, pipes and
+  // devices of that name are nobody's record.
+  const QByteArray encodedFolder = QFile::encodeName(folder);
+  DIR *dir = ::opendir(encodedFolder.constData());
+  if (!dir)
+    throw EVornalkError(QStringLiteral("The system cannot find the path specified: %1").arg(folder));
+  const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+  while (const dirent *d = ::readdir(dir)) {
+    const QString name = QFile::decodeName(d->d_name);
+    if (!name.endsWith(extension, Qt::CaseInsensitive))
       continue;
-    if (info.exists() && !info.isFile())
-      continue; // a pipe or device of that name is nobody's record
-    try {
-      // Only the name is needed: the record is read as it would be, without building it.
-      const std::optional<QString> name = EntityMemberText(path, u"name");
-      if (!name)
-        RaiseNoRecord(path);
-      found.push_back(TKeyed{TDataIO_Entry{*name, path}, *name + u'=' + path});
-      FReported.remove(path);
-    } catch (const EVornalkError &) {
-      if (!FReported.contains(path)) {
-        FReported.insert(path);
-        FBadFiles << path;
-      }
+    if (d->d_type != DT_REG) {
+      if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN)
+        continue;
+      struct stat st {};
+      const QByteArray path = encodedFolder + '/' + d->d_name;
+      if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        continue;
     }
+    TDataIO_Entry entry;
+    if (ReadEntry(ADataType, prefix + name, entry))
+      found.push_back(std::move(entry));
   }
+  ::closedir(dir);
 
-  // Letter case is folded before collating: the collator of the C locale ignores its case
-  // setting in sort keys.
-  QCollator collator;
-  collator.setCaseSensitivity(Qt::CaseInsensitive);
   std::vector<QCollatorSortKey> keys;
   keys.reserve(found.size());
-  for (const TKeyed &k : found)
-    keys.push_back(collator.sortKey(k.Text.toCaseFolded()));
+  for (const TDataIO_Entry &e : found)
+    keys.push_back(SortKey(e));
   std::vector<size_t> order(found.size());
   for (size_t i = 0; i < order.size(); ++i)
     order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     const int c = keys[a].compare(keys[b]);
     // Entries the collation cannot tell apart keep a fixed order.
-    return c != 0 ? c < 0 : found[a].Text < found[b].Text;
+    return c != 0 ? c < 0 : EntryText(found[a]) < EntryText(found[b]);
   });
-  TDataIO_List list;
+  TDataIO_List &list = MutableList(ADataType);
+  TListIndex &index = Index(ADataType);
+  list.clear();
   list.reserve(found.size());
-  for (size_t i : order)
-    list.push_back(std::move(found[i].Entry));
-  return list;
+  index.Keys.clear();
+  index.Keys.reserve(found.size());
+  for (size_t i : order) {
+    list.push_back(std::move(found[i]));
+    index.Keys.push_back(std::move(keys[i]));
+  }
+  index.PathsValid = false;
+  if (ADataType == TDataIO_Type::diotAgent)
+    FAgentGUIDsValid = false;
 }
 
 void TDataIO::ReportBadFiles() {
@@ -221,27 +334,153 @@ void TDataIO::ReportBadFiles() {
   ShowMessageDialog(TGenericInformationDialog_Type::gidtWarning, text);
 }
 
-void TDataIO::Rebuild(TDataIO_Type ADataType) {
-  switch (ADataType) {
-  case TDataIO_Type::diotAgent:
-    FAgentList = BuildList(ADataType);
-    ReportBadFiles();
-    return;
-  case TDataIO_Type::diotBusiness: {
-    const QString selected = GetFileName(ADataType, FBusinessIndex);
-    FBusinessList = BuildList(ADataType);
-    ReportBadFiles();
-    SetBusinessIndex(FindPath(FBusinessList, selected));
+int TDataIO::FindPath(TDataIO_Type ADataType, const QString &AFileName) const {
+  if (AFileName.isEmpty())
+    return -1;
+  const TDataIO_List &list = List(ADataType);
+  TListIndex &index = Index(ADataType);
+  if (!index.PathsValid) {
+    index.Paths.clear();
+    index.Paths.reserve(qsizetype(list.size()));
+    // The first entry of a path wins, as a search in list order would find it.
+    for (size_t i = list.size(); i-- > 0;)
+      index.Paths.insert(PathKey(list[i].FileName), int(i));
+    index.PathsValid = true;
+  }
+  return index.Paths.value(PathKey(AFileName), -1);
+}
+
+int TDataIO::AgentByGUID(const QString &AAgentGUID) const {
+  if (!FAgentGUIDsValid) {
+    FAgentGUIDs.clear();
+    FAgentGUIDs.reserve(qsizetype(FAgentList.size()));
+    // The first agent in list order with a GUID wins. An agent file without one reads with a new
+    // GUID each time, which matches nothing; an empty one matches no GUID that is asked for.
+    for (size_t i = FAgentList.size(); i-- > 0;)
+      if (FAgentList[i].HasGUID && !FAgentList[i].GUID.isEmpty())
+        FAgentGUIDs.insert(FAgentList[i].GUID, int(i));
+    FAgentGUIDsValid = true;
+  }
+  return FAgentGUIDs.value(AAgentGUID, -1);
+}
+
+void TDataIO::Saved(TDataIO_Type ADataType, const QString &AFileName, TDataIO_Entry AEntry, const QString &AJson,
+                    int AOld) {
+  TDataIO_List &list = MutableList(ADataType);
+  TListIndex &index = Index(ADataType);
+  int &selected = SelectedIndex(ADataType);
+  const int old = AOld >= 0 ? AOld : FindPath(ADataType, AFileName);
+  if (old < 0) {
+    // A new file is listed when the listing would find it: directly in the data folder, with
+    // the kind's extension.
+    const QFileInfo info(AFileName);
+    const QString folder = DataFolder.endsWith(u'/') ? DataFolder.chopped(1) : DataFolder;
+    if (!info.fileName().endsWith(Extension(ADataType), Qt::CaseInsensitive) ||
+        QFileInfo(info.path()).absoluteFilePath() != QFileInfo(folder).absoluteFilePath())
+      return;
+  }
+  AEntry.FileName = old >= 0 ? list[size_t(old)].FileName : AFileName;
+  QCollatorSortKey key = SortKey(AEntry);
+  const QString text = EntryText(AEntry);
+  // The place of the entry among the others: the first entry that sorts after it.
+  auto before = [&](size_t i) {
+    const int c = index.Keys[i].compare(key);
+    return c != 0 ? c < 0 : EntryText(list[i]) < text;
+  };
+  // Searched among the other entries: the entry's own old place says nothing about its new one.
+  auto other = [&](size_t i) { return old >= 0 && i >= size_t(old) ? i + 1 : i; };
+  size_t lo = 0, hi = list.size() - (old >= 0 ? 1 : 0);
+  while (lo < hi) {
+    const size_t mid = (lo + hi) / 2;
+    if (before(other(mid)))
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  int target;
+  if (old < 0) {
+    target = int(lo);
+    list.insert(list.begin() + lo, std::move(AEntry));
+    index.Keys.insert(index.Keys.begin() + qsizetype(lo), std::move(key));
+    if (selected >= target)
+      ++selected;
+    index.PathsValid = false;
+  } else {
+    target = int(lo);
+    if (target < old) {
+      std::rotate(list.begin() + target, list.begin() + old, list.begin() + old + 1);
+      std::rotate(index.Keys.begin() + target, index.Keys.begin() + old, index.Keys.begin() + old + 1);
+    } else if (target > old) {
+      std::rotate(list.begin() + old, list.begin() + old + 1, list.begin() + target + 1);
+      std::rotate(index.Keys.begin() + old, index.Keys.begin() + old + 1, index.Keys.begin() + target + 1);
+    }
+    list[size_t(target)] = std::move(AEntry);
+    index.Keys[size_t(target)] = std::move(key);
+    if (target != old) {
+      index.PathsValid = false;
+      if (selected == old)
+        selected = target;
+      else if (old < selected && selected <= target)
+        --selected;
+      else if (target <= selected && selected < old)
+        ++selected;
+    } else if (selected == old) {
+      selected = target;
+    }
+  }
+  if (ADataType == TDataIO_Type::diotAgent) {
+    FAgentGUIDsValid = false;
     return;
   }
-  case TDataIO_Type::diotTaxPayer: {
-    const QString selected = GetFileName(ADataType, FTaxPayerIndex);
-    FTaxPayerList = BuildList(ADataType);
-    ReportBadFiles();
-    SetTaxPayerIndex(FindPath(FTaxPayerList, selected));
+  // The selection is read again: the saved record from the text just written to its file, any
+  // other from its own file.
+  if (selected == target && old >= 0) {
+    if (ADataType == TDataIO_Type::diotBusiness) {
+      std::unique_ptr<TJson_Business> record = TJson_Business::FromJsonString(AJson);
+      FBusiness = std::move(record);
+    } else {
+      std::unique_ptr<TJson_TaxPayer> record = TJson_TaxPayer::FromJsonString(AJson);
+      FTaxPayer = std::move(record);
+    }
     return;
   }
+  if (ADataType == TDataIO_Type::diotBusiness)
+    SetBusinessIndex(selected);
+  else
+    SetTaxPayerIndex(selected);
+}
+
+void TDataIO::Removed(TDataIO_Type ADataType, const QString &AFileName) {
+  const int at = FindPath(ADataType, AFileName);
+  if (at < 0)
+    return;
+  TDataIO_List &list = MutableList(ADataType);
+  TListIndex &index = Index(ADataType);
+  int &selected = SelectedIndex(ADataType);
+  const QString path = list[size_t(at)].FileName;
+  // A file the Trash did not take is still listed, as the folder still holds it.
+  if (QFileInfo(path).exists() || QFileInfo(path).isSymLink()) {
+    TDataIO_Entry entry;
+    if (ReadEntry(ADataType, path, entry)) {
+      ReportBadFiles();
+      if (ADataType != TDataIO_Type::diotAgent)
+        ADataType == TDataIO_Type::diotBusiness ? SetBusinessIndex(selected) : SetTaxPayerIndex(selected);
+      return;
+    }
+    ReportBadFiles();
   }
+  list.erase(list.begin() + at);
+  index.Keys.erase(index.Keys.begin() + at);
+  index.PathsValid = false;
+  if (ADataType == TDataIO_Type::diotAgent) {
+    FAgentGUIDsValid = false;
+    return;
+  }
+  const int keep = selected == at ? -1 : selected > at ? selected - 1 : selected;
+  if (ADataType == TDataIO_Type::diotBusiness)
+    SetBusinessIndex(keep);
+  else
+    SetTaxPayerIndex(keep);
 }
 
 void TDataIO::MoveToTrash(const QString &AFileName) {
@@ -287,11 +526,12 @@ QString TDataIO::GetFileName(const QString &AExtension) const {
 }
 
 int TDataIO::EntityIndex(TDataIO_Type ADataType, const QString &AFileName) const {
-  return FindPath(List(ADataType), AFileName);
+  return FindPath(ADataType, AFileName);
 }
 
 QStringList TDataIO::EntityNames(TDataIO_Type ADataType) const {
   QStringList names;
+  names.reserve(qsizetype(List(ADataType).size()));
   for (const TDataIO_Entry &e : List(ADataType))
     names << e.Name;
   return names;
@@ -315,25 +555,31 @@ void TDataIO::AgentAdd(bool AActive, bool AEnrolledIT, bool AEnrolledVAT, const 
 
 void TDataIO::AgentDelete(const QString &AFileName) {
   MoveToTrash(AFileName);
-  Rebuild(TDataIO_Type::diotAgent);
+  Removed(TDataIO_Type::diotAgent, AFileName);
 }
 
 QString TDataIO::AgentGUID(int AAgentIndex) {
   const QString path = GetFileName(TDataIO_Type::diotAgent, AAgentIndex);
   if (path.isEmpty())
     return QString();
-  return RequireRecord<TJson_Agent>(path)->GUID();
+  const TDataIO_Entry &entry = FAgentList[size_t(AAgentIndex)];
+  // A file without a GUID reads with a new one each time.
+  return entry.HasGUID ? entry.GUID : NewGUIDString();
 }
 
 std::unique_ptr<TJson_Agent> TDataIO::AgentLoad(const QString &AFileName) { return LoadRecord<TJson_Agent>(AFileName); }
 
 void TDataIO::AgentSave(const TJson_Agent &AAgent, const QString &AFileName) {
-  WriteEntityFile(AFileName, AAgent.ToJsonString());
-  Rebuild(TDataIO_Type::diotAgent);
+  const QString json = AAgent.ToJsonString();
+  WriteEntityFile(AFileName, json);
+  Saved(TDataIO_Type::diotAgent, AFileName, EntryOf(AAgent), json, -1);
 }
 
 QString TDataIO::AgentScope(const QString &AFileName) {
-  return RequireRecord<TJson_Agent>(AFileName)->EnrolledIT() ? ScopeIT : ScopeVAT;
+  const int index = FindPath(TDataIO_Type::diotAgent, AFileName);
+  const bool enrolledIT =
+      index >= 0 ? FAgentList[size_t(index)].EnrolledIT : RequireRecord<TJson_Agent>(AFileName)->EnrolledIT();
+  return enrolledIT ? ScopeIT : ScopeVAT;
 }
 
 QString TDataIO::AgentScreenName(const QString &AAgentGUID) {
@@ -347,23 +593,15 @@ int TDataIO::AgentState(const QString &AAgentGUID, int &AAgentIndex) {
   AAgentIndex = -1;
   if (AAgentGUID.isEmpty())
     return 0;
-  for (size_t i = 0; i < FAgentList.size(); ++i) {
-    // An agent file without "gUID" reads with a new GUID each time, which matches nothing; an
-    // empty one never equals the non-empty GUID asked for.
-    const std::optional<QString> guid = EntityMemberText(FAgentList[i].FileName, u"gUID");
-    if (guid && *guid == AAgentGUID) {
-      AAgentIndex = int(i);
-      return 1;
-    }
-  }
-  return -1;
+  AAgentIndex = AgentByGUID(AAgentGUID);
+  return AAgentIndex >= 0 ? 1 : -1;
 }
 
 QString TDataIO::AgentVrn(const QString &AAgentGUID) {
   int index = -1;
   if (AgentState(AAgentGUID, index) != 1)
     return QString();
-  return RequireRecord<TJson_Agent>(FAgentList[size_t(index)].FileName)->Vrn();
+  return FAgentList[size_t(index)].TaxNumber;
 }
 
 // Businesses
@@ -401,7 +639,7 @@ QString TDataIO::BusinessAddress() const {
 
 void TDataIO::BusinessDelete(const QString &AFileName) {
   MoveToTrash(AFileName);
-  Rebuild(TDataIO_Type::diotBusiness);
+  Removed(TDataIO_Type::diotBusiness, AFileName);
 }
 
 std::unique_ptr<TJson_Business> TDataIO::BusinessLoad(const QString &AFileName) {
@@ -415,14 +653,18 @@ QString TDataIO::BusinessNameVrn() const {
 }
 
 void TDataIO::BusinessSave(const TJson_Business &ABusiness, const QString &AFileName) {
-  WriteEntityFile(AFileName, ABusiness.ToJsonString());
-  Rebuild(TDataIO_Type::diotBusiness);
+  const QString json = ABusiness.ToJsonString();
+  WriteEntityFile(AFileName, json);
+  Saved(TDataIO_Type::diotBusiness, AFileName, EntryOf(ABusiness), json, -1);
 }
 
 void TDataIO::BusinessSave() {
   if (!FBusiness)
     throw EVornalkError(QStringLiteral("No business is selected."));
-  BusinessSave(*FBusiness, GetFileName(TDataIO_Type::diotBusiness, FBusinessIndex));
+  const QString fileName = GetFileName(TDataIO_Type::diotBusiness, FBusinessIndex);
+  const QString json = FBusiness->ToJsonString();
+  WriteEntityFile(fileName, json);
+  Saved(TDataIO_Type::diotBusiness, fileName, EntryOf(*FBusiness), json, FBusinessIndex);
 }
 
 bool TDataIO::BusinessSubmissionReceipt(const QString &APeriodKey, QString &AChargeRefNumber,
@@ -462,7 +704,7 @@ void TDataIO::TaxPayerAdd(bool AActive, const QString &AAddress, const QString &
 
 void TDataIO::TaxPayerDelete(const QString &AFileName) {
   MoveToTrash(AFileName);
-  Rebuild(TDataIO_Type::diotTaxPayer);
+  Removed(TDataIO_Type::diotTaxPayer, AFileName);
 }
 
 std::unique_ptr<TJson_TaxPayer> TDataIO::TaxPayerLoad(const QString &AFileName) {
@@ -470,19 +712,26 @@ std::unique_ptr<TJson_TaxPayer> TDataIO::TaxPayerLoad(const QString &AFileName) 
 }
 
 void TDataIO::TaxPayerSave(const TJson_TaxPayer &ATaxPayer, const QString &AFileName) {
-  WriteEntityFile(AFileName, ATaxPayer.ToJsonString());
-  Rebuild(TDataIO_Type::diotTaxPayer);
+  const QString json = ATaxPayer.ToJsonString();
+  WriteEntityFile(AFileName, json);
+  Saved(TDataIO_Type::diotTaxPayer, AFileName, EntryOf(ATaxPayer), json, -1);
 }
 
 void TDataIO::TaxPayerSave() {
   if (!FTaxPayer)
     throw EVornalkError(QStringLiteral("No taxpayer is selected."));
-  TaxPayerSave(*FTaxPayer, GetFileName(TDataIO_Type::diotTaxPayer, FTaxPayerIndex));
+  const QString fileName = GetFileName(TDataIO_Type::diotTaxPayer, FTaxPayerIndex);
+  const QString json = FTaxPayer->ToJsonString();
+  WriteEntityFile(fileName, json);
+  Saved(TDataIO_Type::diotTaxPayer, fileName, EntryOf(*FTaxPayer), json, FTaxPayerIndex);
 }
 
 // Tokens and scopes
 
 QString TDataIO::GetAgentGUID(TMTD_Type AMTDType, const QString &AFileName) {
+  const TDataIO_Type type = AMTDType == TMTD_Type::mtdVAT ? TDataIO_Type::diotBusiness : TDataIO_Type::diotTaxPayer;
+  if (const int index = FindPath(type, AFileName); index >= 0)
+    return List(type)[size_t(index)].AgentGUID;
   if (AMTDType == TMTD_Type::mtdVAT)
     return RequireRecord<TJson_Business>(AFileName)->AgentGUID();
   return RequireRecord<TJson_TaxPayer>(AFileName)->AgentGUID();
@@ -511,11 +760,11 @@ QString TDataIO::OAuthScope(TDataIO_Type ADataType, const QString &AFileName) {
   case TDataIO_Type::diotAgent:
     return AgentScope(AFileName);
   case TDataIO_Type::diotBusiness:
-    return OAuthScope(RequireRecord<TJson_Business>(AFileName)->AgentGUID(), ScopeVAT);
+    return OAuthScope(GetAgentGUID(TMTD_Type::mtdVAT, AFileName), ScopeVAT);
   case TDataIO_Type::diotTaxPayer:
     break;
   }
-  return OAuthScope(RequireRecord<TJson_TaxPayer>(AFileName)->AgentGUID(), ScopeIT);
+  return OAuthScope(GetAgentGUID(TMTD_Type::mtdIT, AFileName), ScopeIT);
 }
 
 QString TDataIO::OAuthToken(TMTD_Type AMTDType, TDataIO_Token AToken) {
@@ -535,8 +784,16 @@ QString TDataIO::OAuthToken(TMTD_Type AMTDType, TDataIO_Token AToken) {
   }
   int index = -1;
   if (AgentState(agentGUID, index) == 1) {
-    std::unique_ptr<TJson_Agent> agent = RequireRecord<TJson_Agent>(FAgentList[size_t(index)].FileName);
-    return AToken == TDataIO_Token::diotAccess ? agent->AccessToken() : agent->RefreshToken();
+    // The agent's token is read from its file at each call: only that member, as the record would read it.
+    const QString &fileName = FAgentList[size_t(index)].FileName;
+    const char *const names[] = {AToken == TDataIO_Token::diotAccess ? "accessToken" : "refreshToken"};
+    const QByteArray bytes = ReadEntityFileBytes(fileName);
+    const std::optional<std::vector<TJsonMemberValue>> values =
+        bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), names, 1)
+                                         : JsonObjectMembers(EntityFileText(bytes), names, 1);
+    if (!values)
+      RaiseNoRecord(fileName);
+    return (*values)[0].Text;
   }
   return AToken == TDataIO_Token::diotAccess ? access : refresh;
 }

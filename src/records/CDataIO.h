@@ -9,17 +9,28 @@
 #include "records/CShared_Types.h"
 
 #include <QByteArray>
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
 #include <vector>
 
-// One entity file: the record's name as the lists show it, and the file's full path, which is the
-// record's identity.
+// One entity file: the record's name as the lists show it, the file's full path, which is the
+// record's identity, and what the pages show of the record, kept from the one read of the file
+// when the folder was listed (or from the record when the store saved it).
 struct TDataIO_Entry {
   QString Name;
   QString FileName;
+  QString TaxNumber;     // Vrn of an agent or a business, Nin of a taxpayer
+  QString AgentGUID;     // the agent link of a business or taxpayer
+  QString GUID;          // an agent's own GUID, when its file holds one
+  bool HasGUID = false;  // an agent file without one reads with a new GUID each time
+  bool Active = false;
+  bool EnrolledIT = false;
+  bool EnrolledVAT = false;
 };
 using TDataIO_List = std::vector<TDataIO_Entry>;
 
@@ -134,10 +145,32 @@ public:
                          const QString &AFileName);
 
 private:
-  TDataIO_List BuildList(TDataIO_Type ADataType);
+  // What the store keeps beside each list: the sort key of every entry (in list order) and an
+  // index of the entries by path, made again when it is next needed after the order changed.
+  struct TListIndex {
+    std::vector<QCollatorSortKey> Keys;
+    QHash<QString, int> Paths;
+    bool PathsValid = false;
+  };
+  TDataIO_List &MutableList(TDataIO_Type ADataType);
+  TListIndex &Index(TDataIO_Type ADataType) const;
+  int &SelectedIndex(TDataIO_Type ADataType);
+  int FindPath(TDataIO_Type ADataType, const QString &AFileName) const;
+  QCollatorSortKey SortKey(const TDataIO_Entry &AEntry) const;
+  void BuildList(TDataIO_Type ADataType);
   void ReportBadFiles();
-  void Rebuild(TDataIO_Type ADataType);
+  // A record file was written: its entry takes the record's new values and moves to its place in
+  // the sorted order, and the selection of that kind is read again (the saved record itself from
+  // the text just written). Nothing else in the folder is read.
+  void Saved(TDataIO_Type ADataType, const QString &AFileName, TDataIO_Entry AEntry, const QString &AJson, int AOld);
+  // A record file was moved away: its entry goes, unless the file is still there.
+  void Removed(TDataIO_Type ADataType, const QString &AFileName);
+  // Reads one entity file as the listing does; false (and the file kept to be named) when it
+  // cannot be read or holds no record.
+  bool ReadEntry(TDataIO_Type ADataType, const QString &AFileName, TDataIO_Entry &AEntry);
   void MoveToTrash(const QString &AFileName);
+  // The first agent entry with that GUID (letter case counts); -1 for none.
+  int AgentByGUID(const QString &AAgentGUID) const;
 
   // Declared in this order; destroyed in the reverse one.
   TDataIO_List FAgentList;
@@ -147,6 +180,12 @@ private:
   std::unique_ptr<TJson_TaxPayer> FTaxPayer;
   int FTaxPayerIndex = -1;
   TDataIO_List FTaxPayerList;
+
+  mutable TListIndex FAgentIndex, FBusinessListIndex, FTaxPayerListIndex;
+  // Agents by GUID, made again when it is next needed after the agent list changed.
+  mutable QHash<QString, int> FAgentGUIDs;
+  mutable bool FAgentGUIDsValid = false;
+  QCollator FCollator;
 
   // Files already named in a warning, and those found since the last one.
   QSet<QString> FReported;

@@ -248,30 +248,37 @@ private:
   QString FKey;
 };
 
-// Follows the events without building anything, keeping the text of one member of the root
-// object: the last member of that name whose value is a string, a number or a Boolean.
+// Follows the events without building anything, keeping what a record would take from some
+// members of the root object: for each name, the text of the last member of that name whose value
+// is a string, a number or a Boolean, and the last Boolean.
 class TJsonMemberScanner : public TJsonSaxBase {
 public:
-  explicit TJsonMemberScanner(QStringView AName) : FName(AName) {}
+  TJsonMemberScanner(const char *const *ANames, int ACount) : FValues(size_t(ACount)), FNames(ANames) {}
 
   bool FRootIsObject = false;
   bool FRootIsNull = false;
-  QString FValue;
+  std::vector<TJsonMemberValue> FValues;
 
   bool null() {
     if (FDepth == 0)
       FRootIsNull = true;
-    FWanted = false;
+    FWanted = -1;
     return true;
   }
-  bool boolean(bool AValue) { return Scalar(AValue ? QStringLiteral("true") : QStringLiteral("false")); }
-  bool number_integer(json::number_integer_t AValue) { return FWanted ? Scalar(IntegerText(AValue)) : true; }
-  bool number_unsigned(json::number_unsigned_t AValue) { return FWanted ? Scalar(UnsignedText(AValue)) : true; }
+  bool boolean(bool AValue) {
+    if (FWanted >= 0) {
+      FValues[size_t(FWanted)].HasBoolean = true;
+      FValues[size_t(FWanted)].Boolean = AValue;
+    }
+    return Scalar(AValue ? QStringLiteral("true") : QStringLiteral("false"));
+  }
+  bool number_integer(json::number_integer_t AValue) { return FWanted >= 0 ? Scalar(IntegerText(AValue)) : true; }
+  bool number_unsigned(json::number_unsigned_t AValue) { return FWanted >= 0 ? Scalar(UnsignedText(AValue)) : true; }
   bool number_float(json::number_float_t, const std::string &AText) {
-    return FWanted ? Scalar(FloatText(AText)) : true;
+    return FWanted >= 0 ? Scalar(FloatText(AText)) : true;
   }
   bool string(std::string &AValue) {
-    return FWanted ? Scalar(QString::fromUtf8(AValue.data(), qsizetype(AValue.size()))) : true;
+    return FWanted >= 0 ? Scalar(QString::fromUtf8(AValue.data(), qsizetype(AValue.size()))) : true;
   }
   bool start_object(std::size_t) {
     if (FDepth == 0)
@@ -280,8 +287,12 @@ public:
   }
   bool key(std::string &AName) {
     if (FDepth == 1) {
-      const QString name = QString::fromUtf8(AName.data(), qsizetype(AName.size()));
-      FWanted = JsonSameName(name, FName);
+      // The wanted names are ASCII: a name with other characters never equals one, so the bytes
+      // are compared as they are, the letters A to Z in any case.
+      FWanted = -1;
+      for (size_t i = 0; i < FValues.size() && FWanted < 0; ++i)
+        if (SameAsciiName(AName, FNames[i]))
+          FWanted = int(i);
     }
     return true;
   }
@@ -290,14 +301,31 @@ public:
   bool end_array() { return Close(); }
 
 private:
+  static bool SameAsciiName(const std::string &AName, const char *AWanted) {
+    size_t i = 0;
+    for (; i < AName.size(); ++i) {
+      char a = AName[i], b = AWanted[i];
+      if (b == 0)
+        return false;
+      if (a >= 'a' && a <= 'z')
+        a = char(a - 32);
+      if (b >= 'a' && b <= 'z')
+        b = char(b - 32);
+      if (a != b)
+        return false;
+    }
+    return AWanted[i] == 0;
+  }
   bool Scalar(const QString &AText) {
-    if (FWanted)
-      FValue = AText;
-    FWanted = false;
+    if (FWanted >= 0) {
+      FValues[size_t(FWanted)].HasText = true;
+      FValues[size_t(FWanted)].Text = AText;
+    }
+    FWanted = -1;
     return true;
   }
   bool Open() {
-    FWanted = false;
+    FWanted = -1;
     return ++FDepth <= MaxJsonDepth;
   }
   bool Close() {
@@ -305,10 +333,26 @@ private:
     return true;
   }
 
-  QStringView FName;
+  const char *const *FNames;
   int FDepth = 0;
-  bool FWanted = false;
+  int FWanted = -1;
 };
+
+// Whether the bytes may hold the number -0: a "-0" where a value can start (after ":", ",", "[" or
+// blanks, or at the start). A "-0" inside a date such as "2024-05-07" cannot be that number,
+// and the parser then reads straight from memory.
+bool MayHoldNegativeZero(QByteArrayView AUtf8) {
+  for (qsizetype at = AUtf8.indexOf(QByteArrayView("-0")); at >= 0;
+       at = AUtf8.indexOf(QByteArrayView("-0"), at + 1)) {
+    if (at == 0)
+      return true;
+    const char before = AUtf8[at - 1];
+    if (before == ':' || before == ',' || before == '[' || before == ' ' || before == '\t' || before == '\n' ||
+        before == '\r')
+      return true;
+  }
+  return false;
+}
 
 // Runs the parser over UTF-8 bytes. The integer event carries no text, and only the source can
 // tell "-0" from "0": when the bytes hold "-0" the parser reads through an iterator that tells
@@ -319,7 +363,7 @@ template <typename THandler> bool RunJsonParser(QByteArrayView AUtf8, THandler &
   AHandler.FBegin = begin;
   AHandler.FRead = nullptr;
   try {
-    if (AUtf8.indexOf(QByteArrayView("-0")) < 0)
+    if (!MayHoldNegativeZero(AUtf8))
       return nlohmann::json::sax_parse(begin, end, &AHandler, nlohmann::json::input_format_t::json, true, false);
     const char *read = begin;
     AHandler.FRead = &read;
@@ -513,21 +557,45 @@ std::optional<TJsonValue> JsonObjectFromString(const QString &AText) {
   return std::nullopt;
 }
 
-std::optional<QString> JsonObjectMemberText(const QString &AText, QStringView AName) {
-  TJsonMemberScanner scanner(AName);
+std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(const QString &AText, const char *const *ANames,
+                                                               int ACount) {
+  TJsonMemberScanner scanner(ANames, ACount);
   const bool ok = RunJsonParser(AText.toUtf8(), scanner);
   if (ok && scanner.FRootIsObject)
-    return scanner.FValue;
+    return std::move(scanner.FValues);
   CheckNoObject(AText, ok && scanner.FRootIsNull);
   return std::nullopt;
 }
 
-std::optional<QString> JsonObjectMemberText(QByteArrayView AUtf8, QStringView AName) {
-  TJsonMemberScanner scanner(AName);
+std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(QByteArrayView AUtf8, const char *const *ANames,
+                                                               int ACount) {
+  TJsonMemberScanner scanner(ANames, ACount);
   if (RunJsonParser(AUtf8, scanner) && scanner.FRootIsObject)
-    return scanner.FValue;
+    return std::move(scanner.FValues);
   // No object, or bytes that are not valid UTF-8: decided on the decoded text, as a record would.
-  return JsonObjectMemberText(QString::fromUtf8(AUtf8), AName);
+  return JsonObjectMembers(QString::fromUtf8(AUtf8), ANames, ACount);
+}
+
+namespace {
+
+std::optional<QString> MemberText(std::optional<std::vector<TJsonMemberValue>> AValues) {
+  if (!AValues)
+    return std::nullopt;
+  return (*AValues)[0].Text;
+}
+
+} // namespace
+
+std::optional<QString> JsonObjectMemberText(const QString &AText, QStringView AName) {
+  const QByteArray name = AName.toLatin1();
+  const char *names[] = {name.constData()};
+  return MemberText(JsonObjectMembers(AText, names, 1));
+}
+
+std::optional<QString> JsonObjectMemberText(QByteArrayView AUtf8, QStringView AName) {
+  const QByteArray name = AName.toLatin1();
+  const char *names[] = {name.constData()};
+  return MemberText(JsonObjectMembers(AUtf8, names, 1));
 }
 
 QString JsonQuote(QStringView AText) {

@@ -108,6 +108,23 @@ std::optional<QString> JsonObjectMemberText(const QString &AText, QStringView AN
 // The same for UTF-8 bytes, which spares decoding them first; the result is that of the decoded text.
 std::optional<QString> JsonObjectMemberText(QByteArrayView AUtf8, QStringView AName);
 
+// What a record takes from one member name of an object (see JsonObjectMembers).
+struct TJsonMemberValue {
+  bool HasText = false; // a member of that name held a string, a number or a Boolean
+  QString Text;         // the last such member's text
+  bool HasBoolean = false;
+  bool Boolean = false; // the last member of that name holding a Boolean
+};
+// Several members of the object a text holds, read in one pass without building the tree, as a
+// record reading the text would set its fields from them. ANames are ASCII names, compared as
+// JsonSameName does; the result holds one value per name, in that order. No value and the error
+// as for JsonObjectFromString when the text holds no object.
+std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(const QString &AText, const char *const *ANames,
+                                                               int ACount);
+// The same for UTF-8 bytes, which spares decoding them first; the result is that of the decoded text.
+std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(QByteArrayView AUtf8, const char *const *ANames,
+                                                               int ACount);
+
 // AText as a JSON string literal, quotes included, with the escapes of the writer.
 QString JsonQuote(QStringView AText);
 

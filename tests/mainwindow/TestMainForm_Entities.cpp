@@ -18,6 +18,7 @@
 #include "records/CGlobal.h"
 #include "standins/HmrcStandin.h"
 #include "standins/HmrcStandin_IT.h"
+#include "support/FileOpenCounter.h"
 #include "support/ModalDriver.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
@@ -352,6 +353,51 @@ private slots:
     QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QString());
     QVERIFY(!businesses->HighlightSelectedRow());
     QVERIFY(!find("MCVAT_PeriodPanel")->isEnabled());
+  }
+
+  // Filling the pages at start-up reads each record file once, when the store lists the folder:
+  // the files opened grow with the records, not with businesses times agents.
+  void startUpOpensEachRecordFileOnce_data() {
+    QTest::addColumn<int>("agents");
+    QTest::addColumn<int>("businesses");
+    QTest::newRow("9 businesses, 3 agents") << 3 << 9;
+    QTest::newRow("60 businesses, 20 agents") << 20 << 60;
+  }
+  void startUpOpensEachRecordFileOnce() {
+    QFETCH(int, agents);
+    QFETCH(int, businesses);
+    DataFolder = FEnv->appDataPath();
+    QStringList guids;
+    {
+      TDataIO store;
+      for (int i = 0; i < agents; ++i) {
+        QString file;
+        store.AgentAdd(true, false, true, QString(), QStringLiteral("Agent %1").arg(i), QString(), QString(), file);
+        guids << store.AgentLoad(file)->GUID();
+      }
+      for (int i = 0; i < businesses; ++i) {
+        QString file;
+        // Two-thirds linked, the last agents' clients found last when agents are searched in order.
+        store.BusinessAdd(true, QString(), i % 3 == 0 ? QString() : guids[agents - 1 - i % agents], QString(),
+                          QStringLiteral("Business %1").arg(i), QString(), QStringLiteral("%1").arg(100000000 + i),
+                          file);
+      }
+      QString file;
+      store.TaxPayerAdd(true, QString(), guids.last(), QStringLiteral("Jane Doe"), QStringLiteral("AB123456C"),
+                        QString(), file);
+    }
+    DataFolder.clear();
+    FileOpenCounter opens(FEnv->appDataPath(), {".agent", ".business", ".taxpayer"});
+    start();
+    QCOMPARE(opens.Take(), agents + businesses + 1);
+    TGrid *grid = this->grid("MCVAT_CB_BusinessesGrid");
+    QCOMPARE(grid->RowCount() - 1, businesses);
+    for (int row = 1; row < grid->RowCount(); ++row) {
+      const int i = grid->Cells(1, row).toInt() - 100000000;
+      QCOMPARE(grid->Cells(2, row), i % 3 == 0 ? QStringLiteral("None") : QStringLiteral("Agent %1").arg(agents - 1 - i % agents));
+    }
+    QCOMPARE(this->grid("MCIT_CTP_TaxPayersGrid")->Cells(2, 1), QStringLiteral("Agent %1").arg(agents - 1));
+    QCOMPARE(this->grid("MCO_CA_AgentsGrid")->RowCount() - 1, agents);
   }
 
   void agentsLinkedToBusinessesAndTaxpayers() {

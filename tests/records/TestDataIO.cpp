@@ -3,6 +3,7 @@
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CUserInterface.h"
+#include "support/FileOpenCounter.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
@@ -365,21 +366,160 @@ private slots:
       QVERIFY2(FUI.messages[0].contains(InFolder(name)), qPrintable(name));
     QVERIFY(!FUI.messages[0].contains("Good.business"));
 
-    // Later rebuilds name only files that were not named before.
+    // Saving reads no other file, so nothing is named again, nor a file that came later.
     store.SetBusinessIndex(0);
     store.BusinessSave();
     QCOMPARE(FUI.messages.size(), 1);
     WriteRecord("Later.business", "{\"name\":\"Later\"");
     store.BusinessSave();
+    QCOMPARE(FUI.messages.size(), 1);
+    QCOMPARE(store.Business()->Name(), QStringLiteral("Good"));
+    // The next listing names what it cannot read, once.
+    TDataIO again;
     QCOMPARE(FUI.messages.size(), 2);
     QVERIFY(FUI.messages[1].contains(InFolder("Later.business")));
-    QVERIFY(!FUI.messages[1].contains("NotJson"));
-    QCOMPARE(store.Business()->Name(), QStringLiteral("Good"));
+    QVERIFY(FUI.messages[1].contains(InFolder("NotJson.business")));
+    QVERIFY(!FUI.messages[1].contains(InFolder("Good.business")));
 
     // Reading one of them on purpose raises.
     QVERIFY_THROWS_EXCEPTION(EConvertError, store.BusinessLoad(InFolder("NotJson.business")));
     QVERIFY_THROWS_EXCEPTION(EVornalkError, store.AgentLoad(InFolder("Gone.agent")));
     QVERIFY(!store.BusinessLoad(InFolder("Empty.business")));
+  }
+
+  // The store reads each file once when it lists the folder and keeps what the pages show; an
+  // agent is found by its GUID without reading agent files, and saving reads no file at all.
+  void readsEachFileOnceAndKeepsWhatItRead() {
+    QStringList guids;
+    for (int i = 0; i < 4; ++i) {
+      TJson_Agent agent;
+      agent.SetName(QStringLiteral("Agent %1").arg(i));
+      agent.SetVrn(QStringLiteral("90000000%1").arg(i));
+      agent.SetEnrolledIT(i == 3);
+      agent.SetActive(i % 2 == 0);
+      agent.SetAccessToken(QStringLiteral("access %1").arg(i));
+      WriteEntityFile(InFolder(QStringLiteral("A%1.agent").arg(i)), agent.ToJsonString());
+      guids << agent.GUID();
+    }
+    for (int i = 0; i < 12; ++i) {
+      TJson_Business business;
+      business.SetName(QStringLiteral("Business %1").arg(11 - i, 2, 10, QLatin1Char('0')));
+      business.SetVrn(QStringLiteral("1000000%1").arg(i, 2, 10, QLatin1Char('0')));
+      business.SetAgentGUID(i % 3 == 0 ? QString() : guids[i % 4]);
+      business.SetActive(i % 2 == 1);
+      WriteEntityFile(InFolder(QStringLiteral("B%1.business").arg(i, 2, 10, QLatin1Char('0'))),
+                      business.ToJsonString());
+    }
+    WriteRecord("T.taxpayer", "{\"Name\":\"Tax\",\"nin\":\"AB123456C\",\"active\":true,\"agentGUID\":\"" +
+                                  guids[3] + "\",\"name\":\"Payer\",\"active\":\"no\"}");
+
+    FileOpenCounter opens(Folder(), {".agent", ".business", ".taxpayer"});
+    TDataIO store;
+    QCOMPARE(opens.Take(), 17);
+    // What the pages show comes from the store, as the records read from their files would give it.
+    for (TDataIO_Type type : {TDataIO_Type::diotAgent, TDataIO_Type::diotBusiness, TDataIO_Type::diotTaxPayer})
+      for (const TDataIO_Entry &e : store.List(type)) {
+        if (type == TDataIO_Type::diotAgent) {
+          const std::unique_ptr<TJson_Agent> r = store.AgentLoad(e.FileName);
+          QCOMPARE((QVariantList{e.Name, e.TaxNumber, e.GUID, e.Active, e.EnrolledIT, e.EnrolledVAT}),
+                   (QVariantList{r->Name(), r->Vrn(), r->GUID(), r->Active(), r->EnrolledIT(), r->EnrolledVAT()}));
+        } else if (type == TDataIO_Type::diotBusiness) {
+          const std::unique_ptr<TJson_Business> r = store.BusinessLoad(e.FileName);
+          QCOMPARE((QVariantList{e.Name, e.TaxNumber, e.AgentGUID, e.Active}),
+                   (QVariantList{r->Name(), r->Vrn(), r->AgentGUID(), r->Active()}));
+        } else {
+          const std::unique_ptr<TJson_TaxPayer> r = store.TaxPayerLoad(e.FileName);
+          QCOMPARE((QVariantList{e.Name, e.TaxNumber, e.AgentGUID, e.Active}),
+                   (QVariantList{r->Name(), r->Nin(), r->AgentGUID(), r->Active()}));
+        }
+      }
+    opens.Take();
+
+    // Agent names, numbers and scopes through the links: no file is read.
+    for (const TDataIO_Entry &e : store.BusinessList()) {
+      const int linked = guids.indexOf(e.AgentGUID);
+      QCOMPARE(store.AgentScreenName(e.AgentGUID), linked < 0 ? QStringLiteral("None") : QStringLiteral("Agent %1").arg(linked));
+      QCOMPARE(store.AgentVrn(e.AgentGUID), linked < 0 ? QString() : QStringLiteral("90000000%1").arg(linked));
+      QCOMPARE(store.OAuthScope(TDataIO_Type::diotBusiness, e.FileName), linked == 3 ? ScopeIT : ScopeVAT);
+    }
+    QCOMPARE(store.EntityNames(TDataIO_Type::diotTaxPayer), QStringList{"Payer"});
+    QCOMPARE(store.AgentScreenName(store.TaxPayerList()[0].AgentGUID), QStringLiteral("Agent 3"));
+    QCOMPARE(opens.Take(), 0);
+
+    // Selecting reads that business; its tokens come from its agent's file, read once per token.
+    const int linked = store.EntityIndex(TDataIO_Type::diotBusiness, InFolder("B05.business"));
+    store.SetBusinessIndex(linked);
+    QCOMPARE(opens.Take(), 1);
+    QCOMPARE(store.OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess), QStringLiteral("access 1"));
+    QCOMPARE(opens.Take(), 1);
+
+    // Saving under a new name writes the file (through a temporary one) and moves its entry to its
+    // place; the saved business is the selected one, read back from what was written.
+    store.Business()->SetName(QStringLiteral("Business 99"));
+    store.Business()->SetVrn(QStringLiteral("555555555"));
+    store.BusinessSave();
+    QCOMPARE(opens.Take(), 0);
+    QCOMPARE(store.BusinessIndex(), 11);
+    QCOMPARE(store.BusinessList()[11].TaxNumber, QStringLiteral("555555555"));
+    QCOMPARE(store.Business()->Name(), QStringLiteral("Business 99"));
+    QCOMPARE(store.BusinessLoad(InFolder("B05.business"))->Vrn(), QStringLiteral("555555555"));
+    QCOMPARE(store.EntityIndex(TDataIO_Type::diotBusiness, InFolder("b05.BUSINESS")), 11);
+    opens.Take();
+
+    // Saving another business moves it before the selected one: the selection follows, read again.
+    std::unique_ptr<TJson_Business> other = store.BusinessLoad(InFolder("B11.business"));
+    other->SetName(QStringLiteral("Zulu"));
+    opens.Take();
+    store.BusinessSave(*other, InFolder("B11.business"));
+    QCOMPARE(opens.Take(), 1);
+    QCOMPARE(store.BusinessIndex(), 10);
+    QCOMPARE(store.Business()->Name(), QStringLiteral("Business 99"));
+    QCOMPARE(store.EntityNames(TDataIO_Type::diotBusiness).last(), QStringLiteral("Zulu"));
+    QCOMPARE(store.EntityIndex(TDataIO_Type::diotBusiness, InFolder("B11.business")), 11);
+
+    // The lists are those a new listing of the folder gives.
+    TDataIO fresh;
+    for (TDataIO_Type type : {TDataIO_Type::diotAgent, TDataIO_Type::diotBusiness, TDataIO_Type::diotTaxPayer}) {
+      QCOMPARE(FileNames(store.List(type)), FileNames(fresh.List(type)));
+      QCOMPARE(store.EntityNames(type), fresh.EntityNames(type));
+    }
+
+    // An agent renamed to sort first is still found by its GUID.
+    std::unique_ptr<TJson_Agent> agent = store.AgentLoad(InFolder("A2.agent"));
+    agent->SetName(QStringLiteral("Aardvark"));
+    store.AgentSave(*agent, InFolder("A2.agent"));
+    int index = -1;
+    QCOMPARE(store.AgentState(guids[2], index), 1);
+    QCOMPARE(index, 0);
+    QCOMPARE(store.AgentState(guids[1], index), 1);
+    QCOMPARE(store.AgentList()[size_t(index)].Name, QStringLiteral("Agent 1"));
+    QVERIFY(FUI.messages.isEmpty());
+  }
+
+  // Two agent files with one GUID: the first in list order acts for its clients. An agent file
+  // without a GUID, or a link to no agent, resolves to nothing.
+  void duplicateAndMissingAgentIds() {
+    WriteRecord("B.agent", "{\"name\":\"Bravo\",\"gUID\":\"{G}\",\"vrn\":\"2\"}");
+    WriteRecord("A.agent", "{\"name\":\"Alpha\",\"gUID\":\"{G}\",\"vrn\":\"1\"}");
+    WriteRecord("C.agent", "{\"name\":\"Charlie\",\"vrn\":\"3\"}");
+    WriteRecord("D.agent", "{\"name\":\"Delta\",\"gUID\":\"\"}");
+    TDataIO store;
+    int index = -1;
+    QCOMPARE(store.AgentState("{G}", index), 1);
+    QCOMPARE(index, 0);
+    QCOMPARE(store.AgentScreenName("{G}"), QStringLiteral("Alpha"));
+    QCOMPARE(store.AgentVrn("{G}"), QStringLiteral("1"));
+    QCOMPARE(store.AgentState("{g}", index), -1);
+    const QString charlie = store.AgentGUID(2);
+    QVERIFY(!charlie.isEmpty());
+    QVERIFY(store.AgentGUID(2) != charlie);
+    QCOMPARE(store.AgentState(charlie, index), -1);
+    QCOMPARE(store.AgentGUID(3), QString());
+    QCOMPARE(store.AgentScreenName("{missing}"), QStringLiteral("None"));
+    // Once the first is gone, the other acts.
+    store.AgentDelete(InFolder("A.agent"));
+    QCOMPARE(store.AgentScreenName("{G}"), QStringLiteral("Bravo"));
+    QVERIFY(FUI.messages.isEmpty());
   }
 
   void aMissingDataFolderFails() {
