@@ -768,34 +768,53 @@ QString TDataIO::OAuthScope(TDataIO_Type ADataType, const QString &AFileName) {
 }
 
 QString TDataIO::OAuthToken(TMTD_Type AMTDType, TDataIO_Token AToken) {
+  const std::pair<QString, QString> tokens = ReadTokens(AMTDType, AToken == TDataIO_Token::diotAccess, AToken != TDataIO_Token::diotAccess);
+  return AToken == TDataIO_Token::diotAccess ? tokens.first : tokens.second;
+}
+
+std::pair<QString, QString> TDataIO::OAuthTokens(TMTD_Type AMTDType) { return ReadTokens(AMTDType, true, true); }
+
+std::pair<QString, QString> TDataIO::ReadTokens(TMTD_Type AMTDType, bool AAccess, bool ARefresh) {
   QString agentGUID, access, refresh;
   if (AMTDType == TMTD_Type::mtdVAT) {
     if (!FBusiness)
-      return QString();
+      return {};
     agentGUID = FBusiness->AgentGUID();
     access = FBusiness->AccessToken();
     refresh = FBusiness->RefreshToken();
   } else {
     if (!FTaxPayer)
-      return QString();
+      return {};
     agentGUID = FTaxPayer->AgentGUID();
     access = FTaxPayer->AccessToken();
     refresh = FTaxPayer->RefreshToken();
   }
   int index = -1;
   if (AgentState(agentGUID, index) == 1) {
-    // The agent's token is read from its file at each call: only that member, as the record would read it.
+    // The agent's tokens are read from its file at each call: only the members asked for, as the record
+    // would read them.
     const QString &fileName = FAgentList[size_t(index)].FileName;
-    const char *const names[] = {AToken == TDataIO_Token::diotAccess ? "accessToken" : "refreshToken"};
+    const char *names[2];
+    int count = 0;
+    if (AAccess)
+      names[count++] = "accessToken";
+    if (ARefresh)
+      names[count++] = "refreshToken";
     const QByteArray bytes = ReadEntityFileBytes(fileName);
     const std::optional<std::vector<TJsonMemberValue>> values =
-        bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), names, 1)
-                                         : JsonObjectMembers(EntityFileText(bytes), names, 1);
+        bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), names, count)
+                                         : JsonObjectMembers(EntityFileText(bytes), names, count);
     if (!values)
       RaiseNoRecord(fileName);
-    return (*values)[0].Text;
+    std::pair<QString, QString> result;
+    int i = 0;
+    if (AAccess)
+      result.first = (*values)[size_t(i++)].Text;
+    if (ARefresh)
+      result.second = (*values)[size_t(i)].Text;
+    return result;
   }
-  return AToken == TDataIO_Token::diotAccess ? access : refresh;
+  return {access, refresh};
 }
 
 void TDataIO::OAuthTokensUpdate(TMTD_Type AMTDType, const QString &AAccessToken, const QString &ARefreshToken) {
