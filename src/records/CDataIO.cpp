@@ -312,6 +312,7 @@ void TDataIO::BuildList(TDataIO_Type ADataType) {
   const QString extension = Extension(ADataType);
 
   TDataIO_List found;
+  found.reserve(List(ADataType).size());
   // The folder is read as it stands, without asking for each file's details: only a name the
   // folder does not type (a link, or a file system that does not say) is looked up. Links that
   // lead nowhere are entity files that cannot be read and must be named; folders, pipes and
@@ -321,7 +322,16 @@ void TDataIO::BuildList(TDataIO_Type ADataType) {
   if (!dir)
     throw EVornalkError(QStringLiteral("The system cannot find the path specified: %1").arg(folder));
   const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+  const QByteArray asciiExtension = extension.toLatin1();
+  const bool extensionIsAscii = QtPrivate::isAscii(extension);
   while (const dirent *d = ::readdir(dir)) {
+    // Most names in the folder belong to the other kinds of record: a name all in ASCII is judged
+    // on its bytes, without decoding it; any other name is decoded and compared as text.
+    const QByteArrayView raw(d->d_name);
+    if (extensionIsAscii && QtPrivate::isAscii(QLatin1StringView(raw.data(), raw.size())) &&
+        !(raw.size() >= asciiExtension.size() &&
+          raw.sliced(raw.size() - asciiExtension.size()).compare(asciiExtension, Qt::CaseInsensitive) == 0))
+      continue;
     const QString name = QFile::decodeName(d->d_name);
     if (!name.endsWith(extension, Qt::CaseInsensitive))
       continue;
