@@ -17,8 +17,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <unistd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 TDataIO *DataIO = nullptr;
@@ -819,7 +819,8 @@ QString TDataIO::OAuthScope(TDataIO_Type ADataType, const QString &AFileName) {
 }
 
 QString TDataIO::OAuthToken(TMTD_Type AMTDType, TDataIO_Token AToken) {
-  const std::pair<QString, QString> tokens = ReadTokens(AMTDType, AToken == TDataIO_Token::diotAccess, AToken != TDataIO_Token::diotAccess);
+  const std::pair<QString, QString> tokens =
+      ReadTokens(AMTDType, AToken == TDataIO_Token::diotAccess, AToken != TDataIO_Token::diotAccess);
   return AToken == TDataIO_Token::diotAccess ? tokens.first : tokens.second;
 }
 
