@@ -159,8 +159,7 @@ TRatios Run(int ABusinesses, int AAgents) {
   const double tokens = Time(
       [&] {
         store->SetBusinessIndex(linked);
-        store->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess);
-        store->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh);
+        store->OAuthTokens(TMTD_Type::mtdVAT);
       },
       repeat);
   const double tokensFloor = Time([&] { ReadAll({businessFile, agentFile}); }, repeat);

@@ -213,6 +213,25 @@ void TGrid::AddRow(const QStringList &AColumns) {
   viewport()->update();
 }
 
+void TGrid::AddRows(const QList<QStringList> &ARows) {
+  if (ARows.isEmpty())
+    return;
+  // Growing the table one row at a time makes the view and its headers redo their bookkeeping at
+  // every row; a long list is added in one step.
+  const int first = FEmpty ? 0 : rowCount();
+  setRowCount(first + int(ARows.size()));
+  FActionsEnabled.insert(FActionsEnabled.size(), ARows.size(), quint8(0xFF));
+  FEmpty = false;
+  FPopupCopyAll->setVisible(RowCount() > 2);
+  const int columns = columnCount();
+  for (qsizetype i = 0; i < ARows.size(); ++i) {
+    const QStringList &row = ARows[i];
+    for (int c = 0; c < columns; ++c)
+      setItem(first + int(i), c, new QTableWidgetItem(c < row.size() ? row[c] : QString()));
+  }
+  viewport()->update();
+}
+
 void TGrid::Clear() {
   FActionsEnabled.clear();
   FEmpty = true;

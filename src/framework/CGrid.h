@@ -48,6 +48,8 @@ public:
                   TGrid_ActionClickedEvent AActionClicked, TGrid_GetCellBackgroundColorEvent AGetCellBackgroundColor);
   // Appends a data row (the first one after Clear fills the blank row 1), all actions enabled.
   void AddRow(const QStringList &AColumns);
+  // The same as AddRow for each row in turn, with the grid grown once.
+  void AddRows(const QList<QStringList> &ARows);
   // Back to the header and one blank row; the hovered action is forgotten.
   void Clear();
   // The copy columns of grid row ARow joined by ",".

@@ -193,8 +193,11 @@ void TMainForm::FillBusinesses(const QString &AFileName) {
   TDrawingGuard drawing(grid);
   grid->Clear();
   // The store keeps what it read of each record when it listed the folder: no file is read here.
+  QList<QStringList> rows;
+  rows.reserve(qsizetype(DataIO->BusinessList().size()));
   for (const TDataIO_Entry &entry : DataIO->BusinessList())
-    grid->AddRow({entry.Name, entry.TaxNumber, DataIO->AgentScreenName(entry.AgentGUID), YesNoText(entry.Active)});
+    rows.append({entry.Name, entry.TaxNumber, DataIO->AgentScreenName(entry.AgentGUID), YesNoText(entry.Active)});
+  grid->AddRows(rows);
   if (!DataIO->BusinessList().empty() && !AFileName.isEmpty())
     grid->SetRow(DataIO->EntityIndex(TDataIO_Type::diotBusiness, AFileName) + 1);
 }
@@ -208,8 +211,11 @@ void TMainForm::FillTaxPayers(const QString &AFileName) {
   TGrid *grid = EntityGrid(TDataIO_Type::diotTaxPayer);
   TDrawingGuard drawing(grid);
   grid->Clear();
+  QList<QStringList> rows;
+  rows.reserve(qsizetype(DataIO->TaxPayerList().size()));
   for (const TDataIO_Entry &entry : DataIO->TaxPayerList())
-    grid->AddRow({entry.Name, entry.TaxNumber, DataIO->AgentScreenName(entry.AgentGUID), YesNoText(entry.Active)});
+    rows.append({entry.Name, entry.TaxNumber, DataIO->AgentScreenName(entry.AgentGUID), YesNoText(entry.Active)});
+  grid->AddRows(rows);
   if (!DataIO->TaxPayerList().empty() && !AFileName.isEmpty())
     grid->SetRow(DataIO->EntityIndex(TDataIO_Type::diotTaxPayer, AFileName) + 1);
 }
@@ -220,9 +226,12 @@ void TMainForm::FillAgentsGrid(const QString &AFileName) {
   TGrid *grid = EntityGrid(TDataIO_Type::diotAgent);
   TDrawingGuard drawing(grid);
   grid->Clear();
+  QList<QStringList> rows;
+  rows.reserve(qsizetype(DataIO->AgentList().size()));
   for (const TDataIO_Entry &entry : DataIO->AgentList())
-    grid->AddRow({entry.Name, entry.TaxNumber, YesNoText(entry.EnrolledIT), YesNoText(entry.EnrolledVAT),
-                  YesNoText(entry.Active)});
+    rows.append({entry.Name, entry.TaxNumber, YesNoText(entry.EnrolledIT), YesNoText(entry.EnrolledVAT),
+                 YesNoText(entry.Active)});
+  grid->AddRows(rows);
   if (!DataIO->AgentList().empty() && !AFileName.isEmpty())
     grid->SetRow(DataIO->EntityIndex(TDataIO_Type::diotAgent, AFileName) + 1);
 }

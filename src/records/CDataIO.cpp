@@ -13,8 +13,12 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 TDataIO *DataIO = nullptr;
@@ -92,15 +96,52 @@ QString EntityFileText(const QByteArray &ABytes) {
 namespace {
 
 QByteArray ReadEntityFileBytes(const QString &AFileName) {
-  QFile file(AFileName);
-  QString error;
-  if (!OpenRegularFile(file, error))
-    throw EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, error));
-  if (file.size() > MaxEntityFileSize)
+  // Read with the system's calls: the store reads every file of the folder when it lists it, and a
+  // QFile around the handle costs more calls to the system than the read itself. Opened without
+  // waiting, so that a pipe without a writer cannot hold the program; what is not a regular file is
+  // refused before anything is read.
+  const auto cannotOpen = [&](const QString &AReason) {
+    return EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, AReason));
+  };
+  const QByteArray path = QFile::encodeName(AFileName);
+  int fd;
+  do
+    fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0)
+    throw cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0)
+    throw cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
+  if (!S_ISREG(info.st_mode))
+    throw cannotOpen(QStringLiteral("Not a regular file"));
+  ::fcntl(fd, F_SETFL, 0);
+  if (info.st_size > MaxEntityFileSize)
     throw EVornalkError(QStringLiteral("The data file %1 is too large.").arg(AFileName));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw EVornalkError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, file.errorString()));
+  // Read to the end, whatever the size said: the file may have grown since.
+  QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
+  qsizetype length = 0;
+  for (;;) {
+    if (length == bytes.size()) {
+      if (length > MaxEntityFileSize)
+        break;
+      bytes.resize(length * 2 + 4096);
+    }
+    const ssize_t got = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
+    if (got < 0) {
+      if (errno == EINTR)
+        continue;
+      throw EVornalkError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, qt_error_string(errno)));
+    }
+    if (got == 0)
+      break;
+    length += got;
+  }
+  bytes.truncate(length);
   if (bytes.size() > MaxEntityFileSize)
     throw EVornalkError(QStringLiteral("The data file %1 is too large.").arg(AFileName));
   return bytes;
@@ -271,6 +312,7 @@ void TDataIO::BuildList(TDataIO_Type ADataType) {
   const QString extension = Extension(ADataType);
 
   TDataIO_List found;
+  found.reserve(List(ADataType).size());
   // The folder is read as it stands, without asking for each file's details: only a name the
   // folder does not type (a link, or a file system that does not say) is looked up. Links that
   // lead nowhere are entity files that cannot be read and must be named; folders, pipes and
@@ -280,7 +322,16 @@ void TDataIO::BuildList(TDataIO_Type ADataType) {
   if (!dir)
     throw EVornalkError(QStringLiteral("The system cannot find the path specified: %1").arg(folder));
   const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
+  const QByteArray asciiExtension = extension.toLatin1();
+  const bool extensionIsAscii = QtPrivate::isAscii(extension);
   while (const dirent *d = ::readdir(dir)) {
+    // Most names in the folder belong to the other kinds of record: a name all in ASCII is judged
+    // on its bytes, without decoding it; any other name is decoded and compared as text.
+    const QByteArrayView raw(d->d_name);
+    if (extensionIsAscii && QtPrivate::isAscii(QLatin1StringView(raw.data(), raw.size())) &&
+        !(raw.size() >= asciiExtension.size() &&
+          raw.sliced(raw.size() - asciiExtension.size()).compare(asciiExtension, Qt::CaseInsensitive) == 0))
+      continue;
     const QString name = QFile::decodeName(d->d_name);
     if (!name.endsWith(extension, Qt::CaseInsensitive))
       continue;
@@ -768,34 +819,54 @@ QString TDataIO::OAuthScope(TDataIO_Type ADataType, const QString &AFileName) {
 }
 
 QString TDataIO::OAuthToken(TMTD_Type AMTDType, TDataIO_Token AToken) {
+  const std::pair<QString, QString> tokens =
+      ReadTokens(AMTDType, AToken == TDataIO_Token::diotAccess, AToken != TDataIO_Token::diotAccess);
+  return AToken == TDataIO_Token::diotAccess ? tokens.first : tokens.second;
+}
+
+std::pair<QString, QString> TDataIO::OAuthTokens(TMTD_Type AMTDType) { return ReadTokens(AMTDType, true, true); }
+
+std::pair<QString, QString> TDataIO::ReadTokens(TMTD_Type AMTDType, bool AAccess, bool ARefresh) {
   QString agentGUID, access, refresh;
   if (AMTDType == TMTD_Type::mtdVAT) {
     if (!FBusiness)
-      return QString();
+      return {};
     agentGUID = FBusiness->AgentGUID();
     access = FBusiness->AccessToken();
     refresh = FBusiness->RefreshToken();
   } else {
     if (!FTaxPayer)
-      return QString();
+      return {};
     agentGUID = FTaxPayer->AgentGUID();
     access = FTaxPayer->AccessToken();
     refresh = FTaxPayer->RefreshToken();
   }
   int index = -1;
   if (AgentState(agentGUID, index) == 1) {
-    // The agent's token is read from its file at each call: only that member, as the record would read it.
+    // The agent's tokens are read from its file at each call: only the members asked for, as the record
+    // would read them.
     const QString &fileName = FAgentList[size_t(index)].FileName;
-    const char *const names[] = {AToken == TDataIO_Token::diotAccess ? "accessToken" : "refreshToken"};
+    const char *names[2];
+    int count = 0;
+    if (AAccess)
+      names[count++] = "accessToken";
+    if (ARefresh)
+      names[count++] = "refreshToken";
     const QByteArray bytes = ReadEntityFileBytes(fileName);
     const std::optional<std::vector<TJsonMemberValue>> values =
-        bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), names, 1)
-                                         : JsonObjectMembers(EntityFileText(bytes), names, 1);
+        bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), names, count)
+                                         : JsonObjectMembers(EntityFileText(bytes), names, count);
     if (!values)
       RaiseNoRecord(fileName);
-    return (*values)[0].Text;
+    std::pair<QString, QString> result;
+    int i = 0;
+    if (AAccess)
+      result.first = (*values)[size_t(i++)].Text;
+    if (ARefresh)
+      result.second = (*values)[size_t(i)].Text;
+    return result;
   }
-  return AToken == TDataIO_Token::diotAccess ? access : refresh;
+  return {access, refresh};
 }
 
 void TDataIO::OAuthTokensUpdate(TMTD_Type AMTDType, const QString &AAccessToken, const QString &ARefreshToken) {

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // One entity file: the record's name as the lists show it, the file's full path, which is the
@@ -139,12 +140,16 @@ public:
   QString OAuthScope(TDataIO_Type ADataType, const QString &AFileName);
   // Empty when no record of that kind is selected.
   QString OAuthToken(TMTD_Type AMTDType, TDataIO_Token AToken);
+  // Both tokens (access, refresh) of the selected record, read together: one read of the agent's file
+  // where the record goes through an agent. Empty when no record of that kind is selected.
+  std::pair<QString, QString> OAuthTokens(TMTD_Type AMTDType);
   // Stores a new pair where the tokens of the selected record (which must exist) are read from.
   void OAuthTokensUpdate(TMTD_Type AMTDType, const QString &AAccessToken, const QString &ARefreshToken);
   void OAuthTokensUpdate(TDataIO_Type ADataType, const QString &AAccessToken, const QString &ARefreshToken,
                          const QString &AFileName);
 
 private:
+  std::pair<QString, QString> ReadTokens(TMTD_Type AMTDType, bool AAccess, bool ARefresh);
   // What the store keeps beside each list: the sort key of every entry (in list order) and an
   // index of the entries by path, made again when it is next needed after the order changed.
   struct TListIndex {

@@ -334,8 +334,7 @@ void TVAT_PenaltyForm::WMAfterShow() {
     chargeReference = s->FChargeReference;
   if (chargeReference.isEmpty() || !DataIO || !DataIO->Business())
     return;
-  const QString refreshToken = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh);
-  const QString accessToken = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess);
+  const auto [accessToken, refreshToken] = DataIO->OAuthTokens(TMTD_Type::mtdVAT);
   QString response;
   int status = 0;
   if (!MTD_VAT_FinancialDetails(accessToken, refreshToken, DataIO->Business()->Vrn(), chargeReference, response,

@@ -362,11 +362,11 @@ bool TVAT_ReturnSubmitForm::FormCloseQuery(int AResult) {
   for (int box = 1; box <= KVATBoxCount; ++box)
     amounts[box - 1] = Frame_VAT100->Box(box).Amount->text();
   QString receiptId, receiptTimestamp, processingDate, paymentIndicator, formBundleNumber, chargeRefNumber;
-  if (!MTD_VAT_SubmitReturn(DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess),
-                            DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh), DataIO->Business()->Vrn(),
-                            FPeriodKey, amounts[0], amounts[1], amounts[2], amounts[3], amounts[4], amounts[5],
-                            amounts[6], amounts[7], amounts[8], receiptId, receiptTimestamp, processingDate,
-                            paymentIndicator, formBundleNumber, chargeRefNumber))
+  const auto [accessToken, refreshToken] = DataIO->OAuthTokens(TMTD_Type::mtdVAT);
+  if (!MTD_VAT_SubmitReturn(accessToken, refreshToken, DataIO->Business()->Vrn(), FPeriodKey, amounts[0], amounts[1],
+                            amounts[2], amounts[3], amounts[4], amounts[5], amounts[6], amounts[7], amounts[8],
+                            receiptId, receiptTimestamp, processingDate, paymentIndicator, formBundleNumber,
+                            chargeRefNumber))
     return false;
   // HMRC has the return now: whatever happens below, it is never sent again from here.
   FSubmitted = true;

@@ -232,8 +232,7 @@ bool TVAT_ReturnViewForm::event(QEvent *AEvent) {
 void TVAT_ReturnViewForm::WMAfterShow() {
   repaint();
   if (DataIO && DataIO->Business()) {
-    const QString refreshToken = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh);
-    const QString accessToken = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess);
+    const auto [accessToken, refreshToken] = DataIO->OAuthTokens(TMTD_Type::mtdVAT);
     QString response;
     if (MTD_VAT_ViewReturn(accessToken, refreshToken, DataIO->Business()->Vrn(), FPeriodKey, response)) {
       QStringList values;
