@@ -172,14 +172,31 @@ struct DecodedFile {
 std::mutex DecodedMutex;
 QHash<QString, DecodedFile> Decoded;
 
+// The bytes read in the open read scopes of this thread (see TIniReadScope), by file.
+struct ReadScopeState {
+  int depth = 0;
+  QHash<QString, QByteArray> bytes;
+};
+thread_local ReadScopeState ReadScope;
+
 // Reads the file. A missing file has no lines; a file that exists but cannot be read (or is not a
-// regular file, or is far too large) raises with AMessage.
-IniText LoadText(const QString &AFileName, const QString &AMessage, bool AEnsureFolder = false) {
+// regular file, or is far too large) raises with AMessage. Only reads (AInScope) take bytes already
+// read in this thread's read scope; a write always starts from the file as it is now.
+IniText LoadText(const QString &AFileName, const QString &AMessage, bool AEnsureFolder = false,
+                 bool AInScope = false) {
   QByteArray bytes;
-  if (!ReadBytes(AFileName, AMessage, bytes)) {
-    if (AEnsureFolder)
-      EnsureFolder(AFileName);
-    return IniText();
+  const bool scoped = AInScope && ReadScope.depth > 0;
+  const auto kept = scoped ? ReadScope.bytes.constFind(AFileName) : ReadScope.bytes.cend();
+  if (scoped && kept != ReadScope.bytes.cend()) {
+    bytes = *kept;
+  } else {
+    if (!ReadBytes(AFileName, AMessage, bytes)) {
+      if (AEnsureFolder)
+        EnsureFolder(AFileName);
+      return IniText();
+    }
+    if (scoped)
+      ReadScope.bytes.insert(AFileName, bytes);
   }
   {
     const std::lock_guard<std::mutex> lock(DecodedMutex);
@@ -373,12 +390,14 @@ void IniAccess(const QString &AFileName, const QString &ASection, const QString 
   try {
     if (ARead) {
       // A file that opens has its folder; only a missing one sends the read to make the folder.
-      const IniText text = LoadText(AFileName, QStringLiteral("Unable to read %1").arg(AFileName), true);
+      const IniText text = LoadText(AFileName, QStringLiteral("Unable to read %1").arg(AFileName), true, true);
       QString stored;
       if (ReadValue(text, section, ident, stored))
         AResult = ReadResult(stored, AValue, AOperation);
       return;
     }
+    // Whatever this write does to the file, the reads after it read the file again.
+    ReadScope.bytes.remove(AFileName);
     EnsureFolder(AFileName);
     const QString unable = QStringLiteral("Unable to write to %1").arg(AFileName);
     if (!ValidNames(section, ident))
@@ -421,6 +440,7 @@ bool IniValueExists(const QString &AFileName, const QString &ASection, const QSt
 void IniDeleteKey(const QString &AFileName, const QString &ASection, const QString &AIdent, bool AShowErrors) {
   IniError = false;
   const QString unable = QStringLiteral("Unable to write to %1").arg(AFileName);
+  ReadScope.bytes.remove(AFileName);
   try {
     IniText text = LoadText(AFileName, unable);
     const QString section = ASection.trimmed(), ident = AIdent.trimmed();
@@ -446,6 +466,13 @@ void IniDeleteKey(const QString &AFileName, const QString &ASection, const QStri
       ShowMessageDialog(TGenericInformationDialog_Type::gidtError, unable);
     IniError = true;
   }
+}
+
+TIniReadScope::TIniReadScope() { ++ReadScope.depth; }
+
+TIniReadScope::~TIniReadScope() {
+  if (--ReadScope.depth == 0)
+    ReadScope.bytes.clear();
 }
 
 bool IniReadBool(const QString &AFileName, const QString &ASection, const QString &AIdent, bool ADefault,
