@@ -225,7 +225,7 @@ bool TImport_VornalkVAT::ImportVornalkVAT() {
     QString Value;
   };
   std::vector<TOldSetting> oldSettings;
-  for (const QString key : {QStringLiteral("Data"), QStringLiteral("SelectedBusiness")})
+  for (const QString &key : {QStringLiteral("Data"), QStringLiteral("SelectedBusiness")})
     oldSettings.push_back({key, IniValueExists(AppIniFile, Application, key),
                            IniReadString(AppIniFile, Application, key, QString(), false)});
 
