@@ -15,6 +15,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <optional>
+
 bool SandboxMode = false;
 bool RelayMode = false;
 
@@ -445,10 +447,14 @@ bool Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &AVal
   TBusyCursor busy;
   QString statusText;
   {
+    // The settings the request is built from (addresses, credentials, proxy, the values of the
+    // fraud-prevention headers) are read from one reading of the settings file, not one per value.
+    std::optional<TIniReadScope> settings(std::in_place);
     TMTD module;
     SetUpRequest(module, AMTDType, AKind, AValues, ARefreshToken);
     module.ApplyRelay();
     module.AddAuthorization(AAccessToken);
+    settings.reset();
     module.RESTRequest.Execute();
 
     QString response = module.RESTResponse.Content;

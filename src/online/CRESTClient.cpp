@@ -1,8 +1,6 @@
 #include "online/CRESTClient.h"
 
-#include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QUrl>
 
 #include <curl/curl.h>
@@ -13,6 +11,8 @@
 
 #include <memory>
 #include <mutex>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,9 +93,15 @@ private:
   static QString Stamp(const QString &AFile) {
     if (AFile.isEmpty())
       return {};
-    const QFileInfo info(AFile);
-    return AFile + QLatin1Char('@') + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char('/') +
-           QString::number(info.size());
+    // One stat, its times in nanoseconds and no conversion to local time (each of which would look
+    // at the time zone files again): this runs for every request.
+    struct stat info {};
+    if (::stat(QFile::encodeName(AFile).constData(), &info) != 0)
+      return AFile + QStringLiteral("@missing");
+    return AFile + QLatin1Char('@') + QString::number(qulonglong(info.st_dev)) + QLatin1Char(':') +
+           QString::number(qulonglong(info.st_ino)) + QLatin1Char(':') + QString::number(qlonglong(info.st_mtim.tv_sec)) +
+           QLatin1Char('.') + QString::number(qlonglong(info.st_mtim.tv_nsec)) + QLatin1Char('/') +
+           QString::number(qlonglong(info.st_size));
   }
 
   static X509_STORE *Build(const QString &ASystemFile, const QString &ASystemPath, const QString &AExtraFile) {

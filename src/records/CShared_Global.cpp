@@ -64,7 +64,8 @@ int CompareWithAppVersion(const QString &AVersion) {
 
 QString NewGUIDString() { return QUuid::createUuid().toString(QUuid::WithBraces).toUpper(); }
 
-QString GetWindowsUserName() {
+namespace {
+QString LookUpUserName() {
   QString name;
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);
   if (size < 1024)
@@ -80,6 +81,14 @@ QString GetWindowsUserName() {
     return QStringLiteral("Unknown");
   return name.left(256);
 }
+} // namespace
+
+// The process's user does not change while it runs: looked up once (the look-up reads the user
+// database, and every HMRC request names the user).
+QString GetWindowsUserName() {
+  static const QString name = LookUpUserName();
+  return name;
+}
 
 namespace {
 QString ReadDmiValue(const QString &AName) {
@@ -90,9 +99,13 @@ QString ReadDmiValue(const QString &AName) {
 }
 } // namespace
 
+// The machine's maker and model are read once per process: the hardware does not change while the
+// program runs, and every HMRC request names them.
 void GetComputerManufacturerModel(QString &AManufacturer, QString &AModel) {
-  AManufacturer = ReadDmiValue(QStringLiteral("sys_vendor"));
-  AModel = ReadDmiValue(QStringLiteral("product_name"));
+  static const QString manufacturer = ReadDmiValue(QStringLiteral("sys_vendor"));
+  static const QString model = ReadDmiValue(QStringLiteral("product_name"));
+  AManufacturer = manufacturer;
+  AModel = model;
 }
 
 bool DeleteToRecycleBin(const QString &AFileName) { return QFile::moveToTrash(AFileName); }

@@ -11,10 +11,15 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <QHash>
+
 #include <cerrno>
+#include <mutex>
 #include <optional>
 #include <vector>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool IniError = false;
 
@@ -31,9 +36,15 @@ struct IniFailure {
 
 enum class TIniEncoding { ieUtf8, ieUtf8Bom, ieUtf16LE, ieUtf16BE };
 
+bool IsFolder(const QString &APath) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(APath).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 // Creates AFolder and every missing parent, each owner-only.
 bool ForceFolders(const QString &AFolder) {
-  if (QFileInfo(AFolder).isDir())
+  // Every settings access comes here first: one stat when the folder is there (the usual case).
+  if (IsFolder(AFolder))
     return true;
   const QStringList parts = AFolder.split(QLatin1Char('/'));
   QString path;
@@ -79,19 +90,50 @@ QString DecodeLine(const QByteArray &ALine) {
   return Windows1252ToString(ALine);
 }
 
-// Reads the file. A missing file has no lines; a file that exists but cannot be read (or is not a
-// regular file, or is far too large) raises with AMessage.
-IniText LoadText(const QString &AFileName, const QString &AMessage) {
+// The file's bytes. false: there is no such file (as QFile::exists sees it). A file that exists but
+// cannot be read, is not a regular file or is far too large raises with AMessage.
+bool ReadBytes(const QString &AFileName, const QString &AMessage, QByteArray &ABytes) {
+  const QByteArray path = QFile::encodeName(AFileName);
+  // Opened without waiting, so that a pipe without a writer cannot hold the program; what is not a
+  // regular file is then refused before anything is read.
+  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0)
+      return false;
+    throw IniFailure{AMessage};
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > KMaxIniFileSize)
+    throw IniFailure{AMessage};
+  ABytes.resize(qsizetype(info.st_size) + 1); // one more: a file that grew is read to its end too
+  qsizetype filled = 0;
+  for (;;) {
+    if (filled == ABytes.size()) {
+      if (filled > KMaxIniFileSize)
+        throw IniFailure{AMessage};
+      ABytes.resize(filled * 2);
+    }
+    const ssize_t n = ::read(fd, ABytes.data() + filled, size_t(ABytes.size() - filled));
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      throw IniFailure{AMessage};
+    if (n == 0)
+      break;
+    filled += n;
+  }
+  ABytes.truncate(filled);
+  return true;
+}
+
+// The file's lines from its bytes.
+IniText DecodeText(QByteArray bytes) {
   IniText result;
-  QFile file(AFileName);
-  if (!file.exists())
-    return result;
-  QString error;
-  if (!OpenRegularFile(file, error) || file.size() > KMaxIniFileSize)
-    throw IniFailure{AMessage};
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw IniFailure{AMessage};
   if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
     const bool little = bytes.startsWith("\xFF\xFE");
     result.encoding = little ? TIniEncoding::ieUtf16LE : TIniEncoding::ieUtf16BE;
@@ -118,6 +160,56 @@ IniText LoadText(const QString &AFileName, const QString &AMessage) {
     result.raw.emplace_back(line);
   }
   return result;
+}
+
+// The lines last decoded for each file, with the bytes they came from. The file is read whole every
+// time, by whoever changed it, and only bytes that are exactly the same reuse their lines, so this
+// never gives back anything but what the file holds now: it only saves decoding the same text again.
+struct DecodedFile {
+  QByteArray bytes;
+  IniText text;
+};
+std::mutex DecodedMutex;
+QHash<QString, DecodedFile> Decoded;
+
+// The bytes read in the open read scopes of this thread (see TIniReadScope), by file.
+struct ReadScopeState {
+  int depth = 0;
+  QHash<QString, QByteArray> bytes;
+};
+thread_local ReadScopeState ReadScope;
+
+// Reads the file. A missing file has no lines; a file that exists but cannot be read (or is not a
+// regular file, or is far too large) raises with AMessage. Only reads (AInScope) take bytes already
+// read in this thread's read scope; a write always starts from the file as it is now.
+IniText LoadText(const QString &AFileName, const QString &AMessage, bool AEnsureFolder = false,
+                 bool AInScope = false) {
+  QByteArray bytes;
+  const bool scoped = AInScope && ReadScope.depth > 0;
+  const auto kept = scoped ? ReadScope.bytes.constFind(AFileName) : ReadScope.bytes.cend();
+  if (scoped && kept != ReadScope.bytes.cend()) {
+    bytes = *kept;
+  } else {
+    if (!ReadBytes(AFileName, AMessage, bytes)) {
+      if (AEnsureFolder)
+        EnsureFolder(AFileName);
+      return IniText();
+    }
+    if (scoped)
+      ReadScope.bytes.insert(AFileName, bytes);
+  }
+  {
+    const std::lock_guard<std::mutex> lock(DecodedMutex);
+    const auto known = Decoded.constFind(AFileName);
+    if (known != Decoded.cend() && known->bytes == bytes)
+      return known->text;
+  }
+  IniText text = DecodeText(bytes);
+  const std::lock_guard<std::mutex> lock(DecodedMutex);
+  if (Decoded.size() >= 8 && !Decoded.contains(AFileName))
+    Decoded.clear(); // a handful of settings files at most; never grows without bound
+  Decoded.insert(AFileName, DecodedFile{bytes, text});
+  return text;
 }
 
 QByteArray EncodeText(const IniText &AText) {
@@ -296,14 +388,17 @@ void IniAccess(const QString &AFileName, const QString &ASection, const QString 
   if (ARead)
     AResult = AValue;
   try {
-    EnsureFolder(AFileName);
     if (ARead) {
-      const IniText text = LoadText(AFileName, QStringLiteral("Unable to read %1").arg(AFileName));
+      // A file that opens has its folder; only a missing one sends the read to make the folder.
+      const IniText text = LoadText(AFileName, QStringLiteral("Unable to read %1").arg(AFileName), true, true);
       QString stored;
       if (ReadValue(text, section, ident, stored))
         AResult = ReadResult(stored, AValue, AOperation);
       return;
     }
+    // Whatever this write does to the file, the reads after it read the file again.
+    ReadScope.bytes.remove(AFileName);
+    EnsureFolder(AFileName);
     const QString unable = QStringLiteral("Unable to write to %1").arg(AFileName);
     if (!ValidNames(section, ident))
       throw IniFailure{unable};
@@ -345,6 +440,7 @@ bool IniValueExists(const QString &AFileName, const QString &ASection, const QSt
 void IniDeleteKey(const QString &AFileName, const QString &ASection, const QString &AIdent, bool AShowErrors) {
   IniError = false;
   const QString unable = QStringLiteral("Unable to write to %1").arg(AFileName);
+  ReadScope.bytes.remove(AFileName);
   try {
     IniText text = LoadText(AFileName, unable);
     const QString section = ASection.trimmed(), ident = AIdent.trimmed();
@@ -370,6 +466,13 @@ void IniDeleteKey(const QString &AFileName, const QString &ASection, const QStri
       ShowMessageDialog(TGenericInformationDialog_Type::gidtError, unable);
     IniError = true;
   }
+}
+
+TIniReadScope::TIniReadScope() { ++ReadScope.depth; }
+
+TIniReadScope::~TIniReadScope() {
+  if (--ReadScope.depth == 0)
+    ReadScope.bytes.clear();
 }
 
 bool IniReadBool(const QString &AFileName, const QString &ASection, const QString &AIdent, bool ADefault,

@@ -44,6 +44,19 @@ bool IniValueExists(const QString &AFileName, const QString &ASection, const QSt
 // Removes the line of [ASection] AIdent, if there is one; the other lines stay as they are.
 void IniDeleteKey(const QString &AFileName, const QString &ASection, const QString &AIdent, bool AShowErrors);
 
+// One moment's settings for work that reads several values together (such as building one HMRC
+// request): while a scope lives on a thread, the reads on that thread take each file's bytes as the
+// first read in the scope found them, instead of opening the file again for every value. A write
+// or delete through these routines reads the file afresh and is seen by the reads after it. The
+// next scope, or any read outside one, reads the file again.
+class TIniReadScope {
+public:
+  TIniReadScope();
+  ~TIniReadScope();
+  TIniReadScope(const TIniReadScope &) = delete;
+  TIniReadScope &operator=(const TIniReadScope &) = delete;
+};
+
 // A window's remembered placement in the settings file (AppIniFile), in the section named after
 // the window. The restore routines give True and the stored value only when the section holds two
 // whole numbers joined by "|"; anything else counts as nothing stored. The save routines write

@@ -343,6 +343,30 @@ private slots:
     QCOMPARE(FUI.messages.size(), 1);
   }
 
+  // Reads outside a read scope see every change at once, even one of the same size made within the
+  // same clock tick; inside a scope they see the file as it was first read there, plus their own writes.
+  void changesAreSeen() {
+    const QString a = QStringLiteral("A"), k = QStringLiteral("k");
+    for (const QByteArray value : {QByteArray("1"), QByteArray("2"), QByteArray("3")}) {
+      QVERIFY(writeFileBytes(FFile, "[A]\nk=" + value + "\n"));
+      QCOMPARE(IniReadString(FFile, a, k, QString(), false), QString::fromLatin1(value));
+    }
+    {
+      const TIniReadScope scope;
+      QCOMPARE(IniReadString(FFile, a, k, QString(), false), QStringLiteral("3"));
+      QVERIFY(writeFileBytes(FFile, "[A]\nk=4\n"));
+      QCOMPARE(IniReadString(FFile, a, k, QString(), false), QStringLiteral("3"));
+      IniWriteString(FFile, a, QStringLiteral("j"), QStringLiteral("5"), false);
+      QCOMPARE(IniReadString(FFile, a, k, QString(), false), QStringLiteral("4"));
+      QCOMPARE(IniReadString(FFile, a, QStringLiteral("j"), QString(), false), QStringLiteral("5"));
+      QVERIFY(writeFileBytes(FFile, "[A]\nk=6\n"));
+      IniDeleteKey(FFile, a, QStringLiteral("j"), false);
+      QCOMPARE(IniReadString(FFile, a, k, QString(), false), QStringLiteral("6"));
+    }
+    QVERIFY(writeFileBytes(FFile, "[A]\nk=7\n"));
+    QCOMPARE(IniReadString(FFile, a, k, QString(), false), QStringLiteral("7"));
+  }
+
   void windowPlacement_data() {
     QTest::addColumn<QByteArray>("leftTop");
     QTest::addColumn<bool>("restored");
