@@ -347,7 +347,7 @@ private slots:
   // same clock tick; inside a scope they see the file as it was first read there, plus their own writes.
   void changesAreSeen() {
     const QString a = QStringLiteral("A"), k = QStringLiteral("k");
-    for (const QByteArray value : {QByteArray("1"), QByteArray("2"), QByteArray("3")}) {
+    for (const QByteArray &value : {QByteArray("1"), QByteArray("2"), QByteArray("3")}) {
       QVERIFY(writeFileBytes(FFile, "[A]\nk=" + value + "\n"));
       QCOMPARE(IniReadString(FFile, a, k, QString(), false), QString::fromLatin1(value));
     }
