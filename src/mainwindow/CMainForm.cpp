@@ -301,7 +301,14 @@ TMainForm::TMainForm(QWidget *AParent) : QWidget(AParent) {
   FormCreate();
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() {
+  // Once this destructor has run, the widgets below still live until QWidget's own destructor
+  // deletes them, and hiding them moves the focus: the date edit then reports its edit finished.
+  // None of their signals may reach this window's handlers any more.
+  for (QObject *child : findChildren<QObject *>())
+    QObject::disconnect(child, nullptr, this, nullptr);
+  FormDestroy();
+}
 
 QObject *TMainForm::Named(const char *AName) const {
   const QByteArray name(AName);
