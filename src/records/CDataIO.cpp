@@ -14,11 +14,8 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 TDataIO *DataIO = nullptr;
@@ -96,55 +93,20 @@ QString EntityFileText(const QByteArray &ABytes) {
 namespace {
 
 QByteArray ReadEntityFileBytes(const QString &AFileName) {
-  // Read with the system's calls: the store reads every file of the folder when it lists it, and a
-  // QFile around the handle costs more calls to the system than the read itself. Opened without
-  // waiting, so that a pipe without a writer cannot hold the program; what is not a regular file is
-  // refused before anything is read.
-  const auto cannotOpen = [&](const QString &AReason) {
-    return EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, AReason));
-  };
-  const QByteArray path = QFile::encodeName(AFileName);
-  int fd;
-  do
-    fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0)
-    throw cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
-  struct TCloser {
-    int Fd;
-    ~TCloser() { ::close(Fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0)
-    throw cannotOpen(QString::fromLocal8Bit(std::strerror(errno)));
-  if (!S_ISREG(info.st_mode))
-    throw cannotOpen(QStringLiteral("Not a regular file"));
-  ::fcntl(fd, F_SETFL, 0);
-  if (info.st_size > MaxEntityFileSize)
+  QByteArray bytes;
+  QString reason;
+  switch (ReadRegularFile(AFileName, MaxEntityFileSize, bytes, reason)) {
+  case TFileRead::frRead:
+    return bytes;
+  case TFileRead::frTooLarge:
     throw EVornalkError(QStringLiteral("The data file %1 is too large.").arg(AFileName));
-  // Read to the end, whatever the size said: the file may have grown since.
-  QByteArray bytes(qsizetype(info.st_size) + 1, Qt::Uninitialized);
-  qsizetype length = 0;
-  for (;;) {
-    if (length == bytes.size()) {
-      if (length > MaxEntityFileSize)
-        break;
-      bytes.resize(length * 2 + 4096);
-    }
-    const ssize_t got = ::read(fd, bytes.data() + length, size_t(bytes.size() - length));
-    if (got < 0) {
-      if (errno == EINTR)
-        continue;
-      throw EVornalkError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, qt_error_string(errno)));
-    }
-    if (got == 0)
-      break;
-    length += got;
+  case TFileRead::frCannotRead:
+    throw EVornalkError(QStringLiteral("Cannot read file \"%1\". %2").arg(AFileName, reason));
+  case TFileRead::frMissing:
+  case TFileRead::frCannotOpen:
+    break;
   }
-  bytes.truncate(length);
-  if (bytes.size() > MaxEntityFileSize)
-    throw EVornalkError(QStringLiteral("The data file %1 is too large.").arg(AFileName));
-  return bytes;
+  throw EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, reason));
 }
 
 } // namespace

@@ -49,31 +49,88 @@ bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, boo
   return true;
 }
 
-bool OpenRegularFile(QFile &AFile, QString &AError) {
-  // Opened without waiting, so that a pipe without a writer cannot hold the program; what is not
-  // a regular file is then refused before anything is read.
-  const QByteArray path = QFile::encodeName(AFile.fileName());
-  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+namespace {
+
+QString SystemReason(int AErrno) { return QString::fromLocal8Bit(std::strerror(AErrno)); }
+
+// A descriptor for reading AFileName, or -1 with the reason in AReason. Opened without waiting, so
+// that a pipe without a writer cannot hold the program; what is not a regular file is then refused
+// before anything is read. AMissing tells whether the name names nothing at all.
+int OpenRegularFd(const QByteArray &APath, QString &AReason, struct stat &AInfo, bool *AMissing = nullptr) {
+  int fd;
+  do
+    fd = ::open(APath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  while (fd < 0 && errno == EINTR);
   if (fd < 0) {
-    AError = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
+    const int error = errno;
+    AReason = SystemReason(error);
+    if (AMissing) {
+      struct stat info {};
+      *AMissing = ::stat(APath.constData(), &info) != 0;
+    }
+    return -1;
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    AError = QString::fromLocal8Bit(std::strerror(errno));
+  if (::fstat(fd, &AInfo) != 0) {
+    AReason = SystemReason(errno);
     ::close(fd);
-    return false;
+    return -1;
   }
-  if (!S_ISREG(info.st_mode)) {
+  if (!S_ISREG(AInfo.st_mode)) {
     ::close(fd);
-    AError = QStringLiteral("Not a regular file");
-    return false;
+    AReason = QStringLiteral("Not a regular file");
+    return -1;
   }
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+} // namespace
+
+bool OpenRegularFile(QFile &AFile, QString &AError) {
+  struct stat info {};
+  const int fd = OpenRegularFd(QFile::encodeName(AFile.fileName()), AError, info);
+  if (fd < 0)
+    return false;
   if (!AFile.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     AError = AFile.errorString();
     return false;
   }
   return true;
+}
+
+TFileRead ReadRegularFile(const QString &AFileName, qint64 AMaxSize, QByteArray &ABytes, QString &AReason) {
+  struct stat info {};
+  bool missing = false;
+  const int fd = OpenRegularFd(QFile::encodeName(AFileName), AReason, info, &missing);
+  if (fd < 0)
+    return missing ? TFileRead::frMissing : TFileRead::frCannotOpen;
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{fd};
+  if (info.st_size > AMaxSize)
+    return TFileRead::frTooLarge;
+  // Read to the end, whatever the size said: the file may have grown since.
+  ABytes.resize(qsizetype(info.st_size) + 1);
+  qsizetype length = 0;
+  for (;;) {
+    if (length == ABytes.size()) {
+      if (length > AMaxSize)
+        return TFileRead::frTooLarge;
+      ABytes.resize(length * 2 + 4096);
+    }
+    const ssize_t got = ::read(fd, ABytes.data() + length, size_t(ABytes.size() - length));
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0) {
+      AReason = SystemReason(errno);
+      return TFileRead::frCannotRead;
+    }
+    if (got == 0)
+      break;
+    length += got;
+  }
+  ABytes.truncate(length);
+  return length > AMaxSize ? TFileRead::frTooLarge : TFileRead::frRead;
 }

@@ -19,3 +19,13 @@ bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, boo
 // socket, a device or a folder is refused with "Not a regular file" in AError instead of blocking
 // or reading without end. False with the system's reason in AError when it cannot be opened.
 bool OpenRegularFile(QFile &AFile, QString &AError);
+
+// How reading a whole file ended.
+enum class TFileRead { frRead, frMissing, frCannotOpen, frTooLarge, frCannotRead };
+
+// Reads the whole of AFileName into ABytes when it is a regular file of at most AMaxSize bytes,
+// with as few calls to the system as it takes (the data store reads every record file of a folder,
+// the settings file is read for every request). Opened without waiting, as OpenRegularFile is.
+// frMissing: there is no such file (as QFile::exists sees it); otherwise the system's reason, or
+// "Not a regular file", is in AReason.
+TFileRead ReadRegularFile(const QString &AFileName, qint64 AMaxSize, QByteArray &ABytes, QString &AReason);

@@ -17,9 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <vector>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 bool IniError = false;
 
@@ -93,42 +91,15 @@ QString DecodeLine(const QByteArray &ALine) {
 // The file's bytes. false: there is no such file (as QFile::exists sees it). A file that exists but
 // cannot be read, is not a regular file or is far too large raises with AMessage.
 bool ReadBytes(const QString &AFileName, const QString &AMessage, QByteArray &ABytes) {
-  const QByteArray path = QFile::encodeName(AFileName);
-  // Opened without waiting, so that a pipe without a writer cannot hold the program; what is not a
-  // regular file is then refused before anything is read.
-  const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0)
-      return false;
+  QString reason;
+  switch (ReadRegularFile(AFileName, KMaxIniFileSize, ABytes, reason)) {
+  case TFileRead::frRead:
+    return true;
+  case TFileRead::frMissing:
+    return false;
+  default:
     throw IniFailure{AMessage};
   }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > KMaxIniFileSize)
-    throw IniFailure{AMessage};
-  ABytes.resize(qsizetype(info.st_size) + 1); // one more: a file that grew is read to its end too
-  qsizetype filled = 0;
-  for (;;) {
-    if (filled == ABytes.size()) {
-      if (filled > KMaxIniFileSize)
-        throw IniFailure{AMessage};
-      ABytes.resize(filled * 2);
-    }
-    const ssize_t n = ::read(fd, ABytes.data() + filled, size_t(ABytes.size() - filled));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      throw IniFailure{AMessage};
-    if (n == 0)
-      break;
-    filled += n;
-  }
-  ABytes.truncate(filled);
-  return true;
 }
 
 // The file's lines from its bytes.
