@@ -1,4 +1,5 @@
 #include "standins/DelayProxy.h"
+#include "standins/LoopbackSockets.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,17 +20,6 @@ struct TChunk {
   TClock::time_point Due;
   std::vector<char> Bytes;
 };
-
-bool SendAll(int AFd, const char *AData, size_t ASize) {
-  while (ASize > 0) {
-    const ssize_t n = ::send(AFd, AData, ASize, MSG_NOSIGNAL);
-    if (n <= 0)
-      return false;
-    AData += n;
-    ASize -= size_t(n);
-  }
-  return true;
-}
 
 void NoDelay(int AFd) {
   const int on = 1;
@@ -60,15 +50,7 @@ CDelayProxy::~CDelayProxy() {
 QString CDelayProxy::baseUrl() const { return QStringLiteral("https://127.0.0.1:%1").arg(FPort); }
 
 void CDelayProxy::start() {
-  FListener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-      ::listen(FListener, 64) != 0 || ::getsockname(FListener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-    throw std::runtime_error("the delay proxy cannot listen");
-  FPort = ntohs(addr.sin_port);
+  FListener = ListenOnLoopback(64, FPort, "the delay proxy cannot listen");
   FThread = std::thread([this] { Serve(); });
 }
 

@@ -1,4 +1,5 @@
 #include "standins/ProxyStandin.h"
+#include "standins/LoopbackSockets.h"
 
 #include <QByteArray>
 #include <QList>
@@ -13,17 +14,6 @@
 #include <vector>
 
 namespace {
-bool SendAll(int AFd, const char *AData, size_t ASize) {
-  while (ASize > 0) {
-    const ssize_t n = ::send(AFd, AData, ASize, MSG_NOSIGNAL);
-    if (n <= 0)
-      return false;
-    AData += n;
-    ASize -= size_t(n);
-  }
-  return true;
-}
-
 bool SendText(int AFd, const QByteArray &AText) { return SendAll(AFd, AText.constData(), size_t(AText.size())); }
 
 // Copies bytes both ways until either side closes.
@@ -59,20 +49,12 @@ ProxyStandin::~ProxyStandin() {
 }
 
 void ProxyStandin::start() {
-  FListener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  socklen_t len = sizeof addr;
+  FListener = ListenOnLoopback(16, FPort, "the proxy stand-in cannot listen");
   int pipeFds[2];
-  if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
-      ::listen(FListener, 16) != 0 || ::getsockname(FListener, reinterpret_cast<sockaddr *>(&addr), &len) != 0 ||
-      ::pipe(pipeFds) != 0)
+  if (::pipe(pipeFds) != 0)
     throw std::runtime_error("the proxy stand-in cannot listen");
   FWakeRead = pipeFds[0];
   FWakeWrite = pipeFds[1];
-  FPort = ntohs(addr.sin_port);
   FThread = std::thread([this] { Serve(); });
 }
 

@@ -1,4 +1,5 @@
 #include "standins/RawTlsServer.h"
+#include "standins/LoopbackSockets.h"
 
 #include "support/TestCertificates.h"
 
@@ -117,16 +118,7 @@ RawTlsServer::RawTlsServer(const TestCertificates &ACertificates, int AStatus, Q
       SSL_CTX_use_PrivateKey_file(d->ctx, ACertificates.serverKeyFile().toLocal8Bit().constData(), SSL_FILETYPE_PEM) !=
           1)
     throw std::runtime_error("raw TLS server: the test certificate was refused");
-  d->listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  socklen_t len = sizeof addr;
-  if (::bind(d->listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || ::listen(d->listener, 16) != 0 ||
-      ::getsockname(d->listener, reinterpret_cast<sockaddr *>(&addr), &len) != 0)
-    throw std::runtime_error("raw TLS server: no free port on 127.0.0.1");
-  d->port = ntohs(addr.sin_port);
+  d->listener = ListenOnLoopback(16, d->port, "raw TLS server: no free port on 127.0.0.1");
   d->thread = std::thread([impl = d.get()] { impl->Loop(); });
 }
 

@@ -1,4 +1,5 @@
 #include "standins/SilentStandin.h"
+#include "standins/LoopbackSockets.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -10,19 +11,11 @@
 #include <stdexcept>
 
 SilentStandin::SilentStandin() {
-  FListener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t size = sizeof address;
-  if (FListener < 0 || ::bind(FListener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
-      ::listen(FListener, 16) != 0 || ::getsockname(FListener, reinterpret_cast<sockaddr *>(&address), &size) != 0 ||
-      ::pipe2(FWake, O_CLOEXEC) != 0) {
-    if (FListener >= 0)
-      ::close(FListener);
+  FListener = ListenOnLoopback(16, FPort, "the silent stand-in cannot listen");
+  if (::pipe2(FWake, O_CLOEXEC) != 0) {
+    ::close(FListener);
     throw std::runtime_error("the silent stand-in cannot listen");
   }
-  FPort = ntohs(address.sin_port);
   FThread = std::thread([this] { Run(); });
 }
 
