@@ -9,6 +9,29 @@
 #include <QCursor>
 #include <QGuiApplication>
 
+namespace {
+
+// A message or dialog shown in the middle of a request wants the ordinary pointer, not the
+// hourglass; the hourglass comes back when it closes, also when it ends with an error.
+class TArrowPointer {
+public:
+  explicit TArrowPointer(bool ABusy) : FActive(ABusy) {
+    if (FActive)
+      QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  }
+  ~TArrowPointer() {
+    if (FActive)
+      QGuiApplication::restoreOverrideCursor();
+  }
+  TArrowPointer(const TArrowPointer &) = delete;
+  TArrowPointer &operator=(const TArrowPointer &) = delete;
+
+private:
+  bool FActive;
+};
+
+} // namespace
+
 void TGuiUserInterface::ShowMessageDialog(TGenericInformationDialog_Type AType, const QString &AText) {
   ShowCaptionedMessageDialog(AType, QString(), AText);
 }
@@ -18,22 +41,14 @@ void TGuiUserInterface::ShowCaptionedMessageDialog(TGenericInformationDialog_Typ
   static const TMsgDlgType types[] = {mtError, mtInformation, mtConfirmation, mtWarning};
   // Low-level failures: OK only, centred on the work area, the type's own caption. The hourglass
   // must not hide the message's mouse pointer.
-  const bool busy = FBusy > 0;
-  if (busy)
-    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  TArrowPointer arrow(FBusy > 0);
   ::ShowMessageDialog(AText, types[int(AType)], {mbOK}, mbOK, nullptr, ACaption);
-  if (busy)
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void TGuiUserInterface::ShowActiveWindowMessage(TGenericInformationDialog_Type AType, const QString &ACaption,
                                                 const QString &AText) {
-  const bool busy = FBusy > 0;
-  if (busy)
-    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  TArrowPointer arrow(FBusy > 0);
   ShowMessageBox(QApplication::activeWindow(), AText, AType, {mbOK}, {}, mbOK, mbOK, ACaption);
-  if (busy)
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void TGuiUserInterface::BeginBusy() {
@@ -49,18 +64,12 @@ void TGuiUserInterface::EndBusy() {
 void TGuiUserInterface::ShowUnhandledRESTError(int AStatusCode, const QString &AStatusText, const QString &AContent,
                                                const QString &AOrigin) {
   // The dialog wants the ordinary pointer even while a request keeps the hourglass up.
-  const bool busy = FBusy > 0;
-  if (busy)
-    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  TArrowPointer arrow(FBusy > 0);
   TUnhandledRESTErrorDialog::Execute(AStatusCode, AStatusText, AContent, AOrigin);
-  if (busy)
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void TGuiUserInterface::ShowLockedData(const QString &AUserName) {
-  const bool busy = FBusy > 0;
-  if (busy)
-    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  TArrowPointer arrow(FBusy > 0);
   // Over the window that asked: a dialog still open, else the main window.
   QWidget *owner = QApplication::activeModalWidget();
   if (!owner)
@@ -68,16 +77,10 @@ void TGuiUserInterface::ShowLockedData(const QString &AUserName) {
   if (!owner)
     owner = QApplication::activeWindow();
   ::ShowLockedData(owner, AUserName);
-  if (busy)
-    QGuiApplication::restoreOverrideCursor();
 }
 
 void TGuiUserInterface::ShowNotConnectedWithHMRC(TMTD_Type AMTDType, const QString &AName) {
   // Asked in the middle of a request: the query wants the ordinary pointer, as the error dialog.
-  const bool busy = FBusy > 0;
-  if (busy)
-    QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+  TArrowPointer arrow(FBusy > 0);
   ::ShowNotConnectedWithHMRC(ApplicationMainForm(), AMTDType, AName);
-  if (busy)
-    QGuiApplication::restoreOverrideCursor();
 }
