@@ -73,6 +73,7 @@ public:
 private:
   void WriteTo(QString &AOut) const;
   friend class TJsonTreeBuilder;
+  template <typename TChar> friend class TJsonQuickReader;
 
   TJsonKind FKind = TJsonKind::jkNull;
   bool FBoolean = false;
@@ -124,6 +125,13 @@ std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(const QString &AT
 // The same for UTF-8 bytes, which spares decoding them first; the result is that of the decoded text.
 std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(QByteArrayView AUtf8, const char *const *ANames,
                                                                int ACount);
+
+// The full parser alone, without the quick reader (CShared_JsonQuick.h) that the functions above try
+// first: what JsonParseUtf8 gives, and what JsonObjectMembers gives for bytes that hold an object (no
+// value for any other bytes). For holding the two readers to each other.
+std::optional<TJsonValue> JsonParseFull(QByteArrayView AUtf8);
+std::optional<std::vector<TJsonMemberValue>> JsonObjectMembersFull(QByteArrayView AUtf8, const char *const *ANames,
+                                                                   int ACount);
 
 // AText as a JSON string literal, quotes included, with the escapes of the writer.
 QString JsonQuote(QStringView AText);
