@@ -39,11 +39,13 @@ struct TAnswers {
 // Where the quick reader answers, from the bytes or from their text, it must give what the full
 // parser gives for the bytes. Empty when it does; otherwise what differs.
 QString Mismatch(const QByteArray &ABytes, TAnswers &AAnswers) {
-  const std::optional<TJsonValue> full = JsonParseFull(ABytes);
-  const std::optional<std::vector<TJsonMemberValue>> fullMembers = JsonObjectMembersFull(ABytes, Names, NameCount);
-  const QString fullTree = Described(full), fullValues = Described(fullMembers);
-  // The text holds the same JSON wherever the quick reader answers: it answers for ASCII only.
+  const QString fullTree = Described(JsonParseFull(ABytes));
+  const QString fullValues = Described(JsonObjectMembersFull(ABytes, Names, NameCount));
+  // Text is read as its UTF-8, as it always was (decoding drops a byte-order mark, which the full
+  // parser would skip, and a "-0" right after one reads as 0 there).
   const QString text = QString::fromUtf8(ABytes);
+  const QString fullTreeOfText = Described(JsonParseFull(text.toUtf8()));
+  const QString fullValuesOfText = Described(JsonObjectMembersFull(text.toUtf8(), Names, NameCount));
   TJsonValue tree, treeOfText;
   std::vector<TJsonMemberValue> values, valuesOfText;
   AAnswers.Tree = JsonQuickParse(QByteArrayView(ABytes), tree);
@@ -51,12 +53,13 @@ QString Mismatch(const QByteArray &ABytes, TAnswers &AAnswers) {
   QString problems;
   if (AAnswers.Tree && Described(tree) != fullTree)
     problems += " tree " + Described(tree) + " against " + fullTree;
-  if (JsonQuickParse(QStringView(text), treeOfText) && Described(treeOfText) != fullTree)
-    problems += " tree of text " + Described(treeOfText) + " against " + fullTree;
+  if (JsonQuickParse(QStringView(text), treeOfText) && Described(treeOfText) != fullTreeOfText)
+    problems += " tree of text " + Described(treeOfText) + " against " + fullTreeOfText;
   if (AAnswers.Members && Described(values) != fullValues)
     problems += " members " + Described(values) + " against " + fullValues;
-  if (JsonQuickMembers(QStringView(text), Names, NameCount, valuesOfText) && Described(valuesOfText) != fullValues)
-    problems += " members of text " + Described(valuesOfText) + " against " + fullValues;
+  if (JsonQuickMembers(QStringView(text), Names, NameCount, valuesOfText) &&
+      Described(valuesOfText) != fullValuesOfText)
+    problems += " members of text " + Described(valuesOfText) + " against " + fullValuesOfText;
   // And the parser the program calls, whichever reader answers.
   if (Described(JsonParseUtf8(ABytes)) != fullTree)
     problems += " JsonParseUtf8 " + Described(JsonParseUtf8(ABytes)) + " against " + fullTree;
@@ -300,6 +303,7 @@ private slots:
                                   "\"unterminated",
                                   "\"\\",
                                   "\xEF\xBB\xBF{}",
+                                  "\xEF\xBB\xBF-0",
                                   "\xEF\xBB{}",
                                   "{\"a\":\"caf\xC3\xA9\"}",
                                   "{\"caf\xC3\xA9\":1}",
