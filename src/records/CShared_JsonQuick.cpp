@@ -1,6 +1,8 @@
 #include "records/CShared_JsonQuick.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <type_traits>
 
 namespace {
@@ -388,6 +390,31 @@ private:
     }
   }
 
+  // A member's name after its opening quote. A plain name seen before in this text is shared.
+  bool Name(QString &AName) {
+    const TChar *start = P;
+    while (P < E && IsPlain(*P))
+      ++P;
+    if (P == E || *P != '"') {
+      P = start;
+      return String(&AName);
+    }
+    const qsizetype length = P - start;
+    ++P;
+    if (length == 0) {
+      AName = QString();
+      return true;
+    }
+    QString &seen = FNames[size_t(length * 7 + Unit(start[0]) * 3 + Unit(start[length - 1])) % FNames.size()];
+    bool same = seen.size() == length;
+    for (qsizetype i = 0; same && i < length; ++i)
+      same = seen.at(i).unicode() == Unit(start[i]);
+    if (!same)
+      seen = Text(start, start + length);
+    AName = seen;
+    return true;
+  }
+
   bool Object(TJsonValue &AOut, int ADepth) {
     if (ADepth > MaxQuickDepth)
       return false;
@@ -398,16 +425,18 @@ private:
       ++P;
       return true;
     }
+    const size_t base = FMembers.size();
     for (;;) {
       if (P == E || *P != '"')
         return false;
       ++P;
       QString name;
-      if (!String(&name) || !NameSeparator())
+      if (!Name(name) || !NameSeparator())
         return false;
-      AOut.FMembers.push_back(TJsonMember{std::move(name), TJsonValue()});
-      if (!Value(AOut.FMembers.back().Value, ADepth))
+      TJsonValue value;
+      if (!Value(value, ADepth))
         return false;
+      FMembers.push_back(TJsonMember{std::move(name), std::move(value)});
       SkipBlanks();
       if (P == E)
         return false;
@@ -419,6 +448,7 @@ private:
       if (*P != '}')
         return false;
       ++P;
+      Take(FMembers, base, AOut.FMembers);
       return true;
     }
   }
@@ -433,10 +463,13 @@ private:
       ++P;
       return true;
     }
+    const size_t base = FItems.size();
     for (;;) {
-      AOut.FItems.emplace_back();
-      if (!Value(AOut.FItems.back(), ADepth))
+      // Read aside: the elements of a nested container go on the same stack.
+      TJsonValue value;
+      if (!Value(value, ADepth))
         return false;
+      FItems.push_back(std::move(value));
       SkipBlanks();
       if (P == E)
         return false;
@@ -448,8 +481,16 @@ private:
       if (*P != ']')
         return false;
       ++P;
+      Take(FItems, base, AOut.FItems);
       return true;
     }
+  }
+
+  // The members or elements of a container that has closed, from AStack[ABase] on.
+  template <typename T> static void Take(std::vector<T> &AStack, size_t ABase, std::vector<T> &AOut) {
+    AOut.reserve(AStack.size() - ABase);
+    std::move(AStack.begin() + qsizetype(ABase), AStack.end(), std::back_inserter(AOut));
+    AStack.erase(AStack.begin() + qsizetype(ABase), AStack.end());
   }
 
   // Checks the container at P, at nesting level ADepth, without keeping anything of it.
@@ -518,6 +559,13 @@ private:
 
   const TChar *P;
   const TChar *const E;
+  // The members and elements of the containers being read, innermost last: each container takes
+  // its own in one allocation when it closes, instead of growing its vector one by one.
+  std::vector<TJsonMember> FMembers;
+  std::vector<TJsonValue> FItems;
+  // Plain member names met so far, by length and first and last character: a record's receipts
+  // and the like repeat a few names many times, and the repeats share one string.
+  std::array<QString, 64> FNames;
 };
 
 bool JsonQuickParse(QByteArrayView AUtf8, TJsonValue &ARoot) {
