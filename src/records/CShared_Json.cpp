@@ -15,23 +15,6 @@ constexpr int MaxJsonDepth = 512;
 
 } // namespace
 
-bool JsonSameName(QStringView A, QStringView B) {
-  if (A.size() != B.size())
-    return false;
-  for (qsizetype i = 0; i < A.size(); ++i) {
-    char16_t a = A[i].unicode(), b = B[i].unicode();
-    if (a == b)
-      continue;
-    if (a >= u'A' && a <= u'Z')
-      a = char16_t(a + 32);
-    if (b >= u'A' && b <= u'Z')
-      b = char16_t(b + 32);
-    if (a != b)
-      return false;
-  }
-  return true;
-}
-
 namespace {
 
 // True for the JSON number grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
@@ -379,12 +362,8 @@ template <typename THandler> bool RunJsonParser(QByteArrayView AUtf8, THandler &
   }
 }
 
-TJsonValue::TJsonValue() = default;
-TJsonValue::~TJsonValue() = default;
 TJsonValue::TJsonValue(const TJsonValue &) = default;
-TJsonValue::TJsonValue(TJsonValue &&) noexcept = default;
 TJsonValue &TJsonValue::operator=(const TJsonValue &) = default;
-TJsonValue &TJsonValue::operator=(TJsonValue &&) noexcept = default;
 
 TJsonValue TJsonValue::Null() { return TJsonValue(); }
 
