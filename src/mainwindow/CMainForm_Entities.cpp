@@ -98,7 +98,7 @@ void TMainForm::SetUpEntities() {
   // A row chosen by the user (mouse or keys) becomes the current record.
   for (TDataIO_Type type : {TDataIO_Type::diotBusiness, TDataIO_Type::diotTaxPayer}) {
     TGrid *grid = EntityGrid(type);
-    connect(grid, &QTableWidget::currentCellChanged, this, [this, grid, type](int ARow, int AColumn) {
+    connect(grid, &TGrid::currentCellChanged, this, [this, grid, type](int ARow, int AColumn) {
       // A click on a row's action acts on that row without making it the current record; a move
       // with the keys while the pointer merely rests on an action does change it.
       if (ARow < 0 || grid->PressingAction())
