@@ -144,7 +144,6 @@ public:
       if (AFirst == 0) {
         FRows = ARows;
       } else {
-        FRows.reserve(end);
         for (int i = 0; i < ARows.size(); ++i)
           if (AFirst + i < old)
             FRows[AFirst + i] = ARows[i];
