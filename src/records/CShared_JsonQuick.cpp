@@ -267,7 +267,7 @@ private:
       }
       if (*P != '\\' || ++P == E)
         return false;
-      char16_t unit;
+      char16_t unit = 0;
       switch (Unit(*P++)) {
       case '"':
         unit = u'"';
