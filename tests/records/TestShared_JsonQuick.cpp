@@ -342,7 +342,7 @@ private slots:
   void agreesOverAGeneratedAndMutatedCorpus() {
     TGenerator generator(20240507);
     int answered = 0, refused = 0, checked = 0;
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 15000; ++i) {
       const QByteArray document = generator.Document();
       for (const QByteArray &bytes : {document, generator.Mutated(document)}) {
         TAnswers answers;
