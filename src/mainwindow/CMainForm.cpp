@@ -466,7 +466,7 @@ bool TMainForm::CheckForUpdate(bool AAtStartup, bool AShowDontShowAgain, bool AR
       return false;
     }
   };
-  if (force == QLatin1String("1") || newer(minimum)) {
+  if (UpdateRequired(minimum, force)) {
     ShowCriticalUpdateRequired(this, latest);
     return true;
   }
