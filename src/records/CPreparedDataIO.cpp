@@ -1,0 +1,165 @@
+#include "records/CPreparedDataIO.h"
+
+#include "records/CGlobal.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
+namespace {
+
+// A file changed this shortly before it was looked at could change again within the same tick of
+// the kernel's file clock (a few milliseconds) without its times changing: it is not trusted.
+constexpr qint64 KSettledNs = 50 * 1000000LL;
+// Times without a fraction of a second may come from a file system that keeps whole seconds.
+constexpr qint64 KSettledWholeSecondsNs = 2 * 1000000000LL;
+
+// Local file systems that set a file's times from the kernel's clock, to the nanosecond or the
+// second. A file server's or a FUSE driver's times are not compared with ours.
+bool LocalTimes(const QString &AFolder) {
+  struct statfs info {};
+  if (::statfs(QFile::encodeName(AFolder).constData(), &info) != 0)
+    return false;
+  switch (static_cast<unsigned long>(info.f_type)) {
+  case EXT4_SUPER_MAGIC: // also ext2 and ext3
+  case XFS_SUPER_MAGIC:
+  case BTRFS_SUPER_MAGIC:
+  case TMPFS_MAGIC:
+  case F2FS_SUPER_MAGIC:
+  case OVERLAYFS_SUPER_MAGIC:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// What a file is as far as the store can tell without reading it. A name that cannot be looked up
+// (a link leading nowhere) keeps the reason; it is read as a file that cannot be read.
+struct TStamp {
+  int Error = 0;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  mode_t Mode = 0;
+  off_t Size = 0;
+  qint64 ModifiedNs = 0;
+  qint64 ChangedNs = 0;
+  bool operator==(const TStamp &) const = default;
+};
+
+qint64 Nanoseconds(const timespec &ATime) { return qint64(ATime.tv_sec) * 1000000000 + ATime.tv_nsec; }
+
+// Follows links, as the read of the file does.
+TStamp StampOf(const QString &APath) {
+  TStamp stamp;
+  struct stat info {};
+  if (::stat(QFile::encodeName(APath).constData(), &info) != 0) {
+    stamp.Error = errno;
+    return stamp;
+  }
+  stamp.Device = info.st_dev;
+  stamp.Inode = info.st_ino;
+  stamp.Mode = info.st_mode;
+  stamp.Size = info.st_size;
+  stamp.ModifiedNs = Nanoseconds(info.st_mtim);
+  stamp.ChangedNs = Nanoseconds(info.st_ctim);
+  return stamp;
+}
+
+std::vector<TStamp> StampsOf(const TDataIO_Files &AFiles) {
+  std::vector<TStamp> stamps;
+  stamps.reserve(size_t(AFiles.Agents.size() + AFiles.Businesses.size() + AFiles.TaxPayers.size()));
+  for (const QStringList *list : {&AFiles.Agents, &AFiles.Businesses, &AFiles.TaxPayers})
+    for (const QString &path : *list)
+      stamps.push_back(StampOf(path));
+  return stamps;
+}
+
+bool SameNames(const TDataIO_Files &A, const TDataIO_Files &B) {
+  return A.Folder == B.Folder && A.Agents == B.Agents && A.Businesses == B.Businesses && A.TaxPayers == B.TaxPayers;
+}
+
+} // namespace
+
+// The thread writes everything below the thread itself; the main thread reads it only after
+// joining the thread.
+struct TPreparedDataIO::TState {
+  QString Folder;
+  TStamp FolderStamp;
+  TDataIO_Files Files;
+  std::vector<TStamp> Stamps;
+  std::unique_ptr<TDataIO> Store;
+  std::thread Thread;
+
+  void Run();
+};
+
+void TPreparedDataIO::TState::Run() {
+  try {
+    if (!LocalTimes(Folder))
+      return;
+    timespec clock{};
+    ::clock_gettime(CLOCK_REALTIME, &clock);
+    const qint64 now = Nanoseconds(clock);
+    FolderStamp = StampOf(Folder);
+    if (FolderStamp.Error != 0)
+      return;
+    TDataIO_Files files = DataIOFiles(Folder);
+    // Each file as it is before it is read: if it is still so later, what was read is what it holds.
+    std::vector<TStamp> stamps = StampsOf(files);
+    for (const TStamp &stamp : stamps) {
+      if (stamp.Error != 0)
+        continue;
+      // A file on another file system (through a link) is not judged by this one's clock.
+      if (stamp.Device != FolderStamp.Device)
+        return;
+      const bool wholeSeconds = stamp.ModifiedNs % 1000000000 == 0 && stamp.ChangedNs % 1000000000 == 0;
+      const qint64 settled = now - (wholeSeconds ? KSettledWholeSecondsNs : KSettledNs);
+      if (stamp.ModifiedNs > settled || stamp.ChangedNs > settled)
+        return;
+    }
+    auto store = std::make_unique<TDataIO>(files);
+    Files = std::move(files);
+    Stamps = std::move(stamps);
+    Store = std::move(store);
+  } catch (...) {
+    // Nothing prepared: the start-up lists the folder itself and meets the failure there.
+  }
+}
+
+TPreparedDataIO::TPreparedDataIO(const QString &AFolder) : FState(std::make_unique<TState>()) {
+  FState->Folder = AFolder;
+  FState->Thread = std::thread([state = FState.get()] { state->Run(); });
+}
+
+TPreparedDataIO::~TPreparedDataIO() {
+  if (FState->Thread.joinable())
+    FState->Thread.join();
+}
+
+std::unique_ptr<TDataIO> TPreparedDataIO::Take() {
+  if (FState->Thread.joinable())
+    FState->Thread.join();
+  std::unique_ptr<TDataIO> store = std::move(FState->Store);
+  if (!store || DataFolder != FState->Folder)
+    return nullptr;
+  const TStamp folder = StampOf(FState->Folder);
+  if (folder.Error != 0 || folder.Device != FState->FolderStamp.Device || folder.Inode != FState->FolderStamp.Inode)
+    return nullptr;
+  TDataIO_Files now;
+  try {
+    now = DataIOFiles(FState->Folder);
+  } catch (const EVornalkError &) {
+    return nullptr;
+  }
+  if (!SameNames(now, FState->Files) || StampsOf(now) != FState->Stamps)
+    return nullptr;
+  store->ReportBadFiles();
+  return store;
+}
