@@ -138,14 +138,15 @@ TPreparedDataIO::TPreparedDataIO(const QString &AFolder) : FState(std::make_uniq
   FState->Thread = std::thread([state = FState.get()] { state->Run(); });
 }
 
-TPreparedDataIO::~TPreparedDataIO() {
+TPreparedDataIO::~TPreparedDataIO() { WaitListed(); }
+
+void TPreparedDataIO::WaitListed() {
   if (FState->Thread.joinable())
     FState->Thread.join();
 }
 
 std::unique_ptr<TDataIO> TPreparedDataIO::Take() {
-  if (FState->Thread.joinable())
-    FState->Thread.join();
+  WaitListed();
   std::unique_ptr<TDataIO> store = std::move(FState->Store);
   if (!store || DataFolder != FState->Folder)
     return nullptr;

@@ -27,6 +27,9 @@ public:
   TPreparedDataIO(const TPreparedDataIO &) = delete;
   TPreparedDataIO &operator=(const TPreparedDataIO &) = delete;
 
+  // Waits for the listing to be done.
+  void WaitListed();
+
   // Waits for the listing. The store when DataFolder is still the folder listed and the folder
   // still holds exactly the files listed, each unchanged; its unreadable files are then named, as
   // a new store names them. Nullptr otherwise, and for every call after the first. Call it on the
