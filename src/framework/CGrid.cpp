@@ -16,6 +16,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <algorithm>
 
 const QColor KGridAccent = TColorToQColor(0x8C9201);
 const QColor KGrid3DLight(227, 227, 227);
@@ -29,7 +30,9 @@ QColor Darken(const QColor &AColor, int APercent) {
 }
 
 Qt::Alignment HAlign(int AAlignment) {
-  return AAlignment == KGridAlignCentre ? Qt::AlignHCenter : AAlignment == KGridAlignRight ? Qt::AlignRight : Qt::AlignLeft;
+  return AAlignment == KGridAlignCentre  ? Qt::AlignHCenter
+         : AAlignment == KGridAlignRight ? Qt::AlignRight
+                                         : Qt::AlignLeft;
 }
 
 // The narrowest a text is condensed to fit its cell before it is cut short instead; below this the
@@ -65,6 +68,116 @@ QString FitText(QFont &AFont, const QString &AText, int AWidth) {
   return QFontMetrics(AFont).elidedText(AText, Qt::ElideRight, AWidth);
 }
 
+// The grid's cells: one string list per row, shared with the list the rows came in (a page filled
+// from the data store stores each row once), read as the cell texts of a table whose items all
+// hold text only.
+class TGridModel : public QAbstractTableModel {
+public:
+  explicit TGridModel(QObject *AParent) : QAbstractTableModel(AParent), FRows(1) {}
+
+  int rowCount(const QModelIndex &AParent = {}) const override { return AParent.isValid() ? 0 : int(FRows.size()); }
+  int columnCount(const QModelIndex &AParent = {}) const override { return AParent.isValid() ? 0 : FColumns; }
+
+  QVariant data(const QModelIndex &AIndex, int ARole) const override {
+    if (!AIndex.isValid() || (ARole != Qt::DisplayRole && ARole != Qt::EditRole))
+      return {};
+    return Text(AIndex.row(), AIndex.column());
+  }
+
+  Qt::ItemFlags flags(const QModelIndex &AIndex) const override {
+    if (!AIndex.isValid())
+      return Qt::ItemIsDropEnabled;
+    // What a table's text item allows; the grid itself never edits, drags or checks a cell.
+    return Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsDragEnabled |
+           Qt::ItemIsDropEnabled | Qt::ItemIsEditable;
+  }
+
+  QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override {
+    if (AOrientation == Qt::Horizontal && (ARole == Qt::DisplayRole || ARole == Qt::EditRole) && ASection >= 0 &&
+        ASection < FTitles.size() && ASection < FColumns)
+      return FTitles[ASection];
+    return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
+  }
+
+  // The text of a cell; empty outside the table.
+  QString Text(int ARow, int ACol) const {
+    if (ARow < 0 || ARow >= FRows.size() || ACol < 0 || ACol >= FColumns)
+      return {};
+    return FRows[ARow].value(ACol);
+  }
+
+  void SetTitles(const QStringList &ATitles) {
+    FTitles = ATitles;
+    if (FColumns > 0)
+      emit headerDataChanged(Qt::Horizontal, 0, FColumns - 1);
+  }
+
+  void SetColumnCount(int AColumns) {
+    if (AColumns < 0 || AColumns == FColumns)
+      return;
+    if (AColumns > FColumns)
+      beginInsertColumns({}, FColumns, AColumns - 1);
+    else
+      beginRemoveColumns({}, AColumns, FColumns - 1);
+    // Texts beyond the columns a row had are gone for good, as they would be from a table: a
+    // column added later starts empty.
+    const int keep = qMin(FColumns, AColumns);
+    if (std::any_of(FRows.cbegin(), FRows.cend(), [keep](const QStringList &ARow) { return ARow.size() > keep; }))
+      for (QStringList &row : FRows)
+        if (row.size() > keep)
+          row = row.first(keep);
+    const bool inserting = AColumns > FColumns;
+    FColumns = AColumns;
+    if (inserting)
+      endInsertColumns();
+    else
+      endRemoveColumns();
+  }
+
+  // Puts ARows at rows AFirst on (AFirst at most the row count): rows that are there take the new
+  // texts, the others are added after them.
+  void Put(int AFirst, const QList<QStringList> &ARows) {
+    const int old = int(FRows.size());
+    const int end = AFirst + int(ARows.size());
+    if (end > old) {
+      beginInsertRows({}, old, end - 1);
+      if (AFirst == 0) {
+        FRows = ARows;
+      } else {
+        for (int i = 0; i < ARows.size(); ++i)
+          if (AFirst + i < old)
+            FRows[AFirst + i] = ARows[i];
+          else
+            FRows.append(ARows[i]);
+      }
+      endInsertRows();
+    } else {
+      for (int i = 0; i < ARows.size(); ++i)
+        FRows[AFirst + i] = ARows[i];
+    }
+    if (AFirst < old && AFirst < end && FColumns > 0)
+      emit dataChanged(index(AFirst, 0), index(qMin(old, end) - 1, FColumns - 1));
+  }
+
+  // Keeps the first ARows rows, of which the last one is left blank.
+  void CutTo(int ARows) {
+    if (FRows.size() > ARows) {
+      beginRemoveRows({}, ARows, int(FRows.size()) - 1);
+      // A copy of the rows kept, so the long list's storage goes back at once.
+      FRows = FRows.first(ARows);
+      endRemoveRows();
+    }
+    FRows.last() = QStringList();
+    if (FColumns > 0)
+      emit dataChanged(index(ARows - 1, 0), index(ARows - 1, FColumns - 1));
+  }
+
+private:
+  QList<QStringList> FRows;
+  QStringList FTitles;
+  int FColumns = 0;
+};
+
 // Draws every data cell: background (callback, darkened when selected), text or actions.
 class TGridDelegate : public QStyledItemDelegate {
 public:
@@ -95,7 +208,7 @@ public:
         APainter->drawText(FGrid->SlotTextRect(r, i), Qt::AlignCenter | Qt::TextSingleLine, caption);
       }
     } else {
-      QString text = AIndex.data().toString();
+      QString text = FGrid->FModel->Text(AIndex.row(), col);
       const int alignment = FGrid->ColumnAlignment(col);
       if (alignment == KGridAlignLeft)
         text.prepend(QLatin1Char(' '));
@@ -140,9 +253,10 @@ private:
   TGrid *FGrid;
 };
 
-TGrid::TGrid(QWidget *AParent, const QString &AName) : QTableWidget(AParent) {
+TGrid::TGrid(QWidget *AParent, const QString &AName) : QTableView(AParent), FModel(new TGridModel(this)) {
   if (!AName.isEmpty())
     setObjectName(AName);
+  setModel(FModel);
   setHorizontalHeader(new TGridHeader(this));
   horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   horizontalHeader()->setStretchLastSection(false);
@@ -167,7 +281,6 @@ TGrid::TGrid(QWidget *AParent, const QString &AName) : QTableWidget(AParent) {
   setTabKeyNavigation(false);
   setMouseTracking(true);
   viewport()->setMouseTracking(true);
-  setRowCount(1);
 
   FPopup = new QMenu(this);
   FPopupCopySelected = FPopup->addAction(QStringLiteral("Copy Selected"));
@@ -194,7 +307,7 @@ void TGrid::SetColumns(const QStringList &AColumnTitles, const QList<int> &AColu
   FColumnSizes = AColumnSizes;
   FColumnTitles = AColumnTitles;
   setColumnCount(int(AColumnTitles.size()));
-  setHorizontalHeaderLabels(AColumnTitles);
+  FModel->SetTitles(AColumnTitles);
   FCopyColumns = ACopyColumns;
   FOnActionClicked = std::move(AActionClicked);
   FOnGetCellBackgroundColor = std::move(AGetCellBackgroundColor);
@@ -202,33 +315,24 @@ void TGrid::SetColumns(const QStringList &AColumnTitles, const QList<int> &AColu
 }
 
 void TGrid::AddRow(const QStringList &AColumns) {
-  if (!FEmpty)
-    setRowCount(rowCount() + 1);
+  const int r = FEmpty ? 0 : rowCount();
   FActionsEnabled.append(0xFF);
   FEmpty = false;
+  FModel->Put(r, {AColumns});
   FPopupCopyAll->setVisible(RowCount() > 2);
-  const int r = rowCount() - 1;
-  for (int c = 0; c < columnCount(); ++c)
-    setItem(r, c, new QTableWidgetItem(c < AColumns.size() ? AColumns[c] : QString()));
   viewport()->update();
 }
 
 void TGrid::AddRows(const QList<QStringList> &ARows) {
   if (ARows.isEmpty())
     return;
-  // Growing the table one row at a time makes the view and its headers redo their bookkeeping at
-  // every row; a long list is added in one step.
+  // A long list goes in as one insertion, so the view and its headers do their bookkeeping once;
+  // its rows are kept as they came.
   const int first = FEmpty ? 0 : rowCount();
-  setRowCount(first + int(ARows.size()));
   FActionsEnabled.insert(FActionsEnabled.size(), ARows.size(), quint8(0xFF));
   FEmpty = false;
+  FModel->Put(first, ARows);
   FPopupCopyAll->setVisible(RowCount() > 2);
-  const int columns = columnCount();
-  for (qsizetype i = 0; i < ARows.size(); ++i) {
-    const QStringList &row = ARows[i];
-    for (int c = 0; c < columns; ++c)
-      setItem(first + int(i), c, new QTableWidgetItem(c < row.size() ? row[c] : QString()));
-  }
   viewport()->update();
 }
 
@@ -236,9 +340,7 @@ void TGrid::Clear() {
   FActionsEnabled.clear();
   FEmpty = true;
   FPopupCopyAll->setVisible(false);
-  setRowCount(1);
-  for (int c = 0; c < columnCount(); ++c)
-    setItem(0, c, new QTableWidgetItem(QString()));
+  FModel->CutTo(1);
   // A click after a refill must never act on a row or an action that is no longer there.
   LeaveHover();
   FAction = -1;
@@ -264,13 +366,29 @@ void TGrid::SetHighlightSelectedRow(bool AValue) {
 QString TGrid::Cells(int ACol, int ARow) const {
   if (ARow == 0)
     return ACol >= 0 && ACol < FColumnTitles.size() ? FColumnTitles[ACol] : QString();
-  const QTableWidgetItem *i = item(ARow - 1, ACol);
-  return i ? i->text() : QString();
+  return FModel->Text(ARow - 1, ACol);
 }
 
 int TGrid::Row() const {
   const QModelIndex current = currentIndex();
   return current.isValid() ? current.row() + 1 : 0;
+}
+
+int TGrid::rowCount() const { return FModel->rowCount(); }
+
+int TGrid::columnCount() const { return FModel->columnCount(); }
+
+void TGrid::setColumnCount(int AColumns) { FModel->SetColumnCount(AColumns); }
+
+int TGrid::currentRow() const { return currentIndex().row(); }
+
+int TGrid::currentColumn() const { return currentIndex().column(); }
+
+void TGrid::setCurrentCell(int ARow, int AColumn) { setCurrentIndex(FModel->index(ARow, AColumn)); }
+
+void TGrid::currentChanged(const QModelIndex &ACurrent, const QModelIndex &APrevious) {
+  QTableView::currentChanged(ACurrent, APrevious);
+  emit currentCellChanged(ACurrent.row(), ACurrent.column(), APrevious.row(), APrevious.column());
 }
 
 void TGrid::SetRow(int ARow) {
@@ -350,7 +468,7 @@ void TGrid::LeaveHover() {
 }
 
 void TGrid::mouseMoveEvent(QMouseEvent *AEvent) {
-  QTableWidget::mouseMoveEvent(AEvent);
+  QTableView::mouseMoveEvent(AEvent);
   const QPoint pos = AEvent->position().toPoint();
   const QModelIndex index = indexAt(pos);
   if (!index.isValid() || index.column() != FActionsColumn || FActionCaptions.isEmpty()) {
@@ -391,7 +509,7 @@ void TGrid::mousePressEvent(QMouseEvent *AEvent) {
   {
     const QScopedValueRollback<bool> pressing(FPressingAction,
                                               AEvent->button() == Qt::LeftButton && FAction >= 0 && !FEmpty);
-    QTableWidget::mousePressEvent(AEvent);
+    QTableView::mousePressEvent(AEvent);
   }
   if (AEvent->button() != Qt::LeftButton || FAction < 0 || FEmpty || !FOnActionClicked)
     return;
@@ -408,7 +526,7 @@ void TGrid::wheelEvent(QWheelEvent *AEvent) {
     AEvent->ignore();
     return;
   }
-  QTableWidget::wheelEvent(AEvent);
+  QTableView::wheelEvent(AEvent);
 }
 
 void TGrid::contextMenuEvent(QContextMenuEvent *AEvent) {
@@ -424,7 +542,7 @@ bool TGrid::viewportEvent(QEvent *AEvent) {
     LeaveHover();
     break;
   case QEvent::Resize: {
-    const bool result = QTableWidget::viewportEvent(AEvent);
+    const bool result = QTableView::viewportEvent(AEvent);
     LayoutColumns();
     return result;
   }
@@ -434,11 +552,11 @@ bool TGrid::viewportEvent(QEvent *AEvent) {
   default:
     break;
   }
-  return QTableWidget::viewportEvent(AEvent);
+  return QTableView::viewportEvent(AEvent);
 }
 
 void TGrid::changeEvent(QEvent *AEvent) {
-  QTableWidget::changeEvent(AEvent);
+  QTableView::changeEvent(AEvent);
   if (AEvent->type() == QEvent::EnabledChange)
     horizontalHeader()->viewport()->update();
 }

@@ -4,16 +4,21 @@
 // colours chosen by a callback, a darker selected row, and a menu that copies rows.
 //
 // Rows are numbered as the designs number them: row 0 is the header, data rows start at 1.
+//
+// The cells live in a small model of their own, one shared string list per row: a list of tens of
+// thousands of records then costs little more than the texts it shows, which the records already
+// hold.
 
 #include <QColor>
 #include <QList>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 #include <functional>
 
 class QAction;
 class QMenu;
 class TGrid;
+class TGridModel;
 
 using TGrid_ActionClickedEvent = std::function<void(TGrid *Sender, int Action, int Row)>;
 using TGrid_GetCellBackgroundColorEvent = std::function<QColor(TGrid *Sender, int Col, int Row)>;
@@ -32,7 +37,7 @@ bool IsBitSet(int AValue, int ABit);
 // an ellipsis.
 QString FitText(QFont &AFont, const QString &AText, int AWidth);
 
-class TGrid : public QTableWidget {
+class TGrid : public QTableView {
   Q_OBJECT
 public:
   explicit TGrid(QWidget *AParent = nullptr, const QString &AName = {});
@@ -88,7 +93,21 @@ public:
   QAction *CopySelectedAction() const { return FPopupCopySelected; }
   QAction *CopyAllAction() const { return FPopupCopyAll; }
 
+  // Table counts and the current cell without the header row (row 0 is the first data row).
+  int rowCount() const;
+  int columnCount() const;
+  // Cells beyond a smaller count are dropped, as a table drops them.
+  void setColumnCount(int AColumns);
+  int currentRow() const;
+  int currentColumn() const;
+  void setCurrentCell(int ARow, int AColumn);
+
+signals:
+  // The current cell moved (by the user, by code, or because its row went away); -1 for none.
+  void currentCellChanged(int ACurrentRow, int ACurrentColumn, int APreviousRow, int APreviousColumn);
+
 protected:
+  void currentChanged(const QModelIndex &ACurrent, const QModelIndex &APrevious) override;
   void mouseMoveEvent(QMouseEvent *AEvent) override;
   void mousePressEvent(QMouseEvent *AEvent) override;
   void wheelEvent(QWheelEvent *AEvent) override;
@@ -122,6 +141,7 @@ private:
   bool FEmpty = false;
   bool FHighlightSelectedRow = true;
   bool FPressingAction = false;
+  TGridModel *FModel;
   QMenu *FPopup;
   QAction *FPopupCopySelected;
   QAction *FPopupCopyAll;

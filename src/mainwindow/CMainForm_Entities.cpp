@@ -83,6 +83,9 @@ void TMainForm::SetUpEntities() {
   SetAgentsColumns();
   SetBusinessesColumns();
   SetTaxPayersColumns();
+  // The business and taxpayer combos list every record of their kind by name, and nothing else.
+  for (QComboBox *combo : {MCVAT_BusinessCombo, MCIT_TaxPayerCombo})
+    combo->setModel(new TComboTexts(combo));
   // The businesses and taxpayers grids show a selection only while there is a current record.
   EntityGrid(TDataIO_Type::diotBusiness)->SetHighlightSelectedRow(false);
   EntityGrid(TDataIO_Type::diotTaxPayer)->SetHighlightSelectedRow(false);
@@ -98,7 +101,7 @@ void TMainForm::SetUpEntities() {
   // A row chosen by the user (mouse or keys) becomes the current record.
   for (TDataIO_Type type : {TDataIO_Type::diotBusiness, TDataIO_Type::diotTaxPayer}) {
     TGrid *grid = EntityGrid(type);
-    connect(grid, &QTableWidget::currentCellChanged, this, [this, grid, type](int ARow, int AColumn) {
+    connect(grid, &TGrid::currentCellChanged, this, [this, grid, type](int ARow, int AColumn) {
       // A click on a row's action acts on that row without making it the current record; a move
       // with the keys while the pointer merely rests on an action does change it.
       if (ARow < 0 || grid->PressingAction())
@@ -187,7 +190,7 @@ void TMainForm::FillBusinesses(const QString &AFileName) {
   if (!DataIO)
     return;
   const QScopedValueRollback<bool> populating(FPopulating, true);
-  DataIO->FillEntityCombo(MCVAT_BusinessCombo, TDataIO_Type::diotBusiness);
+  FillComboTexts(MCVAT_BusinessCombo, DataIO->EntityNames(TDataIO_Type::diotBusiness));
   MCVAT_BusinessCombo->setCurrentIndex(DataIO->BusinessIndex());
   TGrid *grid = EntityGrid(TDataIO_Type::diotBusiness);
   TDrawingGuard drawing(grid);
@@ -206,7 +209,7 @@ void TMainForm::FillTaxPayers(const QString &AFileName) {
   if (!DataIO)
     return;
   const QScopedValueRollback<bool> populating(FPopulating, true);
-  DataIO->FillEntityCombo(MCIT_TaxPayerCombo, TDataIO_Type::diotTaxPayer);
+  FillComboTexts(MCIT_TaxPayerCombo, DataIO->EntityNames(TDataIO_Type::diotTaxPayer));
   MCIT_TaxPayerCombo->setCurrentIndex(DataIO->TaxPayerIndex());
   TGrid *grid = EntityGrid(TDataIO_Type::diotTaxPayer);
   TDrawingGuard drawing(grid);

@@ -152,7 +152,7 @@ void TMainForm::SetUpIT() {
       combo->view()->window()->installEventFilter(new TITDropDownFilter(this, combo));
   for (const char *name : {"MCIT_CO_OpenGrid", "MCIT_CO_FulfilledGrid"}) {
     TGrid *grid = ITGrid(name);
-    connect(grid, &QTableWidget::currentCellChanged, this, [this, grid](int ARow, int ACol) {
+    connect(grid, &TGrid::currentCellChanged, this, [this, grid](int ARow, int ACol) {
       RunGuarded([&] {
         bool canSelect = true;
         MCIT_CO_OpenGridSelectCell(grid, ACol, ARow + 1, canSelect);

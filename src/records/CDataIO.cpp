@@ -172,7 +172,13 @@ TDataIO_Files DataIOFiles(const QString &AFolder) {
       if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
         continue;
     }
-    *lists[kind] << prefix + name;
+    // The path is kept in the entry for as long as the list lives: it is built at its exact size
+    // (a string grown by appending keeps spare room).
+    QString path;
+    path.reserve(prefix.size() + name.size());
+    path += prefix;
+    path += name;
+    *lists[kind] << path;
   }
   ::closedir(dir);
   return files;
@@ -347,16 +353,14 @@ void TDataIO::BuildList(TDataIO_Type ADataType, const QStringList &AFiles) {
     // Entries the collation cannot tell apart keep a fixed order.
     return c != 0 ? c < 0 : EntryText(found[a]) < EntryText(found[b]);
   });
+  // The keys go before the sorted list is made: at 20,000 entries they take more memory than it.
+  std::vector<QCollatorSortKey>().swap(keys);
   TDataIO_List &list = MutableList(ADataType);
   TListIndex &index = Index(ADataType);
   list.clear();
   list.reserve(found.size());
-  index.Keys.clear();
-  index.Keys.reserve(found.size());
-  for (size_t i : order) {
+  for (size_t i : order)
     list.push_back(std::move(found[i]));
-    index.Keys.push_back(std::move(keys[i]));
-  }
   index.PathsValid = false;
   if (ADataType == TDataIO_Type::diotAgent)
     FAgentGUIDsValid = false;
@@ -417,11 +421,13 @@ void TDataIO::Saved(TDataIO_Type ADataType, const QString &AFileName, TDataIO_En
       return;
   }
   AEntry.FileName = old >= 0 ? list[size_t(old)].FileName : AFileName;
-  QCollatorSortKey key = SortKey(AEntry);
+  const QCollatorSortKey key = SortKey(AEntry);
   const QString text = EntryText(AEntry);
-  // The place of the entry among the others: the first entry that sorts after it.
+  // The place of the entry among the others: the first entry that sorts after it. The keys of
+  // the few entries a search looks at are made as it goes; keeping one for every entry would
+  // cost more memory than the entries themselves.
   auto before = [&](size_t i) {
-    const int c = index.Keys[i].compare(key);
+    const int c = SortKey(list[i]).compare(key);
     return c != 0 ? c < 0 : EntryText(list[i]) < text;
   };
   // Searched among the other entries: the entry's own old place says nothing about its new one.
@@ -438,7 +444,6 @@ void TDataIO::Saved(TDataIO_Type ADataType, const QString &AFileName, TDataIO_En
   if (old < 0) {
     target = int(lo);
     list.insert(list.begin() + lo, std::move(AEntry));
-    index.Keys.insert(index.Keys.begin() + qsizetype(lo), std::move(key));
     if (selected >= target)
       ++selected;
     index.PathsValid = false;
@@ -446,13 +451,10 @@ void TDataIO::Saved(TDataIO_Type ADataType, const QString &AFileName, TDataIO_En
     target = int(lo);
     if (target < old) {
       std::rotate(list.begin() + target, list.begin() + old, list.begin() + old + 1);
-      std::rotate(index.Keys.begin() + target, index.Keys.begin() + old, index.Keys.begin() + old + 1);
     } else if (target > old) {
       std::rotate(list.begin() + old, list.begin() + old + 1, list.begin() + target + 1);
-      std::rotate(index.Keys.begin() + old, index.Keys.begin() + old + 1, index.Keys.begin() + target + 1);
     }
     list[size_t(target)] = std::move(AEntry);
-    index.Keys[size_t(target)] = std::move(key);
     if (target != old) {
       index.PathsValid = false;
       if (selected == old)
@@ -507,7 +509,6 @@ void TDataIO::Removed(TDataIO_Type ADataType, const QString &AFileName) {
     ReportBadFiles();
   }
   list.erase(list.begin() + at);
-  index.Keys.erase(index.Keys.begin() + at);
   index.PathsValid = false;
   if (ADataType == TDataIO_Type::diotAgent) {
     FAgentGUIDsValid = false;

@@ -170,10 +170,9 @@ public:
 
 private:
   std::pair<QString, QString> ReadTokens(TMTD_Type AMTDType, bool AAccess, bool ARefresh);
-  // What the store keeps beside each list: the sort key of every entry (in list order) and an
-  // index of the entries by path, made again when it is next needed after the order changed.
+  // What the store keeps beside each list: an index of the entries by path, made again when it is
+  // next needed after the order changed.
   struct TListIndex {
-    std::vector<QCollatorSortKey> Keys;
     QHash<QString, int> Paths;
     bool PathsValid = false;
   };

@@ -52,8 +52,12 @@ class TestGrid : public QObject {
 
   // Grid with the action captions View and Submit in column 2 (hint only for View).
   void SetUpActions() {
-    FGrid->SetColumns({"Name", "Date", "Action"}, {0, 1, 1}, {40, 30, 30}, {"View", "Submit"}, {"View the return"}, 2,
-                      {0, 1}, [this](TGrid *, int a, int r) { FClicks.append({a, r}); }, nullptr);
+    FGrid->SetColumns(
+        {"Name", "Date", "Action"}, {0, 1, 1}, {40, 30, 30}, {"View", "Submit"}, {"View the return"}, 2, {0, 1},
+        [this](TGrid *, int a, int r) {
+          FClicks.append({a, r});
+        },
+        nullptr);
     Fill(3);
   }
 
@@ -75,8 +79,8 @@ private slots:
     QTest::addColumn<QList<int>>("expected"); // -2: keeps the width it had
     QTest::newRow("20 30 50 on 403 pixels") << QList<double>{20, 30, 50} << 1 << QList<int>{80, 120, 203};
     QTest::newRow("last size -1 keeps the last width") << QList<double>{50, -1} << 1 << QList<int>{201, -2, -2};
-    QTest::newRow("fewer sizes: the last sized column takes the rest") << QList<double>{25, 75} << 1
-                                                                       << QList<int>{100, 303, -2};
+    QTest::newRow("fewer sizes: the last sized column takes the rest")
+        << QList<double>{25, 75} << 1 << QList<int>{100, 303, -2};
     QTest::newRow("a narrow column keeps its few pixels") << QList<double>{3, 17, 80} << 1 << QList<int>{12, 68, 323};
     QTest::newRow("a vertical scroll bar takes its width") << QList<double>{20, 30, 50} << 30 << QList<int>{-3, -3, -3};
   }
@@ -127,6 +131,40 @@ private slots:
     QCOMPARE(FGrid->RowCount(), 2);
     QCOMPARE(FGrid->Cells(0, 1), QString());
     QVERIFY(FGrid->ActionsEnabled().isEmpty());
+  }
+
+  void rowsAddedInBulkAndTheCurrentCellAcrossARefill() {
+    FGrid->SetColumns({"A", "B"}, {0, 0}, {50, 50}, {}, {}, -1, {0, 1}, nullptr, nullptr);
+    FGrid->Clear();
+    QList<QStringList> rows{{"a1", "b1"}, {"a2"}, {"a3", "b3", "beyond"}};
+    FGrid->AddRows(rows);
+    rows[0][0] = QStringLiteral("changed"); // the grid keeps the texts it was given
+    FGrid->AddRows({{"a4", "b4"}});
+    FGrid->AddRow({"a5", "b5"});
+    QCOMPARE(FGrid->RowCount(), 6);
+    QCOMPARE(FGrid->ActionsEnabled().size(), 5);
+    QCOMPARE(FGrid->Cells(0, 1), QStringLiteral("a1"));
+    QCOMPARE(FGrid->Cells(1, 2), QString());
+    QCOMPARE(FGrid->Cells(1, 4), QStringLiteral("b4"));
+    QCOMPARE(FGrid->Cells(0, 5), QStringLiteral("a5"));
+    QCOMPARE(FGrid->Cells(2, 3), QString());
+    // A text beyond the columns is not brought back by a column added later.
+    FGrid->setColumnCount(3);
+    QCOMPARE(FGrid->Cells(2, 3), QString());
+    QCOMPARE(FGrid->Cells(1, 3), QStringLiteral("b3"));
+
+    QList<QList<int>> moves;
+    connect(FGrid, &TGrid::currentCellChanged, this, [&](int r, int c, int pr, int pc) {
+      moves.append({r, c, pr, pc});
+    });
+    FGrid->setCurrentCell(3, 1);
+    QCOMPARE(FGrid->Row(), 4);
+    QCOMPARE(FGrid->currentColumn(), 1);
+    // Emptying the grid takes the current cell to the blank row that is left, and says so.
+    FGrid->Clear();
+    QCOMPARE(moves, (QList<QList<int>>{{3, 1, -1, -1}, {0, 1, 3, 1}}));
+    QCOMPARE(FGrid->Row(), 1);
+    QCOMPARE(FGrid->Cells(0, 1), QString());
   }
 
   void hoverAndClickReportTheActionAndRow_data() {
@@ -180,11 +218,15 @@ private slots:
   }
 
   void noActionsColumnWithoutCaptions() {
-    FGrid->SetColumns({"A", "B", "C"}, {0, 0, 0}, {30, 30, 40}, {}, {}, 2, {0}, [this](TGrid *, int a, int r) {
-      FClicks.append({a, r});
-    }, nullptr);
-    Fill(2);
-    FGrid->item(0, 2)->setText(QStringLiteral("text"));
+    FGrid->SetColumns(
+        {"A", "B", "C"}, {0, 0, 0}, {30, 30, 40}, {}, {}, 2, {0},
+        [this](TGrid *, int a, int r) {
+          FClicks.append({a, r});
+        },
+        nullptr);
+    FGrid->Clear();
+    FGrid->AddRow({"a1", "b1", "text"});
+    FGrid->AddRow({"a2", "b2"});
     QCOMPARE(FGrid->ActionRect(0, 1), QRect());
     QTest::mouseClick(FGrid->viewport(), Qt::LeftButton, {}, FGrid->visualRect(FGrid->model()->index(0, 2)).center());
     QVERIFY(FClicks.isEmpty());
@@ -211,8 +253,10 @@ private slots:
     QCOMPARE(pixelIn(1), QColor(180, 90, 45));
     QCOMPARE(image.pixelColor(FGrid->width() - 10, 3), KGridAccent); // header over the callback's red
     FGrid->SetHighlightSelectedRow(false);
-    QCOMPARE(FGrid->grab().toImage().pixelColor(FGrid->viewport()->mapTo(FGrid, FGrid->visualRect(FGrid->model()->index(0, 1)).topLeft()) + QPoint(5, 3)),
-             QColor(200, 100, 50));
+    QCOMPARE(
+        FGrid->grab().toImage().pixelColor(
+            FGrid->viewport()->mapTo(FGrid, FGrid->visualRect(FGrid->model()->index(0, 1)).topLeft()) + QPoint(5, 3)),
+        QColor(200, 100, 50));
   }
 
   // A title, cell text or action caption wider than its column stays inside it: nothing is drawn
