@@ -6,12 +6,15 @@
 
 #include <cerrno>
 #include <ctime>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,29 +58,50 @@ struct TStamp {
 
 qint64 Nanoseconds(const timespec &ATime) { return qint64(ATime.tv_sec) * 1000000000 + ATime.tv_nsec; }
 
-// Follows links, as the read of the file does.
-TStamp StampOf(const QString &APath) {
+TStamp StampFrom(int AResult, const struct stat &AInfo) {
   TStamp stamp;
-  struct stat info {};
-  if (::stat(QFile::encodeName(APath).constData(), &info) != 0) {
+  if (AResult != 0) {
     stamp.Error = errno;
     return stamp;
   }
-  stamp.Device = info.st_dev;
-  stamp.Inode = info.st_ino;
-  stamp.Mode = info.st_mode;
-  stamp.Size = info.st_size;
-  stamp.ModifiedNs = Nanoseconds(info.st_mtim);
-  stamp.ChangedNs = Nanoseconds(info.st_ctim);
+  stamp.Device = AInfo.st_dev;
+  stamp.Inode = AInfo.st_ino;
+  stamp.Mode = AInfo.st_mode;
+  stamp.Size = AInfo.st_size;
+  stamp.ModifiedNs = Nanoseconds(AInfo.st_mtim);
+  stamp.ChangedNs = Nanoseconds(AInfo.st_ctim);
   return stamp;
 }
 
-std::vector<TStamp> StampsOf(const TDataIO_Files &AFiles) {
+TStamp StampOf(const QString &APath) {
+  struct stat info {};
+  const int result = ::stat(QFile::encodeName(APath).constData(), &info);
+  return StampFrom(result, info);
+}
+
+// The files of AFiles in their order, each looked up by its name in the folder AFolder stamps (one
+// step of the path instead of all of them, for thousands of files). Links are followed, as the read
+// of a file does. Nothing when the folder is no longer that one.
+std::optional<std::vector<TStamp>> StampsOf(const TDataIO_Files &AFiles, const TStamp &AFolder) {
+  const int dir = ::open(QFile::encodeName(AFiles.Folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0)
+    return std::nullopt;
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{dir};
+  struct stat info {};
+  if (::fstat(dir, &info) != 0 || info.st_dev != AFolder.Device || info.st_ino != AFolder.Inode)
+    return std::nullopt;
+  // Every path is the folder's, a "/" and the name (see DataIOFiles).
+  const qsizetype skip = AFiles.Folder.endsWith(u'/') ? AFiles.Folder.size() : AFiles.Folder.size() + 1;
   std::vector<TStamp> stamps;
   stamps.reserve(size_t(AFiles.Agents.size() + AFiles.Businesses.size() + AFiles.TaxPayers.size()));
   for (const QStringList *list : {&AFiles.Agents, &AFiles.Businesses, &AFiles.TaxPayers})
-    for (const QString &path : *list)
-      stamps.push_back(StampOf(path));
+    for (const QString &path : *list) {
+      const int result = ::fstatat(dir, QFile::encodeName(path.sliced(skip)).constData(), &info, 0);
+      stamps.push_back(StampFrom(result, info));
+    }
   return stamps;
 }
 
@@ -112,8 +136,10 @@ void TPreparedDataIO::TState::Run() {
       return;
     TDataIO_Files files = DataIOFiles(Folder);
     // Each file as it is before it is read: if it is still so later, what was read is what it holds.
-    std::vector<TStamp> stamps = StampsOf(files);
-    for (const TStamp &stamp : stamps) {
+    std::optional<std::vector<TStamp>> stamps = StampsOf(files, FolderStamp);
+    if (!stamps)
+      return;
+    for (const TStamp &stamp : *stamps) {
       if (stamp.Error != 0)
         continue;
       // A file on another file system (through a link) is not judged by this one's clock.
@@ -126,7 +152,7 @@ void TPreparedDataIO::TState::Run() {
     }
     auto store = std::make_unique<TDataIO>(files);
     Files = std::move(files);
-    Stamps = std::move(stamps);
+    Stamps = std::move(*stamps);
     Store = std::move(store);
   } catch (...) {
     // Nothing prepared: the start-up lists the folder itself and meets the failure there.
@@ -159,7 +185,7 @@ std::unique_ptr<TDataIO> TPreparedDataIO::Take() {
   } catch (const EVornalkError &) {
     return nullptr;
   }
-  if (!SameNames(now, FState->Files) || StampsOf(now) != FState->Stamps)
+  if (!SameNames(now, FState->Files) || StampsOf(now, folder) != FState->Stamps)
     return nullptr;
   store->ReportBadFiles();
   return store;
