@@ -607,11 +607,10 @@ void TMainForm::ImportPreviousData() {
 }
 
 void TMainForm::CreateDataStore() {
-  std::unique_ptr<TDataIO> store;
-  if (FPreparedStore) {
-    store = FPreparedStore->Take();
+  std::unique_ptr<TDataIO> store = FPreparedStore ? FPreparedStore->Take() : nullptr;
+  // A listing that was not taken may still be reading: it finishes on its own, not in the way.
+  if (store)
     FPreparedStore.reset();
-  }
   DataIO = store ? store.release() : new TDataIO();
 }
 

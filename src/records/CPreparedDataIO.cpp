@@ -5,7 +5,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -111,52 +113,77 @@ bool SameNames(const TDataIO_Files &A, const TDataIO_Files &B) {
 
 } // namespace
 
-// The thread writes everything below the thread itself; the main thread reads it only after
-// joining the thread.
+// What the thread found before it read the files (the folder, the names and each file's stamp) is
+// final once Stamped is set, under the mutex; the store only once the thread is joined.
 struct TPreparedDataIO::TState {
   QString Folder;
   TStamp FolderStamp;
   TDataIO_Files Files;
   std::vector<TStamp> Stamps;
   std::unique_ptr<TDataIO> Store;
+
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Stamped = false; // the names and stamps are final
+  bool Usable = false;  // and the files are being read
+  bool Taken = false;   // main thread only
   std::thread Thread;
 
   void Run();
+  void Publish(bool AUsable);
 };
+
+void TPreparedDataIO::TState::Publish(bool AUsable) {
+  {
+    const std::lock_guard lock(Mutex);
+    if (Stamped)
+      return;
+    Stamped = true;
+    Usable = AUsable;
+  }
+  Changed.notify_all();
+}
 
 void TPreparedDataIO::TState::Run() {
   try {
-    if (!LocalTimes(Folder))
-      return;
-    timespec clock{};
-    ::clock_gettime(CLOCK_REALTIME, &clock);
-    const qint64 now = Nanoseconds(clock);
-    FolderStamp = StampOf(Folder);
-    if (FolderStamp.Error != 0)
-      return;
-    TDataIO_Files files = DataIOFiles(Folder);
-    // Each file as it is before it is read: if it is still so later, what was read is what it holds.
-    std::optional<std::vector<TStamp>> stamps = StampsOf(files, FolderStamp);
-    if (!stamps)
-      return;
-    for (const TStamp &stamp : *stamps) {
-      if (stamp.Error != 0)
-        continue;
-      // A file on another file system (through a link) is not judged by this one's clock.
-      if (stamp.Device != FolderStamp.Device)
-        return;
-      const bool wholeSeconds = stamp.ModifiedNs % 1000000000 == 0 && stamp.ChangedNs % 1000000000 == 0;
-      const qint64 settled = now - (wholeSeconds ? KSettledWholeSecondsNs : KSettledNs);
-      if (stamp.ModifiedNs > settled || stamp.ChangedNs > settled)
-        return;
-    }
-    auto store = std::make_unique<TDataIO>(files);
-    Files = std::move(files);
-    Stamps = std::move(*stamps);
-    Store = std::move(store);
+    const auto usable = [&]() -> bool {
+      if (!LocalTimes(Folder))
+        return false;
+      timespec clock{};
+      ::clock_gettime(CLOCK_REALTIME, &clock);
+      const qint64 now = Nanoseconds(clock);
+      FolderStamp = StampOf(Folder);
+      if (FolderStamp.Error != 0)
+        return false;
+      TDataIO_Files files = DataIOFiles(Folder);
+      // Each file as it is before it is read: if it is still so later, what was read is what it
+      // holds.
+      std::optional<std::vector<TStamp>> stamps = StampsOf(files, FolderStamp);
+      if (!stamps)
+        return false;
+      for (const TStamp &stamp : *stamps) {
+        if (stamp.Error != 0)
+          continue;
+        // A file on another file system (through a link) is not judged by this one's clock.
+        if (stamp.Device != FolderStamp.Device)
+          return false;
+        const bool wholeSeconds = stamp.ModifiedNs % 1000000000 == 0 && stamp.ChangedNs % 1000000000 == 0;
+        const qint64 settled = now - (wholeSeconds ? KSettledWholeSecondsNs : KSettledNs);
+        if (stamp.ModifiedNs > settled || stamp.ChangedNs > settled)
+          return false;
+      }
+      Files = std::move(files);
+      Stamps = std::move(*stamps);
+      return true;
+    }();
+    Publish(usable);
+    if (usable)
+      Store = std::make_unique<TDataIO>(std::as_const(Files));
   } catch (...) {
     // Nothing prepared: the start-up lists the folder itself and meets the failure there.
+    Store.reset();
   }
+  Publish(false);
 }
 
 TPreparedDataIO::TPreparedDataIO(const QString &AFolder) : FState(std::make_unique<TState>()) {
@@ -172,9 +199,19 @@ void TPreparedDataIO::WaitListed() {
 }
 
 std::unique_ptr<TDataIO> TPreparedDataIO::Take() {
-  WaitListed();
-  std::unique_ptr<TDataIO> store = std::move(FState->Store);
-  if (!store || DataFolder != FState->Folder)
+  if (FState->Taken)
+    return nullptr;
+  FState->Taken = true;
+  {
+    std::unique_lock lock(FState->Mutex);
+    FState->Changed.wait(lock, [&] { return FState->Stamped; });
+    if (!FState->Usable)
+      return nullptr;
+  }
+  // The folder is compared with what the thread found before it read anything, while the thread
+  // may still be reading: a file that changes after this comparison is read as it is then, as a
+  // listing made now would read it.
+  if (DataFolder != FState->Folder)
     return nullptr;
   const TStamp folder = StampOf(FState->Folder);
   if (folder.Error != 0 || folder.Device != FState->FolderStamp.Device || folder.Inode != FState->FolderStamp.Inode)
@@ -187,6 +224,9 @@ std::unique_ptr<TDataIO> TPreparedDataIO::Take() {
   }
   if (!SameNames(now, FState->Files) || StampsOf(now, folder) != FState->Stamps)
     return nullptr;
-  store->ReportBadFiles();
+  WaitListed();
+  std::unique_ptr<TDataIO> store = std::move(FState->Store);
+  if (store)
+    store->ReportBadFiles();
   return store;
 }

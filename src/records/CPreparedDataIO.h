@@ -27,13 +27,15 @@ public:
   TPreparedDataIO(const TPreparedDataIO &) = delete;
   TPreparedDataIO &operator=(const TPreparedDataIO &) = delete;
 
-  // Waits for the listing to be done.
+  // Waits for the thread to be done.
   void WaitListed();
 
-  // Waits for the listing. The store when DataFolder is still the folder listed and the folder
-  // still holds exactly the files listed, each unchanged; its unreadable files are then named, as
-  // a new store names them. Nullptr otherwise, and for every call after the first. Call it on the
-  // main thread once nothing can write to the folder unseen any more (its lock taken).
+  // The store, when DataFolder is still the folder listed and the folder still holds exactly the
+  // files listed, each unchanged since the thread looked at it before reading; its unreadable files
+  // are then named, as a new store names them. Waits for the thread as far as needed. Nullptr
+  // otherwise (the thread may then still be reading: the object waits for it when destroyed), and
+  // for every call after the first. Call it on the main thread once nothing can write to the folder
+  // unseen any more (its lock taken).
   std::unique_ptr<TDataIO> Take();
 
   struct TState;

@@ -98,6 +98,16 @@ private slots:
     QVERIFY(!prepared.Take());
   }
 
+  // Taken at once, while the thread may still be reading: the same store.
+  void aStoreTakenWhileStillReadingIsTheOneListedNow() {
+    TPreparedDataIO prepared(DataFolder);
+    std::unique_ptr<TDataIO> store = prepared.Take();
+    QVERIFY(store);
+    TDataIO fresh;
+    QCOMPARE(Listed(*store), Listed(fresh));
+    QCOMPARE(FUI.messages.size(), 2);
+  }
+
   void aChangedFolderIsListedAgain_data() {
     QTest::addColumn<QString>("change");
     QTest::newRow("record rewritten in place, same size") << "in place";
