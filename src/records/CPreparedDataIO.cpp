@@ -113,8 +113,8 @@ bool SameNames(const TDataIO_Files &A, const TDataIO_Files &B) {
 
 } // namespace
 
-// What the threads found (the folder, the names and each file's stamp) is final once Stamped is set,
-// under the mutex; the store only once the thread is joined.
+// What the thread found before it read the files (the folder, the names and each file's stamp) is
+// final once Stamped is set, under the mutex; the store only once the thread is joined.
 struct TPreparedDataIO::TState {
   QString Folder;
   TStamp FolderStamp;
@@ -146,47 +146,42 @@ void TPreparedDataIO::TState::Publish(bool AUsable) {
 
 void TPreparedDataIO::TState::Run() {
   try {
-    if (!LocalTimes(Folder))
-      return Publish(false);
-    // Every file is read after this moment. A file whose times are older than it by more than a
-    // tick of the file clock did not change between this moment and the look at it, whether that
-    // look came before or after its read; if it still looks the same later, what was read is what
-    // it holds then.
-    timespec clock{};
-    ::clock_gettime(CLOCK_REALTIME, &clock);
-    const qint64 start = Nanoseconds(clock);
-    FolderStamp = StampOf(Folder);
-    if (FolderStamp.Error != 0)
-      return Publish(false);
-    Files = DataIOFiles(Folder);
-    // The files are looked at on a thread of their own while they are read here, so that the
-    // start-up may compare them with the folder before the reading is done.
-    std::thread stamper([this, start] {
-      std::optional<std::vector<TStamp>> stamps = StampsOf(Files, FolderStamp);
+    const auto usable = [&]() -> bool {
+      if (!LocalTimes(Folder))
+        return false;
+      timespec clock{};
+      ::clock_gettime(CLOCK_REALTIME, &clock);
+      const qint64 now = Nanoseconds(clock);
+      FolderStamp = StampOf(Folder);
+      if (FolderStamp.Error != 0)
+        return false;
+      TDataIO_Files files = DataIOFiles(Folder);
+      // Each file as it is before it is read: if it is still so later, what was read is what it
+      // holds.
+      std::optional<std::vector<TStamp>> stamps = StampsOf(files, FolderStamp);
       if (!stamps)
-        return Publish(false);
+        return false;
       for (const TStamp &stamp : *stamps) {
         if (stamp.Error != 0)
           continue;
         // A file on another file system (through a link) is not judged by this one's clock.
         if (stamp.Device != FolderStamp.Device)
-          return Publish(false);
+          return false;
         const bool wholeSeconds = stamp.ModifiedNs % 1000000000 == 0 && stamp.ChangedNs % 1000000000 == 0;
-        const qint64 settled = start - (wholeSeconds ? KSettledWholeSecondsNs : KSettledNs);
+        const qint64 settled = now - (wholeSeconds ? KSettledWholeSecondsNs : KSettledNs);
         if (stamp.ModifiedNs > settled || stamp.ChangedNs > settled)
-          return Publish(false);
+          return false;
       }
+      Files = std::move(files);
       Stamps = std::move(*stamps);
-      Publish(true);
-    });
-    try {
+      return true;
+    }();
+    Publish(usable);
+    if (usable)
       Store = std::make_unique<TDataIO>(std::as_const(Files));
-    } catch (...) {
-      Store.reset();
-    }
-    stamper.join();
   } catch (...) {
     // Nothing prepared: the start-up lists the folder itself and meets the failure there.
+    Store.reset();
   }
   Publish(false);
 }

@@ -6,12 +6,10 @@
 //
 // Provably the same means: the same data folder, the same entity file names for each kind in the
 // same order, and every one of those files with the same device, inode, type, size, modification
-// time and change time as when the thread looked at it, those times being older than the start of
-// the reading. A write to a file sets its change time, and a file replaced is a new inode, so the
-// file did not change from the start of the reading until the comparison. A change within the
-// same tick of the file system's clock as an earlier one would go unseen, so a file changed shortly
-// before the reading began is not trusted, and only folders on local file systems are listed
-// ahead: a file server's clock is not ours.
+// time and change time as just before the thread read it. A write to a file sets its change time,
+// and a file replaced is a new inode. A change within the same tick of the file system's clock as
+// an earlier one would go unseen, so a file changed shortly before it was looked at is not trusted,
+// and only folders on local file systems are listed ahead: a file server's clock is not ours.
 
 #include "records/CDataIO.h"
 
