@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <QRegularExpression>
-#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <iterator>
