@@ -7,6 +7,8 @@
 #include "online/CDataModule_Main.h"
 #include "online/CGuiDisplayFacts.h"
 #include "online/CMTD.h"
+#include "online/CWWW_Vornalk.h"
+#include "records/CShared_Global.h"
 
 #include <QLocalServer>
 #include <memory>
@@ -28,6 +30,13 @@ int VornalkMain(int &argc, char **argv) {
     ShowMessageDialog(guard.errorString(), mtError, {mbOK}, mbOK, nullptr, {});
     return 1;
   }
+
+  // The start-up's first questions to the vendor's service go out now, so that their round trips
+  // pass while the window is built and shown; the start-up takes the answers where it asks. The
+  // settings file is where the main window will find it.
+  std::unique_ptr<TVendorPrefetch> prefetch;
+  if (InitAppPaths(QString(), QStringLiteral("/Vornalk")))
+    prefetch = std::make_unique<TVendorPrefetch>();
 
   // The system facts come first: the main window's creation reads them.
   EnsureDataModule_Main();

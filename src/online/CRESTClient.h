@@ -53,6 +53,9 @@ public:
   QString CACertificates;
   long ConnectTimeoutSeconds = 30;
   long TimeoutSeconds = 120;
+
+  // Two clients send a request alike when every setting is the same.
+  bool operator==(const TRESTClient &) const = default;
 };
 
 // Closes every connection kept for reuse; the next request opens a new one. Also happens by

@@ -13,6 +13,12 @@
 
 #include <cerrno>
 #include <QRegularExpression>
+#include <condition_variable>
+#include <exception>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 // Resources of the service, by their entries in the obscured store.
@@ -45,6 +51,139 @@ struct TField {
   QString Value;
 };
 
+// What became of one request: its answer, or why there was none. A failure of another kind than
+// the program's own (out of memory) is kept to be raised where the request's operation runs.
+struct TOutcome {
+  TRESTResponse Answer;
+  bool Answered = false;
+  QString Failure;
+  int SystemError = 0;
+  std::exception_ptr Other;
+};
+
+// The text of a member of the answer; an answer that is not a JSON object has no members.
+QString Member(const TRESTResponse &AAnswer, const QString &AName) {
+  try {
+    return JsonValueText(AAnswer.Content, AName);
+  } catch (const EConvertError &) {
+    return {};
+  }
+}
+
+// The start-up's requests sent ahead, in the order the start-up asks them.
+struct TAheadStep {
+  int Entry;
+  TRESTRequestMethod Method;
+};
+constexpr TAheadStep KAheadSteps[] = {{KEntryServerUrls, TRESTRequestMethod::rmGET},
+                                      {KEntryNotifications, TRESTRequestMethod::rmGET},
+                                      {KEntryServerDate, TRESTRequestMethod::rmPOST}};
+constexpr int KAheadCount = int(std::size(KAheadSteps));
+
+// The prefetch the start-up takes its answers from, if any. Used on the main thread only.
+TVendorPrefetch::TState *GPrefetch = nullptr;
+} // namespace
+
+// The state one prefetch shares with its thread. The thread reads only what is set before it
+// starts (the client and the resources) and writes the outcomes under the mutex.
+struct TVendorPrefetch::TState {
+  TRESTClient Client;
+  QString Resources[KAheadCount];
+
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  TOutcome Outcomes[KAheadCount];
+  int Done = 0;          // outcomes in
+  bool Finished = false; // the thread asks nothing more
+  bool Stop = false;     // asked to stop before its next request
+  int Taken = 0;         // outcomes taken by the start-up (main thread only)
+  std::thread Thread;
+
+  void Run();
+  // Stops the thread before its next request and waits for it; no answer is taken after this.
+  void End();
+  // The outcome sent ahead for this request, waiting for it when it is not in yet; nothing when
+  // the request was not sent ahead as it stands now (the prefetch is then ended).
+  std::optional<TOutcome> Take(const TRESTClient &AClient, const TRESTRequest &ARequest, int AEntry);
+};
+
+void TVendorPrefetch::TState::Run() {
+  for (int i = 0; i < KAheadCount; ++i) {
+    {
+      const std::lock_guard lock(Mutex);
+      if (Stop)
+        break;
+    }
+    TOutcome outcome;
+    try {
+      TRESTClient client = Client;
+      TRESTRequest request(client, outcome.Answer);
+      request.Method = KAheadSteps[i].Method;
+      request.Resource = Resources[i];
+      request.Execute();
+      outcome.Answered = true;
+    } catch (const EVornalkError &e) {
+      // Taken here, on the thread whose call failed: the operation reports it as its own.
+      outcome.SystemError = errno;
+      outcome.Failure = e.message();
+    } catch (...) {
+      outcome.Other = std::current_exception();
+    }
+    // The start-up's rules: after a failure it asks nothing more, and a notice that forces an
+    // update ends the program before the date is asked.
+    bool more = outcome.Answered && outcome.Answer.StatusCode == 200;
+    if (more && KAheadSteps[i].Entry == KEntryNotifications)
+      more = !UpdateRequired(Member(outcome.Answer, QStringLiteral("minimumversion")),
+                             Member(outcome.Answer, QStringLiteral("forceupdate")));
+    {
+      const std::lock_guard lock(Mutex);
+      Outcomes[i] = std::move(outcome);
+      Done = i + 1;
+    }
+    Changed.notify_all();
+    if (!more)
+      break;
+  }
+  {
+    const std::lock_guard lock(Mutex);
+    Finished = true;
+  }
+  Changed.notify_all();
+}
+
+void TVendorPrefetch::TState::End() {
+  {
+    const std::lock_guard lock(Mutex);
+    Stop = true;
+  }
+  if (Thread.joinable())
+    Thread.join();
+  Taken = KAheadCount;
+}
+
+std::optional<TOutcome> TVendorPrefetch::TState::Take(const TRESTClient &AClient, const TRESTRequest &ARequest,
+                                                      int AEntry) {
+  const int next = Taken;
+  const bool same = next < KAheadCount && AEntry == KAheadSteps[next].Entry &&
+                    ARequest.Method == KAheadSteps[next].Method && ARequest.Resource == Resources[next] &&
+                    ARequest.Params().isEmpty() && !ARequest.HasBody() && ARequest.Accept.isEmpty() &&
+                    ARequest.ConnectTimeoutMs == 0 && ARequest.TimeoutMs == 0 && AClient == Client;
+  if (same) {
+    std::unique_lock lock(Mutex);
+    Changed.wait(lock, [&] { return Done > next || Finished; });
+    if (Done > next) {
+      ++Taken;
+      return std::move(Outcomes[next]);
+    }
+  }
+  // Asked otherwise than sent ahead: whatever is under way finishes first, so that requests still
+  // go out one after the other and in the order asked.
+  End();
+  return std::nullopt;
+}
+
+namespace {
+
 // Sends one request and gives the answer's status, 0 when no request was sent or no answer came.
 // A status other than 200 and a failure to get an answer are shown here. AProxy, when given,
 // replaces the stored proxy for this request (the proxy test).
@@ -57,6 +196,9 @@ int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEnt
   if (GInStartup && GStartupFailed && !AProxy && AResourceEntry != KEntryErrorReport)
     return 0;
   TBusyCursor busy;
+  bool answered = false;
+  QString failure;
+  int systemError = 0;
   try {
     TWWW_Vornalk module(AProxy == nullptr);
     if (AProxy)
@@ -65,15 +207,32 @@ int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEnt
     module.RESTRequest.Resource = Resource(AResourceEntry);
     for (const TField &field : AFields)
       module.RESTRequest.AddParameter(field.Name, field.Value);
-    module.RESTRequest.Execute();
-    AAnswer = module.RESTResponse;
+    std::optional<TOutcome> ahead;
+    if (GPrefetch)
+      ahead = GPrefetch->Take(module.RESTClient, module.RESTRequest, AResourceEntry);
+    if (!ahead) {
+      module.RESTRequest.Execute();
+      AAnswer = module.RESTResponse;
+      answered = true;
+    } else if (ahead->Other) {
+      std::rethrow_exception(ahead->Other);
+    } else if (ahead->Answered) {
+      AAnswer = ahead->Answer;
+      answered = true;
+    } else {
+      failure = ahead->Failure;
+      systemError = ahead->SystemError;
+    }
   } catch (const EVornalkError &e) {
+    systemError = errno;
+    failure = e.message();
+  }
+  if (!answered) {
     // No answer (connection, name, proxy, TLS, time-out) or a stored proxy that cannot be read:
     // reported like an unexpected answer, with the system's last error code in place of a status,
     // and the operation keeps its default.
-    const int systemError = errno;
     NoteFailure();
-    ShowUnhandledRESTError(systemError, AOperation, e.message(), Origin(AOperation));
+    ShowUnhandledRESTError(systemError, AOperation, failure, Origin(AOperation));
     return 0;
   }
   if (AAnswer.StatusCode != 200) {
@@ -81,15 +240,6 @@ int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEnt
     ShowResponseError(AAnswer, Origin(AOperation));
   }
   return AAnswer.StatusCode;
-}
-
-// The text of a member of the answer; an answer that is not a JSON object has no members.
-QString Member(const TRESTResponse &AAnswer, const QString &AName) {
-  try {
-    return JsonValueText(AAnswer.Content, AName);
-  } catch (const EConvertError &) {
-    return {};
-  }
 }
 } // namespace
 
@@ -110,15 +260,59 @@ TVendorStartup::TVendorStartup() : FOuter(GInStartup) {
 
 TVendorStartup::~TVendorStartup() {
   GInStartup = FOuter;
-  if (!FOuter)
+  if (!FOuter) {
     GStartupFailed = false;
+    // The start-up is over: nothing more is taken from what was sent ahead.
+    if (GPrefetch)
+      GPrefetch->End();
+  }
 }
+
+TVendorPrefetch::TVendorPrefetch() {
+  // Without a settings file the start-up cannot be known to send what is prepared here.
+  if (AppIniFile.isEmpty() || VendorBaseURL().isEmpty() || GPrefetch)
+    return;
+  auto state = std::make_unique<TState>();
+  try {
+    // The request as the start-up's operations make it now; a stored proxy that cannot be read
+    // is theirs to report.
+    TWWW_Vornalk module;
+    state->Client = module.RESTClient;
+    for (int i = 0; i < KAheadCount; ++i)
+      state->Resources[i] = Resource(KAheadSteps[i].Entry);
+  } catch (...) {
+    return;
+  }
+  state->Thread = std::thread([raw = state.get()] { raw->Run(); });
+  FState = std::move(state);
+  GPrefetch = FState.get();
+}
+
+TVendorPrefetch::~TVendorPrefetch() {
+  if (!FState)
+    return;
+  FState->End();
+  if (GPrefetch == FState.get())
+    GPrefetch = nullptr;
+}
+
+bool TVendorPrefetch::Started() const { return FState != nullptr; }
 
 QString VendorBaseURL() {
   QString url = ConnectionSetting(QStringLiteral("VendorBaseURL"), KEntryBaseURL).trimmed();
   while (url.endsWith(QLatin1Char('/')))
     url.chop(1);
   return url;
+}
+
+bool UpdateRequired(const QString &AMinimumVersion, const QString &AForceUpdate) {
+  if (AForceUpdate == QLatin1String("1"))
+    return true;
+  try {
+    return CompareWithAppVersion(AMinimumVersion) == 1;
+  } catch (const EConvertError &) {
+    return false;
+  }
 }
 
 void ShowResponseError(const TRESTResponse &AResponse, const QString &AOrigin) {

@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include <memory>
+
 // One request to the vendor's service: the client carries the service's address, the extra trusted
 // certificates of the settings and the stored proxy.
 class TWWW_Vornalk {
@@ -46,9 +48,44 @@ private:
   bool FOuter;
 };
 
+// The start-up's first questions to the service (the web-link table, the notice and the first
+// reference date), sent in that order on a thread of their own as soon as the settings can be
+// read, so that the network's round trips pass while the window is built and shown. The start-up's
+// operations take these answers at their usual points (waiting under the hourglass for one not yet
+// in) and show a failure there, as if they had just sent the request. An operation whose request
+// would now differ from the one sent ahead (a setting changed in the meantime) or that was not
+// asked ahead waits until the thread is done and sends its own.
+//
+// The thread keeps to the start-up's rules: it stops after the first failure (no answer, or one
+// other than 200), and after a notice that forces an update, where the program ends without asking
+// the date. It shows nothing; errors are shown by the operation that takes the answer.
+class TVendorPrefetch {
+public:
+  // Starts when a service is configured and its request can be made (the settings file is known
+  // and the stored proxy readable); otherwise the start-up sends its requests itself.
+  TVendorPrefetch();
+  // Waits for a request under way; answers not taken are dropped.
+  ~TVendorPrefetch();
+  TVendorPrefetch(const TVendorPrefetch &) = delete;
+  TVendorPrefetch &operator=(const TVendorPrefetch &) = delete;
+
+  // Whether the requests are being or were sent ahead.
+  bool Started() const;
+
+  struct TState;
+
+private:
+  std::unique_ptr<TState> FState;
+};
+
 // The service's base address: VendorBaseURL of the settings, else the obscured store's entry;
 // empty when neither is set.
 QString VendorBaseURL();
+
+// True when a notice demands an update before the program may go on: its forced-update flag is "1",
+// or the lowest version that may still run is newer than this one. A version written in a form that
+// cannot be read demands nothing.
+bool UpdateRequired(const QString &AMinimumVersion, const QString &AForceUpdate);
 
 // Today as the service sees it, without time; the computer's date when there is no usable answer.
 TDateTime GetServerDate();

@@ -120,14 +120,79 @@ void WriteEntityFile(const QString &AFileName, const QString &AJson) {
     throw EVornalkError(QStringLiteral("Cannot write file \"%1\". %2").arg(AFileName, error));
 }
 
-TDataIO::TDataIO() {
+TDataIO_Files DataIOFiles(const QString &AFolder) {
+  if (AFolder.isEmpty() || !QFileInfo(AFolder).isDir())
+    throw EVornalkError(QStringLiteral("The system cannot find the path specified: %1").arg(AFolder));
+  static const TDataIO_Type Kinds[] = {TDataIO_Type::diotAgent, TDataIO_Type::diotBusiness, TDataIO_Type::diotTaxPayer};
+  QString extensions[3];
+  QByteArray asciiExtensions[3];
+  for (int k = 0; k < 3; ++k) {
+    extensions[k] = Extension(Kinds[k]);
+    asciiExtensions[k] = extensions[k].toLatin1();
+  }
+  TDataIO_Files files;
+  files.Folder = AFolder;
+  QStringList *lists[3] = {&files.Agents, &files.Businesses, &files.TaxPayers};
+  // The folder is read as it stands, without asking for each file's details: only a name the
+  // folder does not type (a link, or a file system that does not say) is looked up. Links that
+  // lead nowhere are entity files that cannot be read and must be named; folders, pipes and
+  // devices of that name are nobody's record.
+  const QByteArray encodedFolder = QFile::encodeName(AFolder);
+  DIR *dir = ::opendir(encodedFolder.constData());
+  if (!dir)
+    throw EVornalkError(QStringLiteral("The system cannot find the path specified: %1").arg(AFolder));
+  const QString prefix = AFolder.endsWith(u'/') ? AFolder : AFolder + u'/';
+  while (const dirent *d = ::readdir(dir)) {
+    // Most names in the folder end in one of the extensions: a name all in ASCII is judged on its
+    // bytes, without decoding it; any other name is decoded and compared as text.
+    const QByteArrayView raw(d->d_name);
+    int kind = -1;
+    QString name;
+    if (QtPrivate::isAscii(QLatin1StringView(raw.data(), raw.size()))) {
+      for (int k = 0; k < 3 && kind < 0; ++k)
+        if (raw.size() >= asciiExtensions[k].size() &&
+            raw.sliced(raw.size() - asciiExtensions[k].size()).compare(asciiExtensions[k], Qt::CaseInsensitive) == 0)
+          kind = k;
+      if (kind < 0)
+        continue;
+      name = QFile::decodeName(d->d_name);
+    } else {
+      name = QFile::decodeName(d->d_name);
+      for (int k = 0; k < 3 && kind < 0; ++k)
+        if (name.endsWith(extensions[k], Qt::CaseInsensitive))
+          kind = k;
+      if (kind < 0)
+        continue;
+    }
+    if (d->d_type != DT_REG) {
+      if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN)
+        continue;
+      struct stat st {};
+      const QByteArray path = encodedFolder + '/' + d->d_name;
+      if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        continue;
+    }
+    // The path is kept in the entry for as long as the list lives: it is built at its exact size
+    // (a string grown by appending keeps spare room).
+    QString path;
+    path.reserve(prefix.size() + name.size());
+    path += prefix;
+    path += name;
+    *lists[kind] << path;
+  }
+  ::closedir(dir);
+  return files;
+}
+
+TDataIO::TDataIO() : TDataIO(DataIOFiles(DataFolder)) { ReportBadFiles(); }
+
+TDataIO::TDataIO(const TDataIO_Files &AFiles) {
   // Letter case is folded before collating: the collator of the C locale ignores its case
   // setting in sort keys.
   FCollator.setCaseSensitivity(Qt::CaseInsensitive);
-  BuildList(TDataIO_Type::diotAgent);
-  BuildList(TDataIO_Type::diotBusiness);
-  BuildList(TDataIO_Type::diotTaxPayer);
-  ReportBadFiles();
+  BuildList(TDataIO_Type::diotAgent, AFiles.Agents);
+  BuildList(TDataIO_Type::diotBusiness, AFiles.Businesses);
+  BuildList(TDataIO_Type::diotTaxPayer, AFiles.TaxPayers);
 }
 
 TDataIO::~TDataIO() = default;
@@ -267,55 +332,14 @@ bool TDataIO::ReadEntry(TDataIO_Type ADataType, const QString &AFileName, TDataI
   }
 }
 
-void TDataIO::BuildList(TDataIO_Type ADataType) {
-  const QString folder = DataFolder;
-  if (folder.isEmpty() || !QFileInfo(folder).isDir())
-    throw EVornalkError(QStringLiteral("The system cannot find the path specified: %1").arg(folder));
-  const QString extension = Extension(ADataType);
-
+void TDataIO::BuildList(TDataIO_Type ADataType, const QStringList &AFiles) {
   TDataIO_List found;
-  found.reserve(List(ADataType).size());
-  // The folder is read as it stands, without asking for each file's details: only a name the
-  // folder does not type (a link, or a file system that does not say) is looked up. Links that
-  // lead nowhere are entity files that cannot be read and must be named; folders, pipes and
-  // devices of that name are nobody's record.
-  const QByteArray encodedFolder = QFile::encodeName(folder);
-  DIR *dir = ::opendir(encodedFolder.constData());
-  if (!dir)
-    throw EVornalkError(QStringLiteral("The system cannot find the path specified: %1").arg(folder));
-  const QString prefix = folder.endsWith(u'/') ? folder : folder + u'/';
-  const QByteArray asciiExtension = extension.toLatin1();
-  const bool extensionIsAscii = QtPrivate::isAscii(extension);
-  while (const dirent *d = ::readdir(dir)) {
-    // Most names in the folder belong to the other kinds of record: a name all in ASCII is judged
-    // on its bytes, without decoding it; any other name is decoded and compared as text.
-    const QByteArrayView raw(d->d_name);
-    if (extensionIsAscii && QtPrivate::isAscii(QLatin1StringView(raw.data(), raw.size())) &&
-        !(raw.size() >= asciiExtension.size() &&
-          raw.sliced(raw.size() - asciiExtension.size()).compare(asciiExtension, Qt::CaseInsensitive) == 0))
-      continue;
-    const QString name = QFile::decodeName(d->d_name);
-    if (!name.endsWith(extension, Qt::CaseInsensitive))
-      continue;
-    if (d->d_type != DT_REG) {
-      if (d->d_type != DT_LNK && d->d_type != DT_UNKNOWN)
-        continue;
-      struct stat st {};
-      const QByteArray path = encodedFolder + '/' + d->d_name;
-      if (::stat(path.constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        continue;
-    }
-    // The path is kept in the entry for as long as the list lives: it is built at its exact size
-    // (a string grown by appending keeps spare room).
-    QString path;
-    path.reserve(prefix.size() + name.size());
-    path += prefix;
-    path += name;
+  found.reserve(size_t(AFiles.size()));
+  for (const QString &file : AFiles) {
     TDataIO_Entry entry;
-    if (ReadEntry(ADataType, path, entry))
+    if (ReadEntry(ADataType, file, entry))
       found.push_back(std::move(entry));
   }
-  ::closedir(dir);
 
   std::vector<QCollatorSortKey> keys;
   keys.reserve(found.size());

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <csignal>
 #include <sys/prctl.h>
@@ -170,6 +171,17 @@ private slots:
     QCOMPARE(QDir(home.AppData()).entryList(QDir::Files), before);
     QCOMPARE(readFileBytes(home.Lock()), lock);
     QVERIFY(!QFile::exists(QStringLiteral("/proc/Lock.dat")));
+
+    // The service was asked what the start-up asks before it ended: no date after a forced update,
+    // no second date when the lock is not taken, nothing without settings.
+    QStringList asked;
+    for (const StandinRequest &r : vendor.requests())
+      asked << r.method + QLatin1Char(' ') + r.path;
+    const QStringList all{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
+                          QStringLiteral("GET ") + VendorStandin::notificationsResource(),
+                          QStringLiteral("POST ") + VendorStandin::serverDateResource()};
+    const qsizetype count = situation == QLatin1String("nodata") ? 0 : expected.startsWith("Critical") ? 2 : 3;
+    QCOMPARE(asked, all.mid(0, count));
   }
 
   // A critical update found by the Update option ends the running program the same way: nothing
@@ -224,9 +236,21 @@ private slots:
     QVERIFY(program.waitForFinished(20000));
   }
 
-  void vendorServiceUnreachableStillReachesTheData() {
+  void vendorServiceFailingStillReachesTheData_data() {
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("unreachable") << false;
+    QTest::newRow("refusing") << true;
+  }
+
+  void vendorServiceFailingStillReachesTheData() {
+    QFETCH(bool, reachable);
     TProgramHome home;
-    home.WriteIni(ConnectionSection(QStringLiteral("https://127.0.0.1:9"), FCertificates.caFile()));
+    VendorStandin vendor(FCertificates);
+    vendor.start();
+    vendor.on("GET", QRegularExpression::escape(VendorStandin::serverUrlsResource()),
+              [](const StandinRequest &) { return StandinResponse::json(503, R"({"code":"DOWN"})"); });
+    home.WriteIni(ConnectionSection(reachable ? vendor.baseUrl() : QStringLiteral("https://127.0.0.1:9"),
+                                    FCertificates.caFile()));
     QProcess program;
     StartProgram(program, VORNALK_HOST_PROGRAM, ProgramEnvironment(home.DataHome()));
     QStringList lines;
@@ -234,6 +258,7 @@ private slots:
     // The first failed request (the link table) is reported; the rest of the start-up does not ask
     // the service again and goes on with the defaults.
     QCOMPARE(lines.filter(QStringLiteral("MODAL UnhandledRESTErrorDialog")).size(), 1);
+    QCOMPARE(vendor.requestCount(), reachable ? 1 : 0);
     QVERIFY(QFile::exists(home.Lock()));
     program.write("close\n");
     QVERIFY(program.waitForFinished(20000));

@@ -3,6 +3,7 @@
 // With VORNALK_SCREENSHOT_DIR set, the first page of each section is saved there as PNG.
 #include "framework/CApplication.h"
 #include "mainwindow/CMainForm.h"
+#include "online/CWWW_Vornalk.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CShared_Global.h"
@@ -407,6 +408,10 @@ private slots:
     }
     DataFolder.clear();
 
+    // As the program does: the service is asked ahead while the window is built.
+    QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
+    TVendorPrefetch prefetch;
+    QVERIFY(prefetch.Started());
     start();
     QCOMPARE(FForm->windowTitle(), QStringLiteral("Vornalk"));
     QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome"));

@@ -4,6 +4,7 @@
 #include "records/CObscuredStrings.h"
 #include "online/CWWW_Vornalk.h"
 #include "standins/ProxyStandin.h"
+#include "standins/StandinServer.h"
 #include "standins/VendorStandin.h"
 #include "support/RestErrorRecorder.h"
 #include "support/TestCertificates.h"
@@ -12,6 +13,7 @@
 #include "records/CShared_INI.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -22,6 +24,34 @@ TDateTime Today() { return double(QDate(1899, 12, 30).daysTo(QDate::currentDate(
 
 void SetConnection(const QString &AKey, const QString &AValue) {
   IniWriteString(AppIniFile, QStringLiteral("Connection"), AKey, AValue, true);
+}
+
+// The start-up's questions in the start-up's order (the main window ends the program after a notice
+// that forces an update), and what they gave, as text.
+QStringList AskAsTheStartUpDoes() {
+  TVendorStartup startup;
+  QString urls = "u", version = "v", minimum = "m", force = "f", notice = "n";
+  QStringList given{QString::number(GetServerUrls(urls)), urls};
+  const int status = GetServerNotifications(version, minimum, force, notice);
+  given << QString::number(status) << version << minimum << force << notice;
+  if (status == 200 && UpdateRequired(minimum, force))
+    return given;
+  given << QString::number(GetServerDate()) << QString::number(GetServerDate());
+  return given;
+}
+
+QStringList Asked(const StandinServer &AServer) {
+  QStringList asked;
+  for (const StandinRequest &r : AServer.requests())
+    asked << r.method + QLatin1Char(' ') + r.path;
+  return asked;
+}
+
+QStringList Shown(const RestErrorRecorder &AUi) {
+  QStringList shown;
+  for (const RecordedRestError &e : AUi.errors)
+    shown << QStringLiteral("%1|%2|%3|%4").arg(e.origin).arg(e.statusCode).arg(e.statusText, e.content);
+  return shown + AUi.messages;
 }
 
 // A port on 127.0.0.1 that nothing listens on.
@@ -306,6 +336,92 @@ private slots:
     qunsetenv("all_proxy");
     QCOMPARE(date, Date(2024, 5, 17));
     QCOMPARE(proxy.tunnels() + proxy.refusals(), 0);
+    QVERIFY(ui.errors.isEmpty());
+  }
+
+  // Asked ahead, the start-up's questions give what asking them in turn gives, show the same errors
+  // at the same operations, and leave the service asked the same requests in the same order:
+  // nothing after the first failure, no date after a notice that forces an update.
+  void startUpAskedAheadGivesAndShowsWhatAskingInTurnDoes_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("all answered") << "answered";
+    QTest::newRow("web links refused") << "links";
+    QTest::newRow("notice refused") << "notice";
+    QTest::newRow("date refused") << "date";
+    QTest::newRow("date unreadable") << "unreadable";
+    QTest::newRow("update forced") << "forced";
+    QTest::newRow("service unreachable") << "unreachable";
+    QTest::newRow("service untrusted") << "untrusted";
+  }
+
+  void startUpAskedAheadGivesAndShowsWhatAskingInTurnDoes() {
+    QFETCH(QString, situation);
+    const auto refuse = [&](const char *AMethod, const QString &AResource) {
+      FVendor->answerOnce(AMethod, QRegularExpression::escape(AResource),
+                          StandinResponse::json(503, R"({"code":"DOWN","message":"maintenance"})"));
+    };
+    const auto prepare = [&] {
+      FVendor->clearRequests();
+      if (situation == QLatin1String("links"))
+        refuse("GET", VendorStandin::serverUrlsResource());
+      else if (situation == QLatin1String("notice"))
+        refuse("GET", VendorStandin::notificationsResource());
+      else if (situation == QLatin1String("date"))
+        refuse("POST", VendorStandin::serverDateResource());
+    };
+    TestCertificates otherAuthority;
+    if (situation == QLatin1String("unreadable"))
+      FVendor->setServerDate(QStringLiteral("tomorrow"));
+    else if (situation == QLatin1String("forced"))
+      FVendor->setNotifications(R"({"version":"9.0","minimumversion":"9.0","forceupdate":"0","notification":"Go."})");
+    else if (situation == QLatin1String("unreachable"))
+      SetConnection(QStringLiteral("VendorBaseURL"), QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort()));
+    else if (situation == QLatin1String("untrusted"))
+      SetConnection(QStringLiteral("CACertificates"), otherAuthority.caFile());
+
+    prepare();
+    QStringList inTurn, inTurnShown;
+    {
+      RestErrorRecorder ui;
+      inTurn = AskAsTheStartUpDoes();
+      inTurnShown = Shown(ui);
+      QCOMPARE(ui.busy, 0);
+    }
+    const QStringList inTurnAsked = Asked(*FVendor);
+
+    prepare();
+    QStringList ahead, aheadShown;
+    {
+      RestErrorRecorder ui;
+      TVendorPrefetch prefetch;
+      QVERIFY(prefetch.Started());
+      ahead = AskAsTheStartUpDoes();
+      aheadShown = Shown(ui);
+      QCOMPARE(ui.busy, 0);
+    }
+    QCOMPARE(ahead, inTurn);
+    QCOMPARE(aheadShown, inTurnShown);
+    QCOMPARE(Asked(*FVendor), inTurnAsked);
+    const bool fails = situation != QLatin1String("answered") && situation != QLatin1String("forced");
+    QCOMPARE(aheadShown.size(), fails ? 1 : 0);
+  }
+
+  // A setting changed after the questions went ahead: the start-up asks again with the setting
+  // as it is now, and takes those answers.
+  void startUpAsksAgainWhenASettingChangedMeanwhile() {
+    RestErrorRecorder ui;
+    VendorStandin other(*FCertificates);
+    other.start();
+    other.setServerDate(QStringLiteral("01/02/2025"));
+    TVendorPrefetch prefetch;
+    QVERIFY(prefetch.Started());
+    SetConnection(QStringLiteral("VendorBaseURL"), other.baseUrl());
+    const QStringList given = AskAsTheStartUpDoes();
+    QCOMPARE(given.mid(7), QStringList({QString::number(Date(2025, 2, 1)), QString::number(Date(2025, 2, 1))}));
+    QCOMPARE(Asked(other), (QStringList{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
+                                        QStringLiteral("GET ") + VendorStandin::notificationsResource(),
+                                        QStringLiteral("POST ") + VendorStandin::serverDateResource(),
+                                        QStringLiteral("POST ") + VendorStandin::serverDateResource()}));
     QVERIFY(ui.errors.isEmpty());
   }
 
