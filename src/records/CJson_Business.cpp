@@ -95,6 +95,7 @@ std::unique_ptr<TJson_Business> TJson_Business::FromJsonString(const QString &AJ
     else if (JsonSameName(n, u"submissionReceipts")) {
       if (m.Value.IsArray()) {
         business->FSubmissionReceipts.clear();
+        business->FSubmissionReceipts.reserve(m.Value.Items().size());
         for (const TJsonValue &item : m.Value.Items()) {
           if (!item.IsObject())
             continue;

@@ -55,7 +55,8 @@ QString SystemReason(int AErrno) { return QString::fromLocal8Bit(std::strerror(A
 
 // A descriptor for reading AFileName, or -1 with the reason in AReason. Opened without waiting, so
 // that a pipe without a writer cannot hold the program; what is not a regular file is then refused
-// before anything is read. AMissing tells whether the name names nothing at all.
+// before anything is read. The descriptor is left non-blocking, which changes nothing for a regular
+// file. AMissing tells whether the name names nothing at all.
 int OpenRegularFd(const QByteArray &APath, QString &AReason, struct stat &AInfo, bool *AMissing = nullptr) {
   int fd;
   do
@@ -80,9 +81,11 @@ int OpenRegularFd(const QByteArray &APath, QString &AReason, struct stat &AInfo,
     AReason = QStringLiteral("Not a regular file");
     return -1;
   }
-  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
+
+// Makes the descriptor blocking again, for readers that are not ready for a read that would wait.
+void SetBlocking(int AFd) { ::fcntl(AFd, F_SETFL, ::fcntl(AFd, F_GETFL) & ~O_NONBLOCK); }
 
 } // namespace
 
@@ -91,6 +94,8 @@ bool OpenRegularFile(QFile &AFile, QString &AError) {
   const int fd = OpenRegularFd(QFile::encodeName(AFile.fileName()), AError, info);
   if (fd < 0)
     return false;
+  // QFile treats a read that would wait as an error.
+  SetBlocking(fd);
   if (!AFile.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     AError = AFile.errorString();
@@ -114,6 +119,7 @@ TFileRead ReadRegularFile(const QString &AFileName, qint64 AMaxSize, QByteArray 
   // Read to the end, whatever the size said: the file may have grown since.
   ABytes.resize(qsizetype(info.st_size) + 1);
   qsizetype length = 0;
+  bool blocking = false;
   for (;;) {
     if (length == ABytes.size()) {
       if (length > AMaxSize)
@@ -123,6 +129,13 @@ TFileRead ReadRegularFile(const QString &AFileName, qint64 AMaxSize, QByteArray 
     const ssize_t got = ::read(fd, ABytes.data() + length, size_t(ABytes.size() - length));
     if (got < 0 && errno == EINTR)
       continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !blocking) {
+      // A regular file never makes a reader wait on Linux; should a file system do it all the same,
+      // the read waits as a blocking one would.
+      SetBlocking(fd);
+      blocking = true;
+      continue;
+    }
     if (got < 0) {
       AReason = SystemReason(errno);
       return TFileRead::frCannotRead;

@@ -1,5 +1,6 @@
 #include "records/CShared_Json.h"
 
+#include "records/CShared_JsonQuick.h"
 #include "records/CShared_Types.h"
 
 #include <nlohmann/json.hpp>
@@ -13,23 +14,6 @@ namespace {
 constexpr int MaxJsonDepth = 512;
 
 } // namespace
-
-bool JsonSameName(QStringView A, QStringView B) {
-  if (A.size() != B.size())
-    return false;
-  for (qsizetype i = 0; i < A.size(); ++i) {
-    char16_t a = A[i].unicode(), b = B[i].unicode();
-    if (a == b)
-      continue;
-    if (a >= u'A' && a <= u'Z')
-      a = char16_t(a + 32);
-    if (b >= u'A' && b <= u'Z')
-      b = char16_t(b + 32);
-    if (a != b)
-      return false;
-  }
-  return true;
-}
 
 namespace {
 
@@ -378,12 +362,8 @@ template <typename THandler> bool RunJsonParser(QByteArrayView AUtf8, THandler &
   }
 }
 
-TJsonValue::TJsonValue() = default;
-TJsonValue::~TJsonValue() = default;
 TJsonValue::TJsonValue(const TJsonValue &) = default;
-TJsonValue::TJsonValue(TJsonValue &&) noexcept = default;
 TJsonValue &TJsonValue::operator=(const TJsonValue &) = default;
-TJsonValue &TJsonValue::operator=(TJsonValue &&) noexcept = default;
 
 TJsonValue TJsonValue::Null() { return TJsonValue(); }
 
@@ -523,14 +503,24 @@ QString TJsonValue::ToJsonString() const {
   return out;
 }
 
-std::optional<TJsonValue> JsonParseUtf8(const QByteArray &AUtf8) {
+std::optional<TJsonValue> JsonParseFull(QByteArrayView AUtf8) {
   TJsonTreeBuilder builder;
   if (!RunJsonParser(AUtf8, builder) || !builder.FHasRoot)
     return std::nullopt;
   return std::move(builder.FRoot);
 }
 
-std::optional<TJsonValue> JsonParse(QStringView AText) { return JsonParseUtf8(AText.toUtf8()); }
+std::optional<TJsonValue> JsonParseUtf8(const QByteArray &AUtf8) {
+  if (TJsonValue root; JsonQuickParse(QByteArrayView(AUtf8), root))
+    return root;
+  return JsonParseFull(AUtf8);
+}
+
+std::optional<TJsonValue> JsonParse(QStringView AText) {
+  if (TJsonValue root; JsonQuickParse(AText, root))
+    return root;
+  return JsonParseFull(AText.toUtf8());
+}
 
 namespace {
 
@@ -559,6 +549,8 @@ std::optional<TJsonValue> JsonObjectFromString(const QString &AText) {
 
 std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(const QString &AText, const char *const *ANames,
                                                                int ACount) {
+  if (std::vector<TJsonMemberValue> values; JsonQuickMembers(QStringView(AText), ANames, ACount, values))
+    return values;
   TJsonMemberScanner scanner(ANames, ACount);
   const bool ok = RunJsonParser(AText.toUtf8(), scanner);
   if (ok && scanner.FRootIsObject)
@@ -567,11 +559,20 @@ std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(const QString &AT
   return std::nullopt;
 }
 
-std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(QByteArrayView AUtf8, const char *const *ANames,
-                                                               int ACount) {
+std::optional<std::vector<TJsonMemberValue>> JsonObjectMembersFull(QByteArrayView AUtf8, const char *const *ANames,
+                                                                   int ACount) {
   TJsonMemberScanner scanner(ANames, ACount);
   if (RunJsonParser(AUtf8, scanner) && scanner.FRootIsObject)
     return std::move(scanner.FValues);
+  return std::nullopt;
+}
+
+std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(QByteArrayView AUtf8, const char *const *ANames,
+                                                               int ACount) {
+  if (std::vector<TJsonMemberValue> values; JsonQuickMembers(AUtf8, ANames, ACount, values))
+    return values;
+  if (std::optional<std::vector<TJsonMemberValue>> values = JsonObjectMembersFull(AUtf8, ANames, ACount))
+    return values;
   // No object, or bytes that are not valid UTF-8: decided on the decoded text, as a record would.
   return JsonObjectMembers(QString::fromUtf8(AUtf8), ANames, ACount);
 }

@@ -73,6 +73,7 @@ public:
 private:
   void WriteTo(QString &AOut) const;
   friend class TJsonTreeBuilder;
+  template <typename TChar> friend class TJsonQuickReader;
 
   TJsonKind FKind = TJsonKind::jkNull;
   bool FBoolean = false;
@@ -86,6 +87,12 @@ struct TJsonMember {
   TJsonValue Value;
 };
 
+// Inline, now that a member is complete: trees are built and freed value by value.
+inline TJsonValue::TJsonValue() = default;
+inline TJsonValue::~TJsonValue() = default;
+inline TJsonValue::TJsonValue(TJsonValue &&) noexcept = default;
+inline TJsonValue &TJsonValue::operator=(TJsonValue &&) noexcept = default;
+
 // Parses JSON text; no value when the text is not JSON (syntax error, trailing text, nesting
 // deeper than 512 levels, a number out of range).
 std::optional<TJsonValue> JsonParse(QStringView AText);
@@ -97,8 +104,24 @@ std::optional<TJsonValue> JsonParseUtf8(const QByteArray &AUtf8);
 // "The input value is not a valid Object" for any other text that is not a JSON object.
 std::optional<TJsonValue> JsonObjectFromString(const QString &AText);
 
-// Member names are equal when they differ at most in the case of the letters A to Z.
-bool JsonSameName(QStringView A, QStringView B);
+// Member names are equal when they differ at most in the case of the letters A to Z. Inline: the
+// records compare every member's name with each of theirs.
+inline bool JsonSameName(QStringView A, QStringView B) {
+  if (A.size() != B.size())
+    return false;
+  for (qsizetype i = 0; i < A.size(); ++i) {
+    char16_t a = A[i].unicode(), b = B[i].unicode();
+    if (a == b)
+      continue;
+    if (a >= u'A' && a <= u'Z')
+      a = char16_t(a + 32);
+    if (b >= u'A' && b <= u'Z')
+      b = char16_t(b + 32);
+    if (a != b)
+      return false;
+  }
+  return true;
+}
 
 // One member of the object a text holds, read without building the tree, as a record reading the
 // text would set a text field from it: the last member of that name (A to Z in any case) holding a
@@ -124,6 +147,13 @@ std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(const QString &AT
 // The same for UTF-8 bytes, which spares decoding them first; the result is that of the decoded text.
 std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(QByteArrayView AUtf8, const char *const *ANames,
                                                                int ACount);
+
+// The full parser alone, without the quick reader (CShared_JsonQuick.h) that the functions above try
+// first: what JsonParseUtf8 gives, and what JsonObjectMembers gives for bytes that hold an object (no
+// value for any other bytes). For holding the two readers to each other.
+std::optional<TJsonValue> JsonParseFull(QByteArrayView AUtf8);
+std::optional<std::vector<TJsonMemberValue>> JsonObjectMembersFull(QByteArrayView AUtf8, const char *const *ANames,
+                                                                   int ACount);
 
 // AText as a JSON string literal, quotes included, with the escapes of the writer.
 QString JsonQuote(QStringView AText);
