@@ -9,8 +9,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -69,27 +72,76 @@ size_t WriteHeader(char *AData, size_t ASize, size_t ACount, void *AUser) {
 
 // The certificate authorities every request trusts: the system's (libcurl's built-in bundle and
 // folder) and the configured file. Reading the system bundle costs more than a whole request to a
-// near server, so the store is built once and used again while neither file changes.
+// near server, so the store is built once and used again while neither file changes. The bundle is
+// read on a thread of its own while the first connection opens: a new connection needs the trusted
+// authorities only when the server's certificate has come, a round trip later, and its check waits
+// for the reading to end (see WaitFilled).
 class TTrustStore {
 public:
+  // A reading under way is waited for; the store itself stays for the process's last requests.
+  ~TTrustStore() {
+    std::unique_lock lock(FMutex);
+    EndFilling(lock);
+  }
+
   // The store for ASystemFile/ASystemPath plus AExtraFile (may be empty), with a reference for the
   // caller. Raises ERESTClientError when the extra file cannot be read or holds no certificate.
   X509_STORE *Get(const QString &ASystemFile, const QString &ASystemPath, const QString &AExtraFile, QString &AKey) {
     const QString key = Stamp(ASystemFile) + QLatin1Char('|') + ASystemPath + QLatin1Char('|') + Stamp(AExtraFile);
     AKey = key;
-    std::lock_guard lock(FMutex);
+    std::unique_lock lock(FMutex);
     if (!FStore || key != FKey) {
-      X509_STORE *store = Build(ASystemFile, ASystemPath, AExtraFile);
+      X509_STORE *store = Build(ASystemPath, AExtraFile);
+      EndFilling(lock);
       if (FStore)
         X509_STORE_free(FStore);
       FStore = store;
       FKey = key;
+      if (!ASystemFile.isEmpty())
+        Fill(store, QFile::encodeName(ASystemFile));
     }
     X509_STORE_up_ref(FStore);
     return FStore;
   }
 
+  // Returns once AStore holds every authority it is given (the system's bundle is still being read
+  // into the store that was made last).
+  void WaitFilled(const X509_STORE *AStore) {
+    std::unique_lock lock(FMutex);
+    FFilled.wait(lock, [&] { return FFilling != AStore; });
+  }
+
 private:
+  // Reads the bundle AFile into AStore on a thread of its own, or here when no thread can start.
+  void Fill(X509_STORE *AStore, const QByteArray &AFile) {
+    X509_STORE_up_ref(AStore);
+    FFilling = AStore;
+    try {
+      FFiller = std::thread([this, AStore, AFile] {
+        X509_STORE_load_file(AStore, AFile.constData());
+        ERR_clear_error();
+        {
+          const std::lock_guard lock(FMutex);
+          FFilling = nullptr;
+        }
+        FFilled.notify_all();
+        X509_STORE_free(AStore);
+      });
+    } catch (const std::system_error &) {
+      X509_STORE_load_file(AStore, AFile.constData());
+      ERR_clear_error();
+      FFilling = nullptr;
+      X509_STORE_free(AStore);
+    }
+  }
+
+  // Waits for a reading under way to end (it needs the lock to say so) and for its thread.
+  void EndFilling(std::unique_lock<std::mutex> &ALock) {
+    FFilled.wait(ALock, [&] { return FFilling == nullptr; });
+    if (FFiller.joinable())
+      FFiller.join();
+  }
+
   static QString Stamp(const QString &AFile) {
     if (AFile.isEmpty())
       return {};
@@ -99,12 +151,15 @@ private:
     if (::stat(QFile::encodeName(AFile).constData(), &info) != 0)
       return AFile + QStringLiteral("@missing");
     return AFile + QLatin1Char('@') + QString::number(qulonglong(info.st_dev)) + QLatin1Char(':') +
-           QString::number(qulonglong(info.st_ino)) + QLatin1Char(':') + QString::number(qlonglong(info.st_mtim.tv_sec)) +
-           QLatin1Char('.') + QString::number(qlonglong(info.st_mtim.tv_nsec)) + QLatin1Char('/') +
+           QString::number(qulonglong(info.st_ino)) + QLatin1Char(':') +
+           QString::number(qlonglong(info.st_mtim.tv_sec)) + QLatin1Char('.') +
+           QString::number(qlonglong(info.st_mtim.tv_nsec)) + QLatin1Char('/') +
            QString::number(qlonglong(info.st_size));
   }
 
-  static X509_STORE *Build(const QString &ASystemFile, const QString &ASystemPath, const QString &AExtraFile) {
+  // A store with the system's folder and the configured file's authorities; the system's bundle is
+  // added by Fill.
+  static X509_STORE *Build(const QString &ASystemPath, const QString &AExtraFile) {
     QByteArray extra;
     if (!AExtraFile.isEmpty()) {
       QFile file(AExtraFile);
@@ -116,8 +171,6 @@ private:
     X509_STORE *store = X509_STORE_new();
     if (!store)
       throw ERESTClientError(QStringLiteral("Out of memory while preparing the request."));
-    if (!ASystemFile.isEmpty())
-      X509_STORE_load_file(store, QFile::encodeName(ASystemFile).constData());
     if (!ASystemPath.isEmpty())
       X509_STORE_load_path(store, QFile::encodeName(ASystemPath).constData());
     if (!AExtraFile.isEmpty()) {
@@ -140,8 +193,11 @@ private:
   }
 
   std::mutex FMutex;
+  std::condition_variable FFilled;
   X509_STORE *FStore = nullptr;
   QString FKey;
+  const X509_STORE *FFilling = nullptr; // the store the system's bundle is being read into
+  std::thread FFiller;
 };
 
 TTrustStore &TrustStore() {
@@ -230,8 +286,17 @@ struct TShareUse {
   }
 };
 
+// The server's certificate is checked once the store holds every authority; the check itself is
+// OpenSSL's own, as without this callback.
+int VerifyWhenFilled(X509_STORE_CTX *AContext, void *) {
+  TrustStore().WaitFilled(X509_STORE_CTX_get0_store(AContext));
+  return X509_verify_cert(AContext);
+}
+
 CURLcode UseTrustStore(CURL *, void *ASslCtx, void *AStore) {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(ASslCtx), static_cast<X509_STORE *>(AStore));
+  auto *context = static_cast<SSL_CTX *>(ASslCtx);
+  SSL_CTX_set1_cert_store(context, static_cast<X509_STORE *>(AStore));
+  SSL_CTX_set_cert_verify_callback(context, &VerifyWhenFilled, nullptr);
   return CURLE_OK;
 }
 

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -129,8 +130,16 @@ struct TPreparedDataIO::TState {
   bool Taken = false;   // main thread only
   std::thread Thread;
 
+  // The comparison made ahead (CheckAhead): the folder it was made for and its verdict, final once
+  // its thread is joined.
+  QString CheckedFolder;
+  bool CheckedSame = false;
+  std::thread CheckThread;
+
   void Run();
   void Publish(bool AUsable);
+  // Whether AFolder is the folder listed and still holds exactly the files listed, each unchanged.
+  bool StillSame(const QString &AFolder);
 };
 
 void TPreparedDataIO::TState::Publish(bool AUsable) {
@@ -191,38 +200,70 @@ TPreparedDataIO::TPreparedDataIO(const QString &AFolder) : FState(std::make_uniq
   FState->Thread = std::thread([state = FState.get()] { state->Run(); });
 }
 
-TPreparedDataIO::~TPreparedDataIO() { WaitListed(); }
+TPreparedDataIO::~TPreparedDataIO() {
+  if (FState->CheckThread.joinable())
+    FState->CheckThread.join();
+  WaitListed();
+}
 
 void TPreparedDataIO::WaitListed() {
   if (FState->Thread.joinable())
     FState->Thread.join();
 }
 
-std::unique_ptr<TDataIO> TPreparedDataIO::Take() {
-  if (FState->Taken)
-    return nullptr;
-  FState->Taken = true;
+bool TPreparedDataIO::TState::StillSame(const QString &AFolder) {
   {
-    std::unique_lock lock(FState->Mutex);
-    FState->Changed.wait(lock, [&] { return FState->Stamped; });
-    if (!FState->Usable)
-      return nullptr;
+    std::unique_lock lock(Mutex);
+    Changed.wait(lock, [&] { return Stamped; });
+    if (!Usable)
+      return false;
   }
   // The folder is compared with what the thread found before it read anything, while the thread
   // may still be reading: a file that changes after this comparison is read as it is then, as a
   // listing made now would read it.
-  if (DataFolder != FState->Folder)
-    return nullptr;
-  const TStamp folder = StampOf(FState->Folder);
-  if (folder.Error != 0 || folder.Device != FState->FolderStamp.Device || folder.Inode != FState->FolderStamp.Inode)
-    return nullptr;
+  if (AFolder != Folder)
+    return false;
+  const TStamp folder = StampOf(Folder);
+  if (folder.Error != 0 || folder.Device != FolderStamp.Device || folder.Inode != FolderStamp.Inode)
+    return false;
   TDataIO_Files now;
   try {
-    now = DataIOFiles(FState->Folder);
+    now = DataIOFiles(Folder);
   } catch (const EVornalkError &) {
-    return nullptr;
+    return false;
   }
-  if (!SameNames(now, FState->Files) || StampsOf(now, folder) != FState->Stamps)
+  return SameNames(now, Files) && StampsOf(now, folder) == Stamps;
+}
+
+void TPreparedDataIO::CheckAhead() {
+  if (FState->Taken || FState->CheckThread.joinable())
+    return;
+  FState->CheckedFolder = DataFolder;
+  try {
+    FState->CheckThread = std::thread([state = FState.get()] {
+      try {
+        state->CheckedSame = state->StillSame(state->CheckedFolder);
+      } catch (...) {
+        state->CheckedSame = false;
+      }
+    });
+  } catch (const std::system_error &) {
+    // No thread to spare: Take compares the folder itself.
+  }
+}
+
+std::unique_ptr<TDataIO> TPreparedDataIO::Take() {
+  if (FState->Taken)
+    return nullptr;
+  FState->Taken = true;
+  bool same = false;
+  if (FState->CheckThread.joinable()) {
+    FState->CheckThread.join();
+    same = FState->CheckedSame && DataFolder == FState->CheckedFolder;
+  } else {
+    same = FState->StillSame(DataFolder);
+  }
+  if (!same)
     return nullptr;
   WaitListed();
   std::unique_ptr<TDataIO> store = std::move(FState->Store);

@@ -108,21 +108,46 @@ private slots:
     QCOMPARE(FUI.messages.size(), 2);
   }
 
+  // Compared ahead, while the start-up waits for the network, the folder gives the same verdict as
+  // compared when the store is taken; a data folder changed after the comparison is not taken.
+  void aComparisonMadeAheadGivesTheSameStore() {
+    {
+      TPreparedDataIO prepared(DataFolder);
+      prepared.CheckAhead();
+      std::unique_ptr<TDataIO> store = prepared.Take();
+      QVERIFY(store);
+      TDataIO fresh;
+      QCOMPARE(Listed(*store), Listed(fresh));
+    }
+    TPreparedDataIO prepared(DataFolder);
+    prepared.CheckAhead();
+    const QString listed = DataFolder;
+    DataFolder = FEnv->path(QStringLiteral("elsewhere"));
+    QVERIFY(!prepared.Take());
+    DataFolder = listed;
+  }
+
   void aChangedFolderIsListedAgain_data() {
     QTest::addColumn<QString>("change");
-    QTest::newRow("record rewritten in place, same size") << "in place";
-    QTest::newRow("record replaced by a new file") << "replaced";
-    QTest::newRow("record added") << "added";
-    QTest::newRow("record removed") << "removed";
-    QTest::newRow("record renamed to another kind") << "renamed";
-    QTest::newRow("file that could not be read now holds a record") << "mended";
-    QTest::newRow("record's permissions changed") << "permissions";
-    QTest::newRow("another data folder in use") << "other folder";
-    QTest::newRow("record dated after the listing began") << "future";
+    QTest::addColumn<bool>("ahead");
+    const char *const changes[][2] = {{"record rewritten in place, same size", "in place"},
+                                      {"record replaced by a new file", "replaced"},
+                                      {"record added", "added"},
+                                      {"record removed", "removed"},
+                                      {"record renamed to another kind", "renamed"},
+                                      {"file that could not be read now holds a record", "mended"},
+                                      {"record's permissions changed", "permissions"},
+                                      {"another data folder in use", "other folder"},
+                                      {"record dated after the listing began", "future"}};
+    for (const auto &change : changes) {
+      QTest::newRow(change[0]) << change[1] << false;
+      QTest::addRow("%s, compared ahead", change[0]) << change[1] << true;
+    }
   }
 
   void aChangedFolderIsListedAgain() {
     QFETCH(QString, change);
+    QFETCH(bool, ahead);
     const QString broken = DataFolder + QStringLiteral("/broken.business");
     if (change == QLatin1String("future")) {
       // A time the file system's clock may still give again: the listing cannot trust the file.
@@ -161,6 +186,8 @@ private slots:
       DataFolder = FEnv->path(QStringLiteral("elsewhere"));
       QVERIFY(QDir().mkpath(DataFolder));
     }
+    if (ahead)
+      prepared.CheckAhead();
     QVERIFY(!prepared.Take());
     // Nothing was named for the store that was not taken.
     QVERIFY(FUI.messages.isEmpty());
