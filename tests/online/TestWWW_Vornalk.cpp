@@ -47,11 +47,16 @@ QStringList Asked(const StandinServer &AServer) {
   return asked;
 }
 
+// What was shown, with the milliseconds a failed connection took (libcurl says how long it tried)
+// left out: two attempts need not take the same time.
 QStringList Shown(const RestErrorRecorder &AUi) {
+  static const QRegularExpression KElapsed(QStringLiteral("after \\d+ ms"));
   QStringList shown;
   for (const RecordedRestError &e : AUi.errors)
     shown << QStringLiteral("%1|%2|%3|%4").arg(e.origin).arg(e.statusCode).arg(e.statusText, e.content);
-  return shown + AUi.messages;
+  shown += AUi.messages;
+  shown.replaceInStrings(KElapsed, QStringLiteral("after some ms"));
+  return shown;
 }
 
 // A port on 127.0.0.1 that nothing listens on.
