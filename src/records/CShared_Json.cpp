@@ -275,7 +275,7 @@ public:
       // are compared as they are, the letters A to Z in any case.
       FWanted = -1;
       for (size_t i = 0; i < FValues.size() && FWanted < 0; ++i)
-        if (SameAsciiName(AName, FNames[i]))
+        if (SameAsciiName(AName.data(), qsizetype(AName.size()), FNames[i]))
           FWanted = int(i);
     }
     return true;
@@ -285,21 +285,6 @@ public:
   bool end_array() { return Close(); }
 
 private:
-  static bool SameAsciiName(const std::string &AName, const char *AWanted) {
-    size_t i = 0;
-    for (; i < AName.size(); ++i) {
-      char a = AName[i], b = AWanted[i];
-      if (b == 0)
-        return false;
-      if (a >= 'a' && a <= 'z')
-        a = char(a - 32);
-      if (b >= 'a' && b <= 'z')
-        b = char(b - 32);
-      if (a != b)
-        return false;
-    }
-    return AWanted[i] == 0;
-  }
   bool Scalar(const QString &AText) {
     if (FWanted >= 0) {
       FValues[size_t(FWanted)].HasText = true;
@@ -575,28 +560,6 @@ std::optional<std::vector<TJsonMemberValue>> JsonObjectMembers(QByteArrayView AU
     return values;
   // No object, or bytes that are not valid UTF-8: decided on the decoded text, as a record would.
   return JsonObjectMembers(QString::fromUtf8(AUtf8), ANames, ACount);
-}
-
-namespace {
-
-std::optional<QString> MemberText(std::optional<std::vector<TJsonMemberValue>> AValues) {
-  if (!AValues)
-    return std::nullopt;
-  return (*AValues)[0].Text;
-}
-
-} // namespace
-
-std::optional<QString> JsonObjectMemberText(const QString &AText, QStringView AName) {
-  const QByteArray name = AName.toLatin1();
-  const char *names[] = {name.constData()};
-  return MemberText(JsonObjectMembers(AText, names, 1));
-}
-
-std::optional<QString> JsonObjectMemberText(QByteArrayView AUtf8, QStringView AName) {
-  const QByteArray name = AName.toLatin1();
-  const char *names[] = {name.constData()};
-  return MemberText(JsonObjectMembers(AUtf8, names, 1));
 }
 
 QString JsonQuote(QStringView AText) {

@@ -123,14 +123,6 @@ inline bool JsonSameName(QStringView A, QStringView B) {
   return true;
 }
 
-// One member of the object a text holds, read without building the tree, as a record reading the
-// text would set a text field from it: the last member of that name (A to Z in any case) holding a
-// string, a number or a Boolean gives its text; empty when there is none. No value and the error
-// as for JsonObjectFromString when the text holds no object.
-std::optional<QString> JsonObjectMemberText(const QString &AText, QStringView AName);
-// The same for UTF-8 bytes, which spares decoding them first; the result is that of the decoded text.
-std::optional<QString> JsonObjectMemberText(QByteArrayView AUtf8, QStringView AName);
-
 // What a record takes from one member name of an object (see JsonObjectMembers).
 struct TJsonMemberValue {
   bool HasText = false; // a member of that name held a string, a number or a Boolean

@@ -324,21 +324,9 @@ private:
   }
 
   static int Match(const char *const *ANames, int ACount, const auto *AName, qsizetype ALength) {
-    for (int i = 0; i < ACount; ++i) {
-      const char *wanted = ANames[i];
-      qsizetype k = 0;
-      for (; k < ALength && wanted[k]; ++k) {
-        unsigned a = AName[k], b = static_cast<unsigned char>(wanted[k]);
-        if (a >= 'a' && a <= 'z')
-          a -= 32;
-        if (b >= 'a' && b <= 'z')
-          b -= 32;
-        if (a != b)
-          break;
-      }
-      if (k == ALength && !wanted[k])
+    for (int i = 0; i < ACount; ++i)
+      if (SameAsciiName(AName, ALength, ANames[i]))
         return i;
-    }
     return -1;
   }
 

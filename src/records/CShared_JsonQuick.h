@@ -13,6 +13,7 @@
 
 #include <QByteArrayView>
 #include <QStringView>
+#include <type_traits>
 #include <vector>
 
 // The value the text holds.
@@ -24,3 +25,19 @@ bool JsonQuickParse(QStringView AText, TJsonValue &ARoot);
 bool JsonQuickMembers(QByteArrayView AUtf8, const char *const *ANames, int ACount,
                       std::vector<TJsonMemberValue> &AValues);
 bool JsonQuickMembers(QStringView AText, const char *const *ANames, int ACount, std::vector<TJsonMemberValue> &AValues);
+
+// Whether the ALength units at AName spell the ASCII name AWanted, the letters A to Z in any case
+// (how both readers match a record's member names). A unit outside ASCII never matches.
+template <typename TUnit> bool SameAsciiName(const TUnit *AName, qsizetype ALength, const char *AWanted) {
+  qsizetype k = 0;
+  for (; k < ALength && AWanted[k]; ++k) {
+    unsigned a = static_cast<std::make_unsigned_t<TUnit>>(AName[k]), b = static_cast<unsigned char>(AWanted[k]);
+    if (a >= 'a' && a <= 'z')
+      a -= 32;
+    if (b >= 'a' && b <= 'z')
+      b -= 32;
+    if (a != b)
+      return false;
+  }
+  return k == ALength && !AWanted[k];
+}

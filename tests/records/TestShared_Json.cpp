@@ -187,9 +187,10 @@ private slots:
     for (bool bytes : {false, true}) {
       QString got;
       try {
-        const std::optional<QString> value = bytes ? JsonObjectMemberText(QByteArrayView(json.toUtf8()), u"name")
-                                                   : JsonObjectMemberText(json, u"name");
-        got = value ? *value : QStringLiteral("<none>");
+        const char *names[] = {"name"};
+        const std::optional<std::vector<TJsonMemberValue>> values =
+            bytes ? JsonObjectMembers(QByteArrayView(json.toUtf8()), names, 1) : JsonObjectMembers(json, names, 1);
+        got = values ? (*values)[0].Text : QStringLiteral("<none>");
       } catch (const EConvertError &) {
         got = QStringLiteral("<error>");
       }
