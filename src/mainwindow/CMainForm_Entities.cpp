@@ -579,10 +579,8 @@ bool TMainForm::ConfirmDelete(TDataIO_Type ADataType, const QString &AName) {
 bool TMainForm::CheckConnected(TMTD_Type AMTDType, bool AAsk) {
   if (!DataIO)
     return false;
-  const QString access = DataIO->OAuthToken(AMTDType, TDataIO_Token::diotAccess);
-  bool connected = false;
-  if (!access.isEmpty())
-    connected = !DataIO->OAuthToken(AMTDType, TDataIO_Token::diotRefresh).isEmpty();
+  const std::pair<QString, QString> tokens = DataIO->OAuthTokens(AMTDType);
+  bool connected = !tokens.first.isEmpty() && !tokens.second.isEmpty();
   if (!connected && AAsk) {
     QString name;
     if (AMTDType == TMTD_Type::mtdIT)

@@ -220,9 +220,9 @@ void TMainForm::MCIT_TaxPayerComboDropDown(QObject *Sender) {
 bool TMainForm::AddITTaxYears(const QString &AStatus) {
   QString response;
   int statusCode = 0;
+  const std::pair<QString, QString> tokens = DataIO->OAuthTokens(TMTD_Type::mtdIT);
   const bool result = MTD_IT_ObligationsFinalDeclaration(
-      DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotAccess),
-      DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotRefresh), DataIO->TaxPayer()->Nin(), QString(), AStatus,
+      tokens.first, tokens.second, DataIO->TaxPayer()->Nin(), QString(), AStatus,
       response, statusCode, false);
   const bool open = AStatus == StatusOpen;
   if (!IsEmptyJson(response)) {
@@ -267,8 +267,8 @@ void TMainForm::RefreshITTaxDue() {
   if (!taxYear.isEmpty() && taxYear.left(4).toInt() > 2022) {
     QString response;
     int statusCode = 0;
-    if (MTD_IT_ListTaxCalculations(DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotAccess),
-                                   DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotRefresh),
+    const std::pair<QString, QString> tokens = DataIO->OAuthTokens(TMTD_Type::mtdIT);
+    if (MTD_IT_ListTaxCalculations(tokens.first, tokens.second,
                                    DataIO->TaxPayer()->Nin(), taxYear, QStringLiteral("in-year"), response,
                                    statusCode)) {
       auto model = TIT_IC_List_Calcs_TY_2025_26_Onwards::FromJsonString(response);
@@ -346,9 +346,9 @@ void TMainForm::RefreshITObligations() {
 bool TMainForm::RequestITOpen() {
   QString response;
   int statusCode = 0;
+  const std::pair<QString, QString> tokens = DataIO->OAuthTokens(TMTD_Type::mtdIT);
   const bool result = MTD_IT_ObligationsFinalDeclaration(
-      DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotAccess),
-      DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotRefresh), DataIO->TaxPayer()->Nin(), QString(),
+      tokens.first, tokens.second, DataIO->TaxPayer()->Nin(), QString(),
       StatusOpen, response, statusCode, false);
   if (result)
     FillITOpen(response);
@@ -358,9 +358,9 @@ bool TMainForm::RequestITOpen() {
 bool TMainForm::RequestITFulfilled() {
   QString response;
   int statusCode = 0;
+  const std::pair<QString, QString> tokens = DataIO->OAuthTokens(TMTD_Type::mtdIT);
   const bool result = MTD_IT_ObligationsFinalDeclaration(
-      DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotAccess),
-      DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotRefresh), DataIO->TaxPayer()->Nin(), QString(),
+      tokens.first, tokens.second, DataIO->TaxPayer()->Nin(), QString(),
       StatusFulfilled, response, statusCode, false);
   if (result)
     FillITFulfilled(response);
@@ -412,8 +412,8 @@ void TMainForm::RefreshITBusinessFigures() {
 
 bool TMainForm::RequestITBusinesses() {
   int statusCode = 0;
-  const bool result = MTD_IT_ListAllBusinesses(DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotAccess),
-                                               DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotRefresh),
+  const std::pair<QString, QString> tokens = DataIO->OAuthTokens(TMTD_Type::mtdIT);
+  const bool result = MTD_IT_ListAllBusinesses(tokens.first, tokens.second,
                                                DataIO->TaxPayer()->Nin(), FIT_ListAllBusinesses, statusCode);
   if (result)
     FillITBusinesses(FIT_ListAllBusinesses);
@@ -455,9 +455,9 @@ bool TMainForm::RequestITQuarterlyUpdates() {
   ITGrid("MCIT_CBF_QuarterlyUpdatesGrid")->Clear();
   QString response;
   int statusCode = 0;
+  const std::pair<QString, QString> tokens = DataIO->OAuthTokens(TMTD_Type::mtdIT);
   const bool result = MTD_IT_ObligationsIncomeExpenditure(
-      DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotAccess),
-      DataIO->OAuthToken(TMTD_Type::mtdIT, TDataIO_Token::diotRefresh), DataIO->TaxPayer()->Nin(), typeOfBusiness,
+      tokens.first, tokens.second, DataIO->TaxPayer()->Nin(), typeOfBusiness,
       businessId, fromDate, toDate, QString(), response, statusCode);
   if (result)
     FillITQuarterlyUpdates(response);

@@ -108,8 +108,7 @@ void TMainForm::MCVAT_AI_AILPClick(QObject *ASender) {
 }
 
 bool TMainForm::RequestVATLiabilities(TDateTime AFrom) {
-  const QString refresh = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh);
-  const QString access = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess);
+  const auto [access, refresh] = DataIO->OAuthTokens(TMTD_Type::mtdVAT);
   QString response;
   int status = 0;
   const bool ok =
@@ -120,8 +119,7 @@ bool TMainForm::RequestVATLiabilities(TDateTime AFrom) {
 }
 
 bool TMainForm::RequestVATPayments(TDateTime AFrom) {
-  const QString refresh = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh);
-  const QString access = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess);
+  const auto [access, refresh] = DataIO->OAuthTokens(TMTD_Type::mtdVAT);
   QString response;
   int status = 0;
   const bool ok =
@@ -175,8 +173,7 @@ void TMainForm::MCVAT_AI_AIPClick(QObject *ASender) {
   ClearVATPenalties();
   if (!DataIO || !DataIO->Business() || !CheckConnected(TMTD_Type::mtdVAT, true))
     return;
-  const QString refresh = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh);
-  const QString access = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess);
+  const auto [access, refresh] = DataIO->OAuthTokens(TMTD_Type::mtdVAT);
   int status = 0;
   const bool ok = MTD_VAT_Penalties(access, refresh, DataIO->Business()->Vrn(), FVAT_Penalties_Content, status);
   if (!ok || IsEmptyJson(FVAT_Penalties_Content))

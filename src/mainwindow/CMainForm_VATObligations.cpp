@@ -96,8 +96,7 @@ void TMainForm::RefreshVATObligations() {
 
 bool TMainForm::RequestVATOpen(TDateTime AFrom) {
   const TDateTime to = DateTimeFromQDate(MCVAT_PeriodYearToDate->date());
-  const QString refresh = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh);
-  const QString access = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess);
+  const auto [access, refresh] = DataIO->OAuthTokens(TMTD_Type::mtdVAT);
   QString response;
   int status = 0;
   const bool ok =
@@ -109,8 +108,7 @@ bool TMainForm::RequestVATOpen(TDateTime AFrom) {
 
 bool TMainForm::RequestVATFulfilled(TDateTime AFrom) {
   const TDateTime to = DateTimeFromQDate(MCVAT_PeriodYearToDate->date());
-  const QString refresh = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotRefresh);
-  const QString access = DataIO->OAuthToken(TMTD_Type::mtdVAT, TDataIO_Token::diotAccess);
+  const auto [access, refresh] = DataIO->OAuthTokens(TMTD_Type::mtdVAT);
   QString response;
   int status = 0;
   const bool ok = MTD_VAT_FulfilledObligations(access, refresh, DataIO->Business()->Vrn(), AFrom, to, response, status);

@@ -109,6 +109,18 @@ QByteArray ReadEntityFileBytes(const QString &AFileName) {
   throw EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, reason));
 }
 
+// Some members of a record file, read as the record would read them, without building it: one read
+// of the file. The program's own files are UTF-8 and are parsed as they are.
+std::vector<TJsonMemberValue> ReadEntityMembers(const QString &AFileName, const char *const *ANames, int ACount) {
+  const QByteArray bytes = ReadEntityFileBytes(AFileName);
+  std::optional<std::vector<TJsonMemberValue>> values =
+      bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), ANames, ACount)
+                                        : JsonObjectMembers(EntityFileText(bytes), ANames, ACount);
+  if (!values)
+    RaiseNoRecord(AFileName);
+  return std::move(*values);
+}
+
 } // namespace
 
 QString ReadEntityFile(const QString &AFileName) { return EntityFileText(ReadEntityFileBytes(AFileName)); }
@@ -299,15 +311,8 @@ bool TDataIO::ReadEntry(TDataIO_Type ADataType, const QString &AFileName, TDataI
                                                                        : TaxPayerNames;
   const int count = ADataType == TDataIO_Type::diotAgent ? 6 : 4;
   try {
-    // The one read of the file: the members the lists show, read as the record would read them,
-    // without building it. The program's own files are UTF-8 and are parsed as they are.
-    const QByteArray bytes = ReadEntityFileBytes(AFileName);
-    const std::optional<std::vector<TJsonMemberValue>> values =
-        bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), names, count)
-                                         : JsonObjectMembers(EntityFileText(bytes), names, count);
-    if (!values)
-      RaiseNoRecord(AFileName);
-    const std::vector<TJsonMemberValue> &v = *values;
+    // The one read of the file: the members the lists show.
+    const std::vector<TJsonMemberValue> v = ReadEntityMembers(AFileName, names, count);
     AEntry = TDataIO_Entry();
     AEntry.Name = v[0].Text;
     AEntry.FileName = AFileName;
@@ -806,14 +811,11 @@ QString TDataIO::OAuthScope(TDataIO_Type ADataType, const QString &AFileName) {
 }
 
 QString TDataIO::OAuthToken(TMTD_Type AMTDType, TDataIO_Token AToken) {
-  const std::pair<QString, QString> tokens =
-      ReadTokens(AMTDType, AToken == TDataIO_Token::diotAccess, AToken != TDataIO_Token::diotAccess);
+  const std::pair<QString, QString> tokens = OAuthTokens(AMTDType);
   return AToken == TDataIO_Token::diotAccess ? tokens.first : tokens.second;
 }
 
-std::pair<QString, QString> TDataIO::OAuthTokens(TMTD_Type AMTDType) { return ReadTokens(AMTDType, true, true); }
-
-std::pair<QString, QString> TDataIO::ReadTokens(TMTD_Type AMTDType, bool AAccess, bool ARefresh) {
+std::pair<QString, QString> TDataIO::OAuthTokens(TMTD_Type AMTDType) {
   QString agentGUID, access, refresh;
   if (AMTDType == TMTD_Type::mtdVAT) {
     if (!FBusiness)
@@ -830,28 +832,10 @@ std::pair<QString, QString> TDataIO::ReadTokens(TMTD_Type AMTDType, bool AAccess
   }
   int index = -1;
   if (AgentState(agentGUID, index) == 1) {
-    // The agent's tokens are read from its file at each call: only the members asked for, as the record
-    // would read them.
-    const QString &fileName = FAgentList[size_t(index)].FileName;
-    const char *names[2];
-    int count = 0;
-    if (AAccess)
-      names[count++] = "accessToken";
-    if (ARefresh)
-      names[count++] = "refreshToken";
-    const QByteArray bytes = ReadEntityFileBytes(fileName);
-    const std::optional<std::vector<TJsonMemberValue>> values =
-        bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), names, count)
-                                         : JsonObjectMembers(EntityFileText(bytes), names, count);
-    if (!values)
-      RaiseNoRecord(fileName);
-    std::pair<QString, QString> result;
-    int i = 0;
-    if (AAccess)
-      result.first = (*values)[size_t(i++)].Text;
-    if (ARefresh)
-      result.second = (*values)[size_t(i)].Text;
-    return result;
+    // The agent's tokens are read from its file at each call, as the record would read them.
+    static const char *const Names[] = {"accessToken", "refreshToken"};
+    std::vector<TJsonMemberValue> values = ReadEntityMembers(FAgentList[size_t(index)].FileName, Names, 2);
+    return {std::move(values[0].Text), std::move(values[1].Text)};
   }
   return {access, refresh};
 }

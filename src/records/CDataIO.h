@@ -169,7 +169,6 @@ public:
                          const QString &AFileName);
 
 private:
-  std::pair<QString, QString> ReadTokens(TMTD_Type AMTDType, bool AAccess, bool ARefresh);
   // What the store keeps beside each list: an index of the entries by path, made again when it is
   // next needed after the order changed.
   struct TListIndex {
