@@ -31,7 +31,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QSvgRenderer>
 #include <QTableWidget>
 #include <cmath>
 

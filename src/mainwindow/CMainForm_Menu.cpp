@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 
 namespace {
 

@@ -445,15 +445,13 @@ void TDataIO::Saved(TDataIO_Type ADataType, const QString &AFileName, TDataIO_En
     else
       hi = mid;
   }
-  int target;
+  const int target = int(lo);
   if (old < 0) {
-    target = int(lo);
     list.insert(list.begin() + lo, std::move(AEntry));
     if (selected >= target)
       ++selected;
     index.PathsValid = false;
   } else {
-    target = int(lo);
     if (target < old) {
       std::rotate(list.begin() + target, list.begin() + old, list.begin() + old + 1);
     } else if (target > old) {
@@ -468,8 +466,6 @@ void TDataIO::Saved(TDataIO_Type ADataType, const QString &AFileName, TDataIO_En
         --selected;
       else if (target <= selected && selected < old)
         ++selected;
-    } else if (selected == old) {
-      selected = target;
     }
   }
   if (ADataType == TDataIO_Type::diotAgent) {
