@@ -300,15 +300,10 @@ public:
       AData.Damaged();
     if ((Stat.valid & ZIP_STAT_SIZE) && Stat.size > zip_uint64_t(TWorkbook::MaxUnpackedSize - AData.Unpacked))
       AData.TooLarge();
-    FSize = (Stat.valid & ZIP_STAT_SIZE) ? Stat.size : 0;
-    FPackedSize = (Stat.valid & ZIP_STAT_COMP_SIZE) ? Stat.comp_size : 0;
     FFile = zip_fopen_index(AZip, AIndex, 0);
     if (!FFile)
       AData.Damaged();
   }
-  // The part's size once unpacked, as the archive states it (0 when unknown).
-  zip_uint64_t Size() const { return FSize; }
-  zip_uint64_t PackedSize() const { return FPackedSize; }
   ~TPartReader() {
     if (FFile)
       zip_fclose(FFile);
@@ -335,7 +330,6 @@ public:
 private:
   TWorkbook::TData &FData;
   zip_file_t *FFile = nullptr;
-  zip_uint64_t FSize = 0, FPackedSize = 0;
 };
 
 inline bool IsXmlSpace(char C) {
@@ -1079,8 +1073,10 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
           return Text && std::from_chars(Text->data(), Text->data() + Text->size(), AValue).ec == std::errc();
         };
         double Min = 0, Max = 0, Width = 0;
+        // Both ends within the sheet's columns before they become whole numbers (a converted
+        // value beyond the type's range is undefined).
         if (Name == "col" && Number("min", Min) && Number("max", Max) && Number("width", Width) && Min >= 1 &&
-            Max <= 16384)
+            Min <= Max && Max <= 16384)
           ASheet.AddWidth(std::uint32_t(Min), std::uint32_t(Max), Width);
         else if (Name == "sheetFormatPr" && Number("defaultColWidth", Width) && Width > 0 && Width <= 255)
           ASheet.DefaultWidth = Width;

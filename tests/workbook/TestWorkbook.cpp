@@ -428,6 +428,23 @@ private slots:
     }
   }
 
+  // Column ranges no column can have are passed over, also ends far beyond any whole number (the
+  // sanitized build would stop at converting them); a sound range beside them still counts.
+  void impossibleColumnRangesArePassedOver() {
+    TParts Parts = SmallWorkbookParts();
+    Replace(Parts, "xl/worksheets/sheet1.xml", "<sheetData>",
+            "<cols><col min=\"1e10\" max=\"5\" width=\"30\"/><col min=\"inf\" max=\"2\" width=\"30\"/>"
+            "<col min=\"4\" max=\"3\" width=\"30\"/><col min=\"1\" max=\"1e300\" width=\"30\"/>"
+            "<col min=\"2\" max=\"2\" width=\"20\"/></cols><sheetData>");
+    TWorkbook Book;
+    Book.OpenData(ZipOf(Parts), "columns.xlsx");
+    const double Default = Book.ColumnWidth(300);
+    QCOMPARE(Book.ColumnWidth(1), Default);
+    QCOMPARE(Book.ColumnWidth(2), 20.0);
+    QCOMPARE(Book.ColumnWidth(3), Default);
+    QCOMPARE(Book.ColumnWidth(5), Default);
+  }
+
   // Widths as the spreadsheet program saved them (1/100 mm there), in characters of its digit
   // with the cell's margins.
   void columnWidthsAndHiddenSheets_data() {
