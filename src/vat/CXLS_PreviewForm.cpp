@@ -12,6 +12,7 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTabWidget>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -119,11 +121,26 @@ int XLS_PreviewTextFlags(TCellKind AKind, const TCellAlignment &AAlignment) {
     // From the top, breaking lines only where the text itself does.
     return flags | Qt::AlignTop;
   case TVerticalAlignment::vaCenter:
-    return flags | Qt::AlignVCenter | (AAlignment.Wrap ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
+    flags |= Qt::AlignVCenter;
+    break;
   case TVerticalAlignment::vaBottom:
+    flags |= Qt::AlignBottom;
     break;
   }
-  return flags | Qt::AlignBottom | (AAlignment.Wrap ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
+  // A number stays on one line: broken over two it would read as two figures.
+  const bool wrap = AAlignment.Wrap && AKind != TCellKind::ckNumber;
+  return flags | (wrap ? int(Qt::TextWordWrap) : int(Qt::TextSingleLine));
+}
+
+QString XLS_PreviewShownText(const TXLS_PreviewCell &ACell, const QFontMetrics &AMetrics, int AWidth) {
+  const int room = AWidth - 2 * KCellIndent;
+  if (ACell.Kind != TCellKind::ckNumber || AMetrics.horizontalAdvance(ACell.Text) <= room)
+    return ACell.Text;
+  qsizetype count = std::max(room, 0) / std::max(AMetrics.horizontalAdvance(QLatin1Char('#')), 1);
+  QString hashes(count, QLatin1Char('#'));
+  while (!hashes.isEmpty() && AMetrics.horizontalAdvance(hashes) > room)
+    hashes.chop(1);
+  return hashes;
 }
 
 void TXLS_PreviewCellDrawing::paint(QPainter *APainter, const QStyleOptionViewItem &AOption,
@@ -146,8 +163,23 @@ void TXLS_PreviewCellDrawing::paint(QPainter *APainter, const QStyleOptionViewIt
   APainter->setFont(option.font);
   APainter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
   APainter->drawText(option.rect.adjusted(KCellIndent, 0, -KCellIndent, 0),
-                     XLS_PreviewTextFlags(cell->Kind, cell->Alignment), cell->Text);
+                     XLS_PreviewTextFlags(cell->Kind, cell->Alignment),
+                     XLS_PreviewShownText(*cell, QFontMetrics(option.font), option.rect.width()));
   APainter->restore();
+}
+
+bool TXLS_PreviewCellDrawing::helpEvent(QHelpEvent *AEvent, QAbstractItemView *AView,
+                                        const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) {
+  if (AEvent->type() == QEvent::ToolTip) {
+    const auto *model = dynamic_cast<const TXLS_PreviewModel *>(AIndex.model());
+    const TXLS_PreviewCell *cell = model ? model->Cell(AIndex.row(), AIndex.column()) : nullptr;
+    // Measured with the width the cell has now, so the tip follows the column as it is sized.
+    if (cell && XLS_PreviewShownText(*cell, QFontMetrics(AOption.font), AOption.rect.width()) != cell->Text) {
+      QToolTip::showText(AEvent->globalPos(), cell->Text, AView->viewport(), AOption.rect);
+      return true;
+    }
+  }
+  return QStyledItemDelegate::helpEvent(AEvent, AView, AOption, AIndex);
 }
 
 // ---- grid ----------------------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QAction;
+class QFontMetrics;
 class QMenu;
 class QTabWidget;
 
@@ -73,14 +74,23 @@ int XLS_PreviewColumnWidth(double ACharacters);
 
 // How a cell's text is placed in its rectangle: the format's own horizontal alignment, or by the
 // value (text left, Boolean and error centred, the rest right); vertically as the format says,
-// word-wrapped only when the format wraps and the text is not top-aligned.
+// word-wrapped only when the format wraps, the text is not top-aligned and the cell is no number.
 int XLS_PreviewTextFlags(TCellKind AKind, const TCellAlignment &AAlignment);
 
-// Draws a cell's text with XLS_PreviewTextFlags, 3 pixels in from the left and right.
+// What a cell shows in a rectangle AWidth pixels wide, in the font of AMetrics. A text may be cut
+// at the edge of its cell, but a number never is: a part of a figure reads as another figure
+// ("(1,234.56)" cut at the left reads ",234.56)"). A number that does not fit whole shows '#'
+// repeated to fill the room, as the spreadsheet does, and nothing when not even one '#' fits.
+QString XLS_PreviewShownText(const TXLS_PreviewCell &ACell, const QFontMetrics &AMetrics, int AWidth);
+
+// Draws a cell's shown text with XLS_PreviewTextFlags, 3 pixels in from the left and right. A
+// number shown as '#' gives its whole text as its tooltip.
 class TXLS_PreviewCellDrawing : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter *APainter, const QStyleOptionViewItem &AOption, const QModelIndex &AIndex) const override;
+  bool helpEvent(QHelpEvent *AEvent, QAbstractItemView *AView, const QStyleOptionViewItem &AOption,
+                 const QModelIndex &AIndex) override;
 };
 
 // One sheet's grid: read-only, one cell selected at a time; a right click first makes the cell

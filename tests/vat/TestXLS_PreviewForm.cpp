@@ -19,13 +19,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <memory>
 
@@ -73,6 +76,27 @@ QRect TextExtent(TXLS_PreviewGrid *AGrid, int ARow, int ACol) {
       if (qGray(image.pixel(x, y)) < 110)
         extent |= QRect(x, y, 1, 1);
   return extent;
+}
+// A cell's text drawn alone, black on white, as the grid places it.
+QImage Drawn(const QSize &ASize, const QFont &AFont, const TXLS_PreviewCell &ACell, const QString &AText) {
+  QImage image(ASize, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.setFont(AFont);
+  painter.setPen(Qt::black);
+  painter.drawText(QRect(QPoint(0, 0), ASize).adjusted(3, 0, -3, 0), XLS_PreviewTextFlags(ACell.Kind, ACell.Alignment),
+                   AText);
+  return image;
+}
+
+// The pixels of an image that are clearly ink, as a list of points.
+QList<QPoint> DarkPixels(const QImage &AImage) {
+  QList<QPoint> dark;
+  for (int y = 0; y < AImage.height(); ++y)
+    for (int x = 0; x < AImage.width(); ++x)
+      if (qGray(AImage.pixel(x, y)) < 128)
+        dark << QPoint(x, y);
+  return dark;
 }
 } // namespace
 
@@ -294,6 +318,101 @@ private slots:
       form.Sheets->setCurrentIndex(0);
       QVERIFY(QDir().mkpath(dir));
       QVERIFY(form.grab().save(dir + QStringLiteral("/xls_preview_widths_%1.png").arg(QTest::currentDataTag())));
+    }
+    form.done(mrCancel);
+  }
+
+  // Every number of a workbook of number formats (brackets, currency signs, dates, long figures)
+  // at column widths from far too narrow to wide enough: a number is drawn whole or as '#' that
+  // fills the cell, never as a part of itself; the '#' follow the width as the column is sized, and
+  // the tooltip of a '#' cell gives its whole text. Texts are still cut at the right.
+  void numbersShowWholeOrAsHashes_data() {
+    QTest::addColumn<int>("width");
+    QTest::newRow("as narrow as the header lets a column be") << 1;
+    QTest::newRow("least column") << 40;
+    QTest::newRow("spreadsheet default") << 64;
+    QTest::newRow("wide") << 220;
+  }
+  void numbersShowWholeOrAsHashes() {
+    QFETCH(int, width);
+    TXLS_PreviewForm form(FOwner.get(), false, false);
+    form.Preview(Fixture("formats.xlsx"));
+    form.resize(1000, 700);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TXLS_PreviewGrid *grid = form.Grid(0);
+    grid->setCurrentIndex({});
+    grid->clearSelection();
+    // Resized after the first drawing, so what is drawn follows the width the column has now.
+    (void)grid->viewport()->grab();
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+      grid->horizontalHeader()->resizeSection(c, width);
+    const QFontMetrics metrics(grid->font());
+    const QImage image = grid->viewport()->grab().toImage();
+    const QRect visible = grid->viewport()->rect();
+    int numbers = 0, hashed = 0, whole = 0;
+    for (int row = 0; row < grid->model()->rowCount(); ++row)
+      for (int col = 0; col < grid->model()->columnCount(); ++col) {
+        const TXLS_PreviewCell *cell = grid->Model()->Cell(row, col);
+        const QRect rect = grid->visualRect(grid->model()->index(row, col));
+        if (!cell || !visible.contains(rect))
+          continue;
+        const QString shown = XLS_PreviewShownText(*cell, metrics, rect.width());
+        const QString where = QStringLiteral("%1 at %2: '%3'")
+                                  .arg(TWorkbook::CellAddress(row + 1, col + 1), QString::number(width), cell->Text);
+        if (cell->Kind != TCellKind::ckNumber) {
+          QVERIFY2(shown == cell->Text, qPrintable(where));
+          continue;
+        }
+        ++numbers;
+        const int room = rect.width() - 6;
+        if (shown == cell->Text) {
+          ++whole;
+          QVERIFY2(metrics.horizontalAdvance(shown) <= room, qPrintable(where));
+        } else {
+          ++hashed;
+          // Only '#', as many as the room takes.
+          QVERIFY2(shown == QString(shown.size(), QLatin1Char('#')), qPrintable(where));
+          QVERIFY2(metrics.horizontalAdvance(shown) <= room, qPrintable(where));
+          QVERIFY2(metrics.horizontalAdvance(shown + QLatin1Char('#')) > room, qPrintable(where));
+        }
+        // What the grid drew is that text and nothing else: the dark pixels of the cell are those
+        // of the shown text drawn alone in a cell of that size (a cut figure would differ).
+        QCOMPARE(DarkPixels(image.copy(rect)), DarkPixels(Drawn(rect.size(), grid->font(), *cell, shown)));
+      }
+    QVERIFY(numbers > 20);
+    QCOMPARE(hashed > 0, width < 220);
+    QVERIFY(whole > 0);
+
+    // The examples of a figure misread when cut: "(1,234.50)" and "£1,234.50" in the least column.
+    for (const QString &text : {QStringLiteral("(1,234.50)"), QStringLiteral("£1,234.50")}) {
+      QModelIndex at;
+      for (int row = 0; row < grid->model()->rowCount() && !at.isValid(); ++row)
+        for (int col = 0; col < grid->model()->columnCount() && !at.isValid(); ++col)
+          if (grid->model()->index(row, col).data().toString() == text)
+            at = grid->model()->index(row, col);
+      QVERIFY2(at.isValid(), qPrintable(text));
+      grid->scrollTo(at);
+      grid->horizontalHeader()->resizeSection(at.column(), 40);
+      const QRect rect = grid->visualRect(at);
+      const TXLS_PreviewCell *cell = grid->Model()->Cell(at.row(), at.column());
+      const QString hashes = XLS_PreviewShownText(*cell, metrics, rect.width());
+      QVERIFY(!hashes.isEmpty());
+      QCOMPARE(hashes, QString(hashes.size(), QLatin1Char('#')));
+      QHelpEvent tip(QEvent::ToolTip, rect.center(), grid->viewport()->mapToGlobal(rect.center()));
+      QApplication::sendEvent(grid->viewport(), &tip);
+      QCOMPARE(QToolTip::text(), text);
+      // Widened, the number shows whole again and needs no tooltip.
+      grid->horizontalHeader()->resizeSection(at.column(), 120);
+      QCOMPARE(XLS_PreviewShownText(*cell, metrics, grid->visualRect(at).width()), text);
+      QHelpEvent again(QEvent::ToolTip, rect.center(), grid->viewport()->mapToGlobal(rect.center()));
+      QApplication::sendEvent(grid->viewport(), &again);
+      QTRY_VERIFY(QToolTip::text().isEmpty());
+    }
+    const QString dir = qEnvironmentVariable("VORNALK_SCREENSHOT_DIR");
+    if (!dir.isEmpty()) {
+      QVERIFY(QDir().mkpath(dir));
+      QVERIFY(form.grab().save(dir + QStringLiteral("/xls_preview_numbers_%1.png").arg(width)));
     }
     form.done(mrCancel);
   }
