@@ -1,13 +1,13 @@
 // The main window's design: the frame (top strip, side menu, about panel, card panel) and every
 // page with its panels and controls, in pixels at the designed 96 dots per inch. Panels are placed
 // by their alignment (CMainForm_Support); LayoutPanels then gives the proportional sizes.
-#include "mainwindow/CMainForm.h"
+#include "framework/CDateEdit.h"
 #include "framework/CGrid.h"
+#include "mainwindow/CMainForm.h"
 #include "mainwindow/CMainForm_Support.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -576,7 +576,7 @@ void TMainForm::BuildVATCard() {
   QWidget *period = Panel(top, "MCVAT_PeriodPanel", alClient, 10, 10, false, QMargins(24, 0, 0, 0));
   Label(period, "MCVAT_PeriodYearTo", QStringLiteral("Show VAT information for the year to:"), alTop, 20);
   QWidget *dateRow = Panel(period, nullptr, alTop, 10, 26, false, QMargins(0, 2, 0, 2));
-  MCVAT_PeriodYearToDate = new QDateEdit(dateRow);
+  MCVAT_PeriodYearToDate = new TDateEdit(dateRow);
   MCVAT_PeriodYearToDate->setObjectName(QStringLiteral("MCVAT_PeriodYearToDate"));
   MCVAT_PeriodYearToDate->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
   MCVAT_PeriodYearToDate->setCalendarPopup(true);

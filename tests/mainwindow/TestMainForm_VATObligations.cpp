@@ -16,8 +16,10 @@
 #include "vat/CVAT_ReturnSubmitForm.h"
 #include "vat/CVAT_ReturnViewForm.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDir>
@@ -274,6 +276,50 @@ private slots:
     QCOMPARE(FVendor->requestCount(), 1);
     QCOMPARE(obligationRequests().size(), 2);
     QCOMPARE(obligationRequests().last().queryValue(QStringLiteral("to")), QStringLiteral("2017-05-31"));
+  }
+
+  // A whole date typed over the selected year-to date, or pasted, asks for exactly that date, in
+  // one refresh; a text that is no date asks for nothing and leaves the date as it was.
+  void aTypedOrPastedYearToDateIsTakenExactly() {
+    MainForm_Menu->Click(miVATObligations);
+    flushPostedEvents();
+    auto *yearTo = find<QDateEdit>("MCVAT_PeriodYearToDate");
+    const struct {
+      const char *keys;      // typed over the whole date
+      const char *clipboard; // pasted over the whole date, when not typed
+      QDate expected;
+      int refreshes;
+    } cases[] = {
+        {"15/03/2017", nullptr, QDate(2017, 3, 15), 1},    {"31/12/2016", nullptr, QDate(2016, 12, 31), 1},
+        {"1/2/2017", nullptr, QDate(2017, 2, 1), 1},       {nullptr, "30/04/2017", QDate(2017, 4, 30), 1},
+        {nullptr, " 31/05/2017\n", QDate(2017, 5, 31), 1}, {"31/02/2017", nullptr, QDate(2017, 5, 31), 0},
+        {nullptr, "next March", QDate(2017, 5, 31), 0},
+    };
+    for (const auto &c : cases) {
+      const QString what = QString::fromLatin1(c.keys ? c.keys : c.clipboard);
+      FHmrc->clearRequests();
+      FVendor->clearRequests();
+      yearTo->activateWindow();
+      yearTo->setFocus();
+      QTest::keyClick(yearTo, Qt::Key_A, Qt::ControlModifier);
+      if (c.keys) {
+        QTest::keyClicks(yearTo, QString::fromLatin1(c.keys));
+      } else {
+        QApplication::clipboard()->setText(QString::fromLatin1(c.clipboard));
+        QTest::keyClick(yearTo, Qt::Key_V, Qt::ControlModifier);
+      }
+      flushPostedEvents();
+      QCOMPARE(FVendor->requestCount() + FHmrc->requestCount(), 0);
+      QTest::keyClick(yearTo, Qt::Key_Return);
+      flushPostedEvents();
+      QVERIFY2(yearTo->date() == c.expected, qPrintable(what));
+      QCOMPARE(yearTo->text(), c.expected.toString(QStringLiteral("dd/MM/yyyy")));
+      QVERIFY2(FVendor->requestCount() == c.refreshes, qPrintable(what));
+      const QList<StandinRequest> asked = obligationRequests();
+      QVERIFY2(asked.size() == 2 * c.refreshes, qPrintable(what));
+      for (const StandinRequest &r : asked)
+        QCOMPARE(r.queryValue(QStringLiteral("to")), c.expected.toString(Qt::ISODate));
+    }
   }
 
   void yearWindowFromTheYearToDate() {
