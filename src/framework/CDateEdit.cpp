@@ -98,7 +98,6 @@ void TDateEdit::keyPressEvent(QKeyEvent *AEvent) {
   }
   const bool plain = !(AEvent->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier));
   const QChar c = plain && AEvent->text().size() == 1 ? AEvent->text().at(0) : QChar();
-  // A separator alone still moves to the next section, as the platform has it.
   QLineEdit *edit = lineEdit();
   if (FTyping && (edit->hasSelectedText() || edit->cursorPosition() != FCursor)) {
     // The cursor was moved or a part selected since the last key (by the mouse, say): typing
@@ -114,6 +113,8 @@ void TDateEdit::keyPressEvent(QKeyEvent *AEvent) {
         edit->setCursorPosition(cursor);
     }
   }
+  // A digit starts plain typing; a separator alone still moves to the next section, as the
+  // platform has it.
   if (!FTyping && c.isDigit() && ReadFormat(displayFormat()).Numeric)
     StartTyping();
   if (FTyping) {
