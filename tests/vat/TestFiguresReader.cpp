@@ -162,6 +162,21 @@ private slots:
     QTest::newRow("digit groups split by blanks") << "£ 1 234.5" << 2 << false << "£ 1 234.5" << NotMoneyHint;
     QTest::newRow("word after") << "12.50 pounds" << 2 << false << "12.50 pounds" << NotMoneyHint;
     QTest::newRow("code not upper case") << "Gbp 12.50" << 2 << false << "Gbp 12.50" << NotMoneyHint;
+    // Only the codes of the currencies whose signs are taken are codes: other letters beside a
+    // number are a label or a marker, never a currency.
+    QTest::newRow("euro code after") << "12.50 EUR" << 2 << false << "£12.50"
+                                     << "";
+    QTest::newRow("pound code before, minus") << "-GBP 12.50" << 2 << false << "-£12.50"
+                                              << "";
+    QTest::newRow("label of three letters") << "BOX 6" << 2 << false << "BOX 6" << NotMoneyHint;
+    QTest::newRow("VAT label") << "VAT 1000" << 2 << false << "VAT 1000" << NotMoneyHint;
+    QTest::newRow("NET label after") << "100 NET" << 2 << false << "100 NET" << NotMoneyHint;
+    QTest::newRow("other currency code") << "CHF 100" << 2 << false << "CHF 100" << NotMoneyHint;
+    QTest::newRow("code and sign") << "GBP £100" << 2 << false << "GBP £100" << NotMoneyHint;
+    QTest::newRow("credit marker") << "1,234.50 CR" << 2 << false << "1,234.50 CR" << NotMoneyHint;
+    QTest::newRow("debit marker before") << "DR 500" << 2 << false << "DR 500" << NotMoneyHint;
+    QTest::newRow("one-letter marker") << "500 C" << 2 << false << "500 C" << NotMoneyHint;
+    QTest::newRow("per mille") << "12\u2030" << 2 << false << "12\u2030" << NotMoneyHint;
     QTest::newRow("date") << "01/06/2022" << 2 << false << "01/06/2022" << NotMoneyHint;
     QTest::newRow("time") << "12:30" << 2 << false << "12:30" << NotMoneyHint;
     QTest::newRow("fraction") << "1 1/4" << 2 << false << "1 1/4" << NotMoneyHint;
@@ -267,6 +282,13 @@ private slots:
       Row("fraction") << "Matrix" << "G44" << 2 << false << "1234 1/2" << NotMoneyHint;
       Row("elapsed hours") << "Matrix" << "G45" << 2 << false << "29628:00:00" << NotMoneyHint;
       Row("AM/PM alone") << "Matrix" << "G46" << 2 << false << "PM" << NotMoneyHint;
+      // A percentage is no amount, whatever its value: 0.2 shows as 20.00%, and 0 as 0%.
+      Row("percentage") << "Matrix"
+                        << "J21" << 2 << false << "50.00%" << NotMoneyHint;
+      Row("whole percentage, negative") << "Matrix"
+                                        << "H20" << 2 << false << "-123450%" << NotMoneyHint;
+      Row("zero percentage") << "Matrix"
+                             << "B20" << 2 << false << "0%" << NotMoneyHint;
       Row("exponent") << "Matrix" << "G24" << 2 << false << "1.23E+03" << NotMoneyHint;
       Row("date") << "Matrix" << "G30" << 2 << false << "18/05/1903" << NotMoneyHint;
       Row("month and year") << "Matrix" << "G37" << 2 << false << "May-03" << NotMoneyHint;
