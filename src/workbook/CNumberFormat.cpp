@@ -1047,6 +1047,74 @@ QString BuiltInNumberFormat(int AId) {
   case 47: return QStringLiteral("mm:ss.0");
   case 48: return QStringLiteral("##0.0E+0");
   case 49: return QStringLiteral("@");
+  // The East-Asian ids are dates and times in every locale that defines them, each locale with its
+  // own form (era dates, year and month, month and day, times in hours and minutes); the file does
+  // not say which locale wrote it, so they are given the United Kingdom form of their kind.
+  case 27:
+  case 28:
+  case 29:
+  case 31:
+  case 36:
+  case 50:
+  case 51:
+  case 54:
+  case 57:
+  case 58:
+    return QStringLiteral("dd/mm/yyyy");
+  case 30:
+    return QStringLiteral("dd/mm/yy");
+  case 32:
+    return QStringLiteral("h:mm");
+  case 33:
+    return QStringLiteral("h:mm:ss");
+  case 34:
+  case 52:
+  case 55:
+    return QStringLiteral("mm/yyyy");
+  case 35:
+  case 53:
+  case 56:
+    return QStringLiteral("dd/mm");
+  // The Thai ids: its digits and its calendar's year shown in the United Kingdom form.
+  case 59:
+    return QStringLiteral("0");
+  case 60:
+    return QStringLiteral("0.00");
+  case 61:
+    return QStringLiteral("#,##0");
+  case 62:
+    return QStringLiteral("#,##0.00");
+  case 67:
+    return QStringLiteral("0%");
+  case 68:
+    return QStringLiteral("0.00%");
+  case 69:
+    return QStringLiteral("# ?/?");
+  case 70:
+    return QStringLiteral("# ?\?/?\?");
+  case 71:
+  case 81:
+    return QStringLiteral("dd/mm/yyyy");
+  case 72:
+    return QStringLiteral("d-mmm-yy");
+  case 73:
+    return QStringLiteral("d-mmm");
+  case 74:
+    return QStringLiteral("mmm-yy");
+  case 75:
+    return QStringLiteral("h:mm");
+  case 76:
+    return QStringLiteral("h:mm:ss");
+  case 77:
+    return QStringLiteral("dd/mm/yyyy h:mm");
+  case 78:
+    return QStringLiteral("mm:ss");
+  case 79:
+    return QStringLiteral("[h]:mm:ss");
+  case 80:
+    return QStringLiteral("mm:ss.0");
+  // 23 to 26 and 63 to 66 are reserved without a form in any locale, and every id above 81 up to
+  // the first one a file defines itself (164) is unused: they are left unknown.
   default: return QString();
   }
 }
