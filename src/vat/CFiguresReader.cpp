@@ -377,17 +377,28 @@ bool MoneyFromNumberCell(const QString &AText, double AValue, bool ADateTime, TD
   return true;
 }
 
-bool HasExtension(const QString &AFileName, std::initializer_list<const char *> AExtensions) {
-  QFileInfo Info(AFileName);
-  QString Name = Info.fileName();
-  qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+// The extension of the name part, from its last ".", is one of AExtensions (letter case ignored).
+bool NameHasExtension(const QString &AFileName, std::initializer_list<const char *> AExtensions) {
+  const QString Name = QFileInfo(AFileName).fileName();
+  const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
   if (Dot < 0)
     return false;
-  QString Extension = Name.mid(Dot);
-  bool Match = false;
+  const QStringView Extension = QStringView(Name).mid(Dot);
   for (const char *E : AExtensions)
-    Match = Match || Extension.compare(QLatin1String(E), Qt::CaseInsensitive) == 0;
-  return Match && Info.isFile();
+    if (Extension.compare(QLatin1String(E), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+// A regular file (links followed) named with one of AExtensions.
+bool HasExtension(const QString &AFileName, std::initializer_list<const char *> AExtensions) {
+  return NameHasExtension(AFileName, AExtensions) && QFileInfo(AFileName).isFile();
+}
+
+const std::initializer_list<const char *> FiguresExtensions = {".csv", ".txt", ".xls", ".xlsm", ".xlsx"};
+
+[[noreturn]] void CannotOpen(const QString &AFileName, const QString &AReason) {
+  throw EVornalkError(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(AFileName, AReason));
 }
 
 } // namespace
@@ -396,7 +407,7 @@ QStringList LoadTextLines(const QString &AFileName, qsizetype AMaxLines) {
   QFile File(AFileName);
   QString Error;
   if (!OpenRegularFile(File, Error))
-    throw EVornalkError(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(AFileName, Error));
+    CannotOpen(AFileName, Error);
   if (File.size() > TFiguresReader::MaxTextFileSize)
     throw EVornalkError(QStringLiteral("The file \"%1\" is too large to be a figures file.").arg(AFileName));
   QByteArray Bytes = File.read(TFiguresReader::MaxTextFileSize + 1);
@@ -683,6 +694,14 @@ void TFiguresReader::SetInputFile(const QString &AFileName) {
       FDataInXLS.Close();
       throw;
     }
+  } else if (NameHasExtension(AFileName, FiguresExtensions) && QFileInfo::exists(AFileName)) {
+    // Named as a figures file, but no regular file: a pipe, a folder, a device. The type tests
+    // pass it over, so it would otherwise show nothing at all; it is refused here with the reason,
+    // without being read or waited on.
+    QFile File(AFileName);
+    QString Error;
+    if (!OpenRegularFile(File, Error))
+      CannotOpen(AFileName, Error);
   }
 }
 

@@ -543,6 +543,42 @@ private slots:
     QCOMPARE(Message, QStringLiteral("The file \"%1\" cannot be opened: Not a regular file").arg(Path));
   }
 
+  // Something named as a figures file that is no regular file (a pipe, a folder, a link to a
+  // device) is refused when it is given, with one clear reason, and is never read or waited on.
+  // The file read before it is forgotten.
+  void aFiguresNameThatIsNoRegularFileSaysSo_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    for (const char *Kind : {"pipe", "folder", "device"})
+      for (const char *Name : {"figures.csv", "figures.TXT", "figures.xlsx", "figures.xls"})
+        QTest::addRow("%s %s", Kind, Name) << Kind << Name;
+  }
+  void aFiguresNameThatIsNoRegularFileSaysSo() {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    TestEnv Env;
+    const QString Path = Env.path(name);
+    if (kind == "pipe")
+      QCOMPARE(::mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
+    else if (kind == "folder")
+      QVERIFY(QDir().mkpath(Path));
+    else
+      QVERIFY(QFile::link(QStringLiteral("/dev/zero"), Path));
+    const QString Good = Env.path("good.csv");
+    QVERIFY(writeFileBytes(Good, "100\n"));
+    TFiguresReader Figures(1);
+    Figures.SetInputFile(Good);
+    QString Message;
+    try {
+      Figures.SetInputFile(Path);
+    } catch (const EVornalkError &E) {
+      Message = E.message();
+    }
+    QCOMPARE(Message, QStringLiteral("The file \"%1\" cannot be opened: Not a regular file").arg(Path));
+    Figures.ReadCSVFigure(0, 2, false, NullHint, {});
+    QCOMPARE(Figures.DataOutAsString(0), QStringLiteral("Blank value"));
+  }
+
   // Clear is what the callers do before they read every figure again: the figures and both sets
   // go, the file stays.
   void clearKeepsTheFile() {
