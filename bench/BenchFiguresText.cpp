@@ -7,6 +7,7 @@
 //   BenchFiguresText [runs]        every shape, best of runs (default 1)
 //   BenchFiguresText --read FILE   only read the nine figures of FILE
 
+#include "BenchProcess.h"
 #include "vat/CFiguresReader.h"
 
 #include <QCoreApplication>
@@ -16,30 +17,11 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <sys/resource.h>
-
 #include <functional>
 
 namespace {
 
 const int Figures = 9;
-
-long PeakKilobytes() {
-  QFile Status(QStringLiteral("/proc/self/status"));
-  if (!Status.open(QIODevice::ReadOnly))
-    return 0;
-  for (const QByteArray &Line : Status.readAll().split('\n'))
-    if (Line.startsWith("VmHWM:"))
-      return Line.mid(6).trimmed().split(' ').value(0).toLong();
-  return 0;
-}
-
-double CpuSeconds() {
-  rusage Usage{};
-  getrusage(RUSAGE_SELF, &Usage);
-  return double(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
-         double(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Child mode: load the file, read and check the nine figures, print "seconds cpu-seconds peak-kB
 // first-output".

@@ -1010,6 +1010,11 @@ QString FormatTextText(const QString &AText, const QString &AFormat) {
 }
 
 QString BuiltInNumberFormat(int AId) {
+  // The Thai ids 59 to 81 are forms of other ids written with Thai digits and the Thai year: they
+  // are shown as those ids are. 63 to 66 have no form.
+  static const int Thai[] = {1, 2, 3, 4, -1, -1, -1, -1, 9, 10, 12, 13, 14, 15, 16, 17, 20, 21, 22, 45, 46, 47, 14};
+  if (AId >= 59 && AId <= 81)
+    return Thai[AId - 59] < 0 ? QString() : BuiltInNumberFormat(Thai[AId - 59]);
   switch (AId) {
   case 0: return QStringLiteral("General");
   case 1: return QStringLiteral("0");
@@ -1075,44 +1080,6 @@ QString BuiltInNumberFormat(int AId) {
   case 53:
   case 56:
     return QStringLiteral("dd/mm");
-  // The Thai ids: its digits and its calendar's year shown in the United Kingdom form.
-  case 59:
-    return QStringLiteral("0");
-  case 60:
-    return QStringLiteral("0.00");
-  case 61:
-    return QStringLiteral("#,##0");
-  case 62:
-    return QStringLiteral("#,##0.00");
-  case 67:
-    return QStringLiteral("0%");
-  case 68:
-    return QStringLiteral("0.00%");
-  case 69:
-    return QStringLiteral("# ?/?");
-  case 70:
-    return QStringLiteral("# ?\?/?\?");
-  case 71:
-  case 81:
-    return QStringLiteral("dd/mm/yyyy");
-  case 72:
-    return QStringLiteral("d-mmm-yy");
-  case 73:
-    return QStringLiteral("d-mmm");
-  case 74:
-    return QStringLiteral("mmm-yy");
-  case 75:
-    return QStringLiteral("h:mm");
-  case 76:
-    return QStringLiteral("h:mm:ss");
-  case 77:
-    return QStringLiteral("dd/mm/yyyy h:mm");
-  case 78:
-    return QStringLiteral("mm:ss");
-  case 79:
-    return QStringLiteral("[h]:mm:ss");
-  case 80:
-    return QStringLiteral("mm:ss.0");
   // 23 to 26 and 63 to 66 are reserved without a form in any locale, and every id above 81 up to
   // the first one a file defines itself (164) is unused: they are left unknown.
   default: return QString();

@@ -288,12 +288,7 @@ private slots:
   }
 
   void workbookFiguresFromSheetsAndCells() {
-    QStringList settings;
-    for (int box = 1; box <= 9; ++box)
-      settings << (box == 5 ? QStringLiteral("|") : QStringLiteral("VAT Return|B%1").arg(box + 1));
-    StoreSettings(settings, false);
-    Open();
-    FForm->FiguresFile->setText(Workbook());
+    OpenOnGoodWorkbook();
     QVERIFY(FForm->FiguresFileSelectValues->isEnabled());
     QVERIFY(FForm->DuplicateSheetNames->isEnabled());
     TCombo *sheet4 = FForm->Frame_VAT100->Box(4).Sheet;
