@@ -10,6 +10,7 @@
 //   BenchWorkbook --write FILE ROWS       only write the workbook (for profiling)
 //   BenchWorkbook --read FILE FIRSTROW    only read the figures
 
+#include "BenchProcess.h"
 #include "workbook/CWorkbook.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
-#include <sys/resource.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -135,26 +135,6 @@ int WriteWorkbook(const QString &APath, int ARows) {
   if (zip_close(Zip) != 0)
     qFatal("cannot write %s", qPrintable(APath));
   return First;
-}
-
-// The process's own peak resident memory. Not getrusage: its maximum is carried over from the
-// parent through fork and exec, and the parent has just written the large workbook.
-long PeakKilobytes() {
-  QFile Status(QStringLiteral("/proc/self/status"));
-  if (!Status.open(QIODevice::ReadOnly))
-    return 0;
-  for (const QByteArray &Line : Status.readAll().split('\n'))
-    if (Line.startsWith("VmHWM:"))
-      return Line.mid(6).trimmed().split(' ').value(0).toLong();
-  return 0;
-}
-
-// Processor time (user and system), steadier than the clock on a busy machine.
-double CpuSeconds() {
-  rusage Usage{};
-  getrusage(RUSAGE_SELF, &Usage);
-  return double(Usage.ru_utime.tv_sec + Usage.ru_stime.tv_sec) +
-         double(Usage.ru_utime.tv_usec + Usage.ru_stime.tv_usec) / 1e6;
 }
 
 // Child mode: open, read the nine figures, print "seconds cpu-seconds peak-kB figure|figure|...".

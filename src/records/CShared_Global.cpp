@@ -116,11 +116,12 @@ QString Windows1252ToString(const QByteArray &ABytes) {
                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-  QString result;
-  result.reserve(ABytes.size());
+  // Written in place: one unit per byte, so a large file costs one pass.
+  QString result(ABytes.size(), Qt::Uninitialized);
+  char16_t *out = reinterpret_cast<char16_t *>(result.data());
   for (const char c : ABytes) {
     const auto b = static_cast<unsigned char>(c);
-    result.append(b >= 0x80 && b <= 0x9F ? QChar(KHigh[b - 0x80]) : QChar(b));
+    *out++ = b >= 0x80 && b <= 0x9F ? KHigh[b - 0x80] : char16_t(b);
   }
   return result;
 }

@@ -165,11 +165,10 @@ bool IsErrorValueText(const QString &AText) {
   static const char *const Errors[] = {"#NULL!",    "#DIV/0!",       "#VALUE!", "#REF!",    "#NAME?", "#NUM!",
                                        "#N/A",      "#GETTING_DATA", "#FMT",    "#SPILL!",  "#CALC!", "#FIELD!",
                                        "#BLOCKED!", "#CONNECT!",     "#BUSY!",  "#UNKNOWN!"};
-  QString Upper = AText.toUpper();
   for (const char *E : Errors)
-    if (Upper == QLatin1String(E))
+    if (AText.compare(QLatin1String(E), Qt::CaseInsensitive) == 0)
       return true;
-  if (Upper.startsWith(QLatin1String("ERR:")))
+  if (AText.startsWith(QLatin1String("ERR:"), Qt::CaseInsensitive))
     return true;
   // A column too narrow for its number shows only "#" marks.
   return !AText.isEmpty() && AText.count(QLatin1Char('#')) == AText.size();
@@ -182,133 +181,165 @@ bool IsErrorValueText(const QString &AText) {
 // currency sign or code are taken away, one plain decimal number must remain, with an optional
 // minus before it. Dates, times, fractions, exponents and digit groups split by blanks or letters
 // ("01/06/2022", "1.23E+22", "Box 6 5000") hold several numbers and are refused, never joined.
+//
+// The text is scanned once, token by token, and refused at the first token that cannot belong to
+// an amount: a figures file is outside input, and a file of 16 MB of one character must cost no
+// more than reading it.
 
 // More digits than this is no amount anybody keeps.
 constexpr int MaxFigureDigits = 400;
+// The longest number text that can hold them: the digits, a comma every three, a point.
+constexpr qsizetype MaxNumberText = MaxFigureDigits + MaxFigureDigits / 3 + 1;
 
 struct TMoneyToken {
-  enum TKind { mtNumber, mtMinus, mtOpen, mtClose, mtCurrency, mtWord, mtOther } Kind;
-  QString Text;
+  enum TKind { mtNumber, mtMinus, mtOpen, mtClose, mtCurrency, mtPercent, mtWord, mtOther } Kind = mtOther;
+  QStringView Text; // the token as it stands in the text
 };
 
 bool IsBlank(QChar C) { return C.isSpace() || C.unicode() == 0x00A0 || C.unicode() == 0x202F || C.unicode() == 0x2007; }
 
 bool IsAsciiDigit(QChar C) { return C >= QLatin1Char('0') && C <= QLatin1Char('9'); }
 
-// The text cut into numbers (runs of digits, commas and points that hold a digit), signs, brackets,
-// currency signs or codes, and words. Blanks only separate.
-std::vector<TMoneyToken> MoneyTokens(const QString &AText) {
-  std::vector<TMoneyToken> Tokens;
-  qsizetype i = 0;
-  while (i < AText.size()) {
-    QChar C = AText[i];
-    if (IsBlank(C)) {
-      ++i;
-    } else if (IsAsciiDigit(C) || C == QLatin1Char('.') || C == QLatin1Char(',')) {
-      qsizetype j = i;
-      bool Digit = false;
-      while (j < AText.size() &&
-             (IsAsciiDigit(AText[j]) || AText[j] == QLatin1Char('.') || AText[j] == QLatin1Char(','))) {
-        Digit = Digit || IsAsciiDigit(AText[j]);
-        ++j;
-      }
-      Tokens.push_back({Digit ? TMoneyToken::mtNumber : TMoneyToken::mtOther, AText.mid(i, j - i)});
-      i = j;
-    } else if (C == QLatin1Char('-') || C.unicode() == 0x2212) {
-      Tokens.push_back({TMoneyToken::mtMinus, QStringLiteral("-")});
-      ++i;
-    } else if (C == QLatin1Char('(')) {
-      Tokens.push_back({TMoneyToken::mtOpen, QString(C)});
-      ++i;
-    } else if (C == QLatin1Char(')')) {
-      Tokens.push_back({TMoneyToken::mtClose, QString(C)});
-      ++i;
-    } else if (C.unicode() == 0x00A3 || C == QLatin1Char('$') || C.unicode() == 0x20AC) {
-      Tokens.push_back({TMoneyToken::mtCurrency, QString(C)});
-      ++i;
-    } else if (C.isLetter()) {
-      qsizetype j = i;
-      while (j < AText.size() && AText[j].isLetter())
-        ++j;
-      QString Word = AText.mid(i, j - i);
-      bool Code = Word.size() == 3;
-      for (QChar L : Word)
-        Code = Code && L >= QLatin1Char('A') && L <= QLatin1Char('Z');
-      Tokens.push_back({Code ? TMoneyToken::mtCurrency : TMoneyToken::mtWord, Word});
-      i = j;
-    } else {
-      Tokens.push_back({TMoneyToken::mtOther, QString(C)});
-      ++i;
-    }
-  }
-  return Tokens;
+// The percent signs a spreadsheet or a user may write: percent, per mille, the full-width and the
+// Arabic percent.
+bool IsPercent(QChar C) {
+  return C == QLatin1Char('%') || C.unicode() == 0x2030 || C.unicode() == 0xFF05 || C.unicode() == 0x066A;
 }
+
+// A currency code counts only for the currencies whose signs are taken ("£", "$", "€"): any other
+// letters beside a number ("BOX 6", "VAT 1000", "1,234.50 CR") say it is no plain amount.
+bool IsCurrencyCode(QStringView AWord) { return AWord == u"GBP" || AWord == u"EUR" || AWord == u"USD"; }
+
+// Cuts a text into numbers (runs of digits, commas and points that hold a digit), signs, brackets,
+// currency signs or codes, percent signs and words, one at a time. Blanks only separate.
+class TMoneyScanner {
+public:
+  explicit TMoneyScanner(QStringView AText) : FText(AText) {}
+
+  // The next token; false at the end of the text.
+  bool Next(TMoneyToken &AToken) {
+    while (FPos < FText.size() && IsBlank(FText[FPos]))
+      ++FPos;
+    if (FPos >= FText.size())
+      return false;
+    const qsizetype Start = FPos;
+    const QChar C = FText[FPos++];
+    TMoneyToken::TKind Kind = TMoneyToken::mtOther;
+    if (IsAsciiDigit(C) || C == QLatin1Char('.') || C == QLatin1Char(',')) {
+      bool Digit = IsAsciiDigit(C);
+      while (FPos < FText.size() &&
+             (IsAsciiDigit(FText[FPos]) || FText[FPos] == QLatin1Char('.') || FText[FPos] == QLatin1Char(','))) {
+        Digit = Digit || IsAsciiDigit(FText[FPos]);
+        ++FPos;
+      }
+      Kind = Digit ? TMoneyToken::mtNumber : TMoneyToken::mtOther;
+    } else if (C == QLatin1Char('-') || C.unicode() == 0x2212) {
+      Kind = TMoneyToken::mtMinus;
+    } else if (C == QLatin1Char('(')) {
+      Kind = TMoneyToken::mtOpen;
+    } else if (C == QLatin1Char(')')) {
+      Kind = TMoneyToken::mtClose;
+    } else if (C.unicode() == 0x00A3 || C == QLatin1Char('$') || C.unicode() == 0x20AC) {
+      Kind = TMoneyToken::mtCurrency;
+    } else if (IsPercent(C)) {
+      Kind = TMoneyToken::mtPercent;
+    } else if (C.isLetter()) {
+      while (FPos < FText.size() && FText[FPos].isLetter())
+        ++FPos;
+      Kind = IsCurrencyCode(FText.mid(Start, FPos - Start)) ? TMoneyToken::mtCurrency : TMoneyToken::mtWord;
+    }
+    AToken.Kind = Kind;
+    AToken.Text = FText.mid(Start, FPos - Start);
+    return true;
+  }
+
+private:
+  QStringView FText;
+  qsizetype FPos = 0;
+};
 
 // One number: digits with commas only between thousands ("1,234,567.5"), at most one point, no
 // comma after it. "1,2" is refused: in much of Europe it is one and a fifth.
-bool ParseGroupedNumber(const QString &AText, TDecimal &D) {
+bool ParseGroupedNumber(QStringView AText, TDecimal &D) {
   D = TDecimal();
-  qsizetype Point = AText.indexOf(QLatin1Char('.'));
-  QString Int = Point < 0 ? AText : AText.left(Point);
-  QString Frac = Point < 0 ? QString() : AText.mid(Point + 1);
+  if (AText.size() > MaxNumberText)
+    return false;
+  const qsizetype Point = AText.indexOf(QLatin1Char('.'));
+  const QStringView Int = Point < 0 ? AText : AText.left(Point);
+  const QStringView Frac = Point < 0 ? QStringView() : AText.mid(Point + 1);
   if (Frac.contains(QLatin1Char('.')) || Frac.contains(QLatin1Char(',')))
     return false;
-  if (Int.contains(QLatin1Char(','))) {
-    QStringList Groups = Int.split(QLatin1Char(','));
-    if (Groups[0].isEmpty() || Groups[0].size() > 3)
-      return false;
-    for (qsizetype g = 1; g < Groups.size(); ++g)
-      if (Groups[g].size() != 3)
+  QString Digits;
+  // Groups are counted from the first comma on: the first group has one to three digits, every
+  // later one exactly three.
+  qsizetype Group = 0;
+  bool Grouped = false;
+  for (QChar C : Int) {
+    if (C == QLatin1Char(',')) {
+      if (Group == 0 || Group > 3 || (Grouped && Group != 3))
         return false;
-    Int.remove(QLatin1Char(','));
+      Grouped = true;
+      Group = 0;
+    } else {
+      Digits += C;
+      ++Group;
+    }
   }
-  if (Int.size() + Frac.size() > MaxFigureDigits || Int.size() + Frac.size() == 0)
+  if (Grouped && Group != 3)
     return false;
-  D.Digits = Int + Frac;
-  D.Point = int(Int.size());
+  const int IntDigits = int(Digits.size());
+  Digits += Frac;
+  if (Digits.size() > MaxFigureDigits || Digits.isEmpty())
+    return false;
+  D.Digits = Digits;
+  D.Point = IntDigits;
   Normalise(D);
   return true;
 }
 
 // A text cell or a line of a text file: one number, a minus before it or brackets around it (not
-// both), and at most one currency sign or three-letter upper-case code at either end. Any other
-// word makes it no money: "Box 1,1000.50" is not £1.00.
+// both), and at most one currency sign or code (GBP, EUR, USD) at either end. Any other word or
+// sign makes it no money: "Box 1,1000.50" is not £1.00, "20%" is not £20.00.
 bool MoneyFromText(const QString &AText, TDecimal &D) {
   if (IsErrorValueText(AText))
     return false;
-  std::vector<TMoneyToken> Tokens = MoneyTokens(AText);
-  int Number = -1, Minus = 0, Open = 0, Close = 0, Currency = 0;
-  for (int i = 0; i < int(Tokens.size()); ++i) {
-    switch (Tokens[std::size_t(i)].Kind) {
+  TMoneyScanner Scanner(AText);
+  TMoneyToken Token, Number;
+  bool HasNumber = false;
+  int Minus = 0, Open = 0, Close = 0, Currency = 0;
+  while (Scanner.Next(Token)) {
+    switch (Token.Kind) {
     case TMoneyToken::mtNumber:
-      if (Number >= 0)
+      if (HasNumber)
         return false;
-      Number = i;
+      HasNumber = true;
+      Number = Token;
       break;
     case TMoneyToken::mtMinus:
-      if (Number >= 0 || ++Minus > 1)
+      if (HasNumber || ++Minus > 1)
         return false;
       break;
     case TMoneyToken::mtOpen:
-      if (Number >= 0 || ++Open > 1)
+      if (HasNumber || ++Open > 1)
         return false;
       break;
     case TMoneyToken::mtClose:
-      if (Number < 0 || ++Close > 1)
+      if (!HasNumber || ++Close > 1)
         return false;
       break;
     case TMoneyToken::mtCurrency:
       if (++Currency > 1)
         return false;
       break;
+    case TMoneyToken::mtPercent:
     case TMoneyToken::mtWord:
     case TMoneyToken::mtOther:
       return false;
     }
   }
-  if (Number < 0 || Open != Close || (Open && Minus))
+  if (!HasNumber || Open != Close || (Open && Minus))
     return false;
-  if (!ParseGroupedNumber(Tokens[std::size_t(Number)].Text, D))
+  if (!ParseGroupedNumber(Number.Text, D))
     return false;
   D.Neg = Minus || Open;
   Normalise(D);
@@ -317,50 +348,66 @@ bool MoneyFromText(const QString &AText, TDecimal &D) {
 
 // A number cell: the amount as shown (so the format's rounding and scaling hold), its sign from the
 // stored value. The words of the format ("Dr", "Cr", "GBP", "Total: ") may stand around it, and a
-// zero shown without digits (the accounting formats' "-", an empty zero section) is zero. A date or
-// a time is no amount, even when it shows one number ("Mar-24").
+// zero shown without digits (the accounting formats' "-", an empty zero section) is zero; any other
+// value shown without digits ("Credit", "see note") is not. A date or a time is no amount, even when
+// it shows one number ("Mar-24"), and neither is a percentage (0.2 shown as "20.00%").
 bool MoneyFromNumberCell(const QString &AText, double AValue, bool ADateTime, TDecimal &D) {
   D = TDecimal();
   if (ADateTime || IsErrorValueText(AText))
     return false;
-  const std::vector<TMoneyToken> Tokens = MoneyTokens(AText);
-  const TMoneyToken *Found = nullptr;
-  for (const TMoneyToken &T : Tokens) {
-    if (T.Kind != TMoneyToken::mtNumber)
-      continue;
-    if (Found)
+  TMoneyScanner Scanner(AText);
+  TMoneyToken Token, Number;
+  bool HasNumber = false;
+  while (Scanner.Next(Token)) {
+    if (Token.Kind == TMoneyToken::mtPercent)
       return false;
-    Found = &T;
+    if (Token.Kind != TMoneyToken::mtNumber)
+      continue;
+    if (HasNumber)
+      return false;
+    HasNumber = true;
+    Number = Token;
   }
-  if (!Found)
+  if (!HasNumber)
     return AValue == 0;
-  if (!ParseGroupedNumber(Found->Text, D))
+  if (!ParseGroupedNumber(Number.Text, D))
     return false;
   D.Neg = AValue < 0;
   Normalise(D);
   return true;
 }
 
-bool HasExtension(const QString &AFileName, std::initializer_list<const char *> AExtensions) {
-  QFileInfo Info(AFileName);
-  QString Name = Info.fileName();
-  qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
+// The extension of the name part, from its last ".", is one of AExtensions (letter case ignored).
+bool NameHasExtension(const QString &AFileName, std::initializer_list<const char *> AExtensions) {
+  const QString Name = QFileInfo(AFileName).fileName();
+  const qsizetype Dot = Name.lastIndexOf(QLatin1Char('.'));
   if (Dot < 0)
     return false;
-  QString Extension = Name.mid(Dot);
-  bool Match = false;
+  const QStringView Extension = QStringView(Name).mid(Dot);
   for (const char *E : AExtensions)
-    Match = Match || Extension.compare(QLatin1String(E), Qt::CaseInsensitive) == 0;
-  return Match && Info.isFile();
+    if (Extension.compare(QLatin1String(E), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+// A regular file (links followed) named with one of AExtensions.
+bool HasExtension(const QString &AFileName, std::initializer_list<const char *> AExtensions) {
+  return NameHasExtension(AFileName, AExtensions) && QFileInfo(AFileName).isFile();
+}
+
+const std::initializer_list<const char *> FiguresExtensions = {".csv", ".txt", ".xls", ".xlsm", ".xlsx"};
+
+[[noreturn]] void CannotOpen(const QString &AFileName, const QString &AReason) {
+  throw EVornalkError(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(AFileName, AReason));
 }
 
 } // namespace
 
-QStringList LoadTextLines(const QString &AFileName) {
+QStringList LoadTextLines(const QString &AFileName, qsizetype AMaxLines) {
   QFile File(AFileName);
   QString Error;
   if (!OpenRegularFile(File, Error))
-    throw EVornalkError(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(AFileName, Error));
+    CannotOpen(AFileName, Error);
   if (File.size() > TFiguresReader::MaxTextFileSize)
     throw EVornalkError(QStringLiteral("The file \"%1\" is too large to be a figures file.").arg(AFileName));
   QByteArray Bytes = File.read(TFiguresReader::MaxTextFileSize + 1);
@@ -368,32 +415,33 @@ QStringList LoadTextLines(const QString &AFileName) {
     throw EVornalkError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(AFileName, File.errorString()));
   QString Text;
   if (Bytes.startsWith("\xEF\xBB\xBF")) {
-    Text = QString::fromUtf8(Bytes.mid(3));
+    Text = QString::fromUtf8(QByteArrayView(Bytes).sliced(3));
   } else if (Bytes.startsWith("\xFF\xFE") || Bytes.startsWith("\xFE\xFF")) {
     QStringDecoder Decoder(Bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-    Text = Decoder(Bytes.mid(2));
+    Text = Decoder(QByteArrayView(Bytes).sliced(2));
   } else {
     QStringDecoder Utf8(QStringConverter::Utf8);
     Text = Utf8(Bytes);
-    if (Utf8.hasError())
+    if (Utf8.hasError()) {
+      Text = QString(); // not held twice while the other reading is made
       Text = Windows1252ToString(Bytes);
-  }
-  QStringList Lines;
-  QString Line;
-  for (qsizetype i = 0; i < Text.size(); ++i) {
-    QChar C = Text[i];
-    if (C == QLatin1Char('\r') || C == QLatin1Char('\n')) {
-      Lines << Line;
-      Line.clear();
-      if (C == QLatin1Char('\r') && i + 1 < Text.size() && Text[i + 1] == QLatin1Char('\n'))
-        ++i;
-    } else {
-      Line += C;
     }
   }
-  // A last line without a line break is a line; a final line break adds none.
-  if (!Line.isEmpty())
-    Lines << Line;
+  Bytes = QByteArray();
+  QStringList Lines;
+  const QStringView View(Text);
+  qsizetype Start = 0;
+  while (Start < View.size() && (AMaxLines < 0 || Lines.size() < AMaxLines)) {
+    qsizetype End = Start;
+    while (End < View.size() && View[End] != QLatin1Char('\r') && View[End] != QLatin1Char('\n'))
+      ++End;
+    // A last line without a line break is a line; a final line break adds none.
+    Lines << (Start == 0 && End == View.size() ? Text : View.sliced(Start, End - Start).toString());
+    if (End < View.size() && View[End] == QLatin1Char('\r') && End + 1 < View.size() &&
+        View[End + 1] == QLatin1Char('\n'))
+      ++End;
+    Start = End + 1;
+  }
   return Lines;
 }
 
@@ -628,7 +676,9 @@ void TFiguresReader::SetInputFile(const QString &AFileName) {
   FDataInTXT.clear();
   FDataInXLS.Close();
   if (IsCSV(AFileName) || IsTXT(AFileName)) {
-    FDataInTXT = LoadTextLines(AFileName);
+    // Only the lines a figure can come from are kept: the first, which may hold them all side by
+    // side, and one per figure.
+    FDataInTXT = LoadTextLines(AFileName, qsizetype(std::max<std::size_t>(FData.size(), 1)));
   } else if (IsXLS(AFileName)) {
     try {
       FDataInXLS.Open(AFileName);
@@ -644,6 +694,14 @@ void TFiguresReader::SetInputFile(const QString &AFileName) {
       FDataInXLS.Close();
       throw;
     }
+  } else if (NameHasExtension(AFileName, FiguresExtensions) && QFileInfo::exists(AFileName)) {
+    // Named as a figures file, but no regular file: a pipe, a folder, a device. The type tests
+    // pass it over, so it would otherwise show nothing at all; it is refused here with the reason,
+    // without being read or waited on.
+    QFile File(AFileName);
+    QString Error;
+    if (!OpenRegularFile(File, Error))
+      CannotOpen(AFileName, Error);
   }
 }
 

@@ -106,5 +106,6 @@ private:
 };
 
 // The lines of a text file: line breaks CR LF, LF or CR; a UTF-8 or UTF-16 byte-order mark is
-// honoured; without one, UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252.
-QStringList LoadTextLines(const QString &AFileName);
+// honoured; without one, UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252. With
+// AMaxLines at 0 or above, only the first AMaxLines lines are kept.
+QStringList LoadTextLines(const QString &AFileName, qsizetype AMaxLines = -1);

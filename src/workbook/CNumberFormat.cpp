@@ -1010,6 +1010,11 @@ QString FormatTextText(const QString &AText, const QString &AFormat) {
 }
 
 QString BuiltInNumberFormat(int AId) {
+  // The Thai ids 59 to 81 are forms of other ids written with Thai digits and the Thai year: they
+  // are shown as those ids are. 63 to 66 have no form.
+  static const int Thai[] = {1, 2, 3, 4, -1, -1, -1, -1, 9, 10, 12, 13, 14, 15, 16, 17, 20, 21, 22, 45, 46, 47, 14};
+  if (AId >= 59 && AId <= 81)
+    return Thai[AId - 59] < 0 ? QString() : BuiltInNumberFormat(Thai[AId - 59]);
   switch (AId) {
   case 0: return QStringLiteral("General");
   case 1: return QStringLiteral("0");
@@ -1047,6 +1052,36 @@ QString BuiltInNumberFormat(int AId) {
   case 47: return QStringLiteral("mm:ss.0");
   case 48: return QStringLiteral("##0.0E+0");
   case 49: return QStringLiteral("@");
+  // The East-Asian ids are dates and times in every locale that defines them, each locale with its
+  // own form (era dates, year and month, month and day, times in hours and minutes); the file does
+  // not say which locale wrote it, so they are given the United Kingdom form of their kind.
+  case 27:
+  case 28:
+  case 29:
+  case 31:
+  case 36:
+  case 50:
+  case 51:
+  case 54:
+  case 57:
+  case 58:
+    return QStringLiteral("dd/mm/yyyy");
+  case 30:
+    return QStringLiteral("dd/mm/yy");
+  case 32:
+    return QStringLiteral("h:mm");
+  case 33:
+    return QStringLiteral("h:mm:ss");
+  case 34:
+  case 52:
+  case 55:
+    return QStringLiteral("mm/yyyy");
+  case 35:
+  case 53:
+  case 56:
+    return QStringLiteral("dd/mm");
+  // 23 to 26 and 63 to 66 are reserved without a form in any locale, and every id above 81 up to
+  // the first one a file defines itself (164) is unused: they are left unknown.
   default: return QString();
   }
 }

@@ -4,12 +4,14 @@
 // panel and label that show a figure's message) is TestFiguresIO.
 
 #include "support/TestEnv.h"
+#include "support/WorkbookParts.h"
 #include "vat/CFiguresReader.h"
 #include "workbook/CWorkbook.h"
 
 #include <QDir>
 #include <QTest>
 
+#include <charconv>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -58,6 +60,61 @@ QByteArray WithDamagedSheet(const QString &AFixture, const QByteArray &APart) {
   qFatal("no part %s in %s", APart.constData(), qPrintable(AFixture));
 }
 
+// A workbook whose sheet S1 holds one number in A1 under number format AId: the file's own code
+// ACode, or, when ACode is empty, the built-in format of that id, which the file names only by
+// its id (as files written in other locales do).
+QByteArray OneNumberWorkbook(double AValue, int AId, const std::string &ACode = {}) {
+  TParts Parts = SmallWorkbookParts(1);
+  Replace(Parts, "xl/_rels/workbook.xml.rels", "</Relationships>",
+          "<Relationship Id=\"rIdStyles\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+          "relationships/styles\" Target=\"styles.xml\"/></Relationships>");
+  std::string Code = ACode;
+  for (std::size_t At = 0; (At = Code.find('"', At)) != std::string::npos; At += 6)
+    Code.replace(At, 1, "&quot;");
+  const std::string Id = std::to_string(AId);
+  Parts["xl/styles.xml"] =
+      "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
+      (ACode.empty() ? std::string()
+                     : "<numFmts count=\"1\"><numFmt numFmtId=\"" + Id + "\" formatCode=\"" + Code + "\"/></numFmts>") +
+      "<cellXfs count=\"2\"><xf numFmtId=\"0\"/><xf numFmtId=\"" + Id +
+      "\" applyNumberFormat=\"1\"/></cellXfs></styleSheet>";
+  // Written without the process locale, which may use a decimal comma.
+  char Value[64];
+  const auto End = std::to_chars(Value, Value + sizeof Value, AValue).ptr;
+  Replace(Parts, "xl/worksheets/sheet1.xml", "<c r=\"A1\"><v>1</v></c>",
+          "<c r=\"A1\" s=\"1\"><v>" + std::string(Value, End) + "</v></c>");
+  return ZipOf(Parts);
+}
+
+// The XLS fixture with every style of the format "0.00" pointed at the number format AId instead,
+// which the file does not define: the office suite writes a code of its own for every format it
+// uses, so a built-in id only comes from a patched file.
+QByteArray XlsWithBuiltInFormat(int AId) {
+  QByteArray Bytes = readFileBytes(Fixture("formats.xls"));
+  // The format record: type 0x041E, its length, the id, then the code as a string of 8-bit
+  // characters (length, flags 0). The office suite writes the code with its locale.
+  const QByteArray Code = QByteArray("\x0B\x00\x00", 3) + "[$-809]0.00";
+  qsizetype At = -1;
+  for (qsizetype From = 0; (At = Bytes.indexOf(Code, From)) >= 0; From = At + 1)
+    if (At >= 6 && Bytes.mid(At - 6, 2) == QByteArray("\x1E\x04", 2))
+      break;
+  if (At < 0)
+    qFatal("no format [$-809]0.00 in formats.xls");
+  const QByteArray Id = Bytes.mid(At - 2, 2);
+  int Patched = 0;
+  // Style records: type 0x00E0, length 20, font, then the format id.
+  const QByteArray Xf("\xE0\x00\x14\x00", 4);
+  for (qsizetype X = Bytes.indexOf(Xf); X >= 0; X = Bytes.indexOf(Xf, X + 1)) {
+    if (Bytes.mid(X + 6, 2) != Id)
+      continue;
+    Bytes[X + 6] = char(AId & 0xFF);
+    Bytes[X + 7] = char(AId >> 8);
+    ++Patched;
+  }
+  if (Patched == 0)
+    qFatal("no style of the format 0.00 in formats.xls");
+  return Bytes;
+}
 } // namespace
 
 class TestFiguresReader : public QObject {
@@ -162,6 +219,21 @@ private slots:
     QTest::newRow("digit groups split by blanks") << "£ 1 234.5" << 2 << false << "£ 1 234.5" << NotMoneyHint;
     QTest::newRow("word after") << "12.50 pounds" << 2 << false << "12.50 pounds" << NotMoneyHint;
     QTest::newRow("code not upper case") << "Gbp 12.50" << 2 << false << "Gbp 12.50" << NotMoneyHint;
+    // Only the codes of the currencies whose signs are taken are codes: other letters beside a
+    // number are a label or a marker, never a currency.
+    QTest::newRow("euro code after") << "12.50 EUR" << 2 << false << "£12.50"
+                                     << "";
+    QTest::newRow("pound code before, minus") << "-GBP 12.50" << 2 << false << "-£12.50"
+                                              << "";
+    QTest::newRow("label of three letters") << "BOX 6" << 2 << false << "BOX 6" << NotMoneyHint;
+    QTest::newRow("VAT label") << "VAT 1000" << 2 << false << "VAT 1000" << NotMoneyHint;
+    QTest::newRow("NET label after") << "100 NET" << 2 << false << "100 NET" << NotMoneyHint;
+    QTest::newRow("other currency code") << "CHF 100" << 2 << false << "CHF 100" << NotMoneyHint;
+    QTest::newRow("code and sign") << "GBP £100" << 2 << false << "GBP £100" << NotMoneyHint;
+    QTest::newRow("credit marker") << "1,234.50 CR" << 2 << false << "1,234.50 CR" << NotMoneyHint;
+    QTest::newRow("debit marker before") << "DR 500" << 2 << false << "DR 500" << NotMoneyHint;
+    QTest::newRow("one-letter marker") << "500 C" << 2 << false << "500 C" << NotMoneyHint;
+    QTest::newRow("per mille") << "12\u2030" << 2 << false << "12\u2030" << NotMoneyHint;
     QTest::newRow("date") << "01/06/2022" << 2 << false << "01/06/2022" << NotMoneyHint;
     QTest::newRow("time") << "12:30" << 2 << false << "12:30" << NotMoneyHint;
     QTest::newRow("fraction") << "1 1/4" << 2 << false << "1 1/4" << NotMoneyHint;
@@ -267,6 +339,13 @@ private slots:
       Row("fraction") << "Matrix" << "G44" << 2 << false << "1234 1/2" << NotMoneyHint;
       Row("elapsed hours") << "Matrix" << "G45" << 2 << false << "29628:00:00" << NotMoneyHint;
       Row("AM/PM alone") << "Matrix" << "G46" << 2 << false << "PM" << NotMoneyHint;
+      // A percentage is no amount, whatever its value: 0.2 shows as 20.00%, and 0 as 0%.
+      Row("percentage") << "Matrix"
+                        << "J21" << 2 << false << "50.00%" << NotMoneyHint;
+      Row("whole percentage, negative") << "Matrix"
+                                        << "H20" << 2 << false << "-123450%" << NotMoneyHint;
+      Row("zero percentage") << "Matrix"
+                             << "B20" << 2 << false << "0%" << NotMoneyHint;
       Row("exponent") << "Matrix" << "G24" << 2 << false << "1.23E+03" << NotMoneyHint;
       Row("date") << "Matrix" << "G30" << 2 << false << "18/05/1903" << NotMoneyHint;
       Row("month and year") << "Matrix" << "G37" << 2 << false << "May-03" << NotMoneyHint;
@@ -288,6 +367,94 @@ private slots:
     QCOMPARE(Figures.DataOutAsString(8), output);
     QCOMPARE(Shown.toolTip(), hint);
     QCOMPARE(Figures.Errors().contains(8), hint.startsWith("[ERROR]"));
+  }
+
+  // Every built-in number format id is known, in both file formats: a date or time id shows a date
+  // and is refused as one, a number id shows the number as that format does. Ids without a form in
+  // any locale, and those a file uses without defining, are General. 45382.75 is 31 March 2024,
+  // 18:00.
+  void builtInFormatsAreKnown_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("error");
+    const QString Date = QStringLiteral("31/03/2024");
+    for (int Id : {14, 27, 28, 29, 31, 36, 50, 51, 54, 57, 58, 71, 81})
+      QTest::addRow("date %d", Id) << Id << Date << true;
+    QTest::newRow("short date 30") << 30 << "31/03/24" << true;
+    QTest::newRow("time 32") << 32 << "18:00" << true;
+    QTest::newRow("time 33") << 33 << "18:00:00" << true;
+    QTest::newRow("time 75") << 75 << "18:00" << true;
+    QTest::newRow("date and time 77") << 77 << "31/03/2024 18:00" << true;
+    for (int Id : {34, 52, 55})
+      QTest::addRow("month and year %d", Id) << Id << "03/2024" << true;
+    for (int Id : {35, 53, 56})
+      QTest::addRow("day and month %d", Id) << Id << "31/03" << true;
+    QTest::newRow("month name 74") << 74 << "Mar-24" << true;
+    QTest::newRow("whole number 59") << 59 << "£45,383.00" << false;
+    QTest::newRow("two decimals 60") << 60 << "£45,382.75" << false;
+    QTest::newRow("thousands 61") << 61 << "£45,383.00" << false;
+    QTest::newRow("thousands and decimals 62") << 62 << "£45,382.75" << false;
+    QTest::newRow("percentage 68") << 68 << "4538275.00%" << true;
+    QTest::newRow("fraction 69") << 69 << "45382 3/4" << true;
+    for (int Id : {23, 26, 63, 66, 82, 163, 300})
+      QTest::addRow("General %d", Id) << Id << "£45,382.75" << false;
+  }
+  void builtInFormatsAreKnown() {
+    QFETCH(int, id);
+    QFETCH(QString, output);
+    QFETCH(bool, error);
+    TestEnv Env;
+    struct TFile {
+      QString Name, Sheet, Cell;
+      QByteArray Bytes;
+    };
+    for (const TFile &F : {TFile{"built-in.xlsx", "S1", "A1", OneNumberWorkbook(45382.75, id)},
+                           TFile{"built-in.xls", "Matrix", "L4", XlsWithBuiltInFormat(id)}}) {
+      const QString Path = Env.path(F.Name);
+      QVERIFY(writeFileBytes(Path, F.Bytes));
+      TFiguresReader Figures(1);
+      Figures.SetInputFile(Path);
+      TShown Shown;
+      Figures.ReadXLSFigure(0, 2, false, NullHint, Shown.Sink(), F.Sheet, F.Cell);
+      QCOMPARE(Figures.DataOutAsString(0), output);
+      QCOMPARE(Shown.toolTip(), error ? NotMoneyHint : QString());
+    }
+  }
+
+  // A number cell whose text shows no digit is zero only when its value is zero: any other value
+  // shown as words (a negative as "Credit", anything as "see note") is refused.
+  void noDigitsShown_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("negative shown as a word") << -500.0 << "#,##0.00;\"Credit\""
+                                              << "Credit" << true;
+    QTest::newRow("positive shown as a note") << 7.0 << "\"see note\""
+                                              << "see note" << true;
+    QTest::newRow("a fraction shown as a note") << 0.001 << "\"see note\""
+                                                << "see note" << true;
+    QTest::newRow("zero shown as a note") << 0.0 << "\"see note\""
+                                          << "£0.00" << false;
+    QTest::newRow("zero shown as a word") << 0.0 << "#,##0.00;-#,##0.00;\"nil\""
+                                          << "£0.00" << false;
+    QTest::newRow("the positive of the same format") << 500.0 << "#,##0.00;\"Credit\""
+                                                     << "£500.00" << false;
+  }
+  void noDigitsShown() {
+    QFETCH(double, value);
+    QFETCH(QString, code);
+    QFETCH(QString, output);
+    QFETCH(bool, error);
+    TestEnv Env;
+    const QString Path = Env.path("words.xlsx");
+    QVERIFY(writeFileBytes(Path, OneNumberWorkbook(value, 164, code.toStdString())));
+    TFiguresReader Figures(1);
+    Figures.SetInputFile(Path);
+    TShown Shown;
+    Figures.ReadXLSFigure(0, 2, false, NullHint, Shown.Sink(), "S1", "A1");
+    QCOMPARE(Figures.DataOutAsString(0), output);
+    QCOMPARE(Shown.toolTip(), error ? NotMoneyHint : QString());
   }
 
   void aWorkbookRenamedAsAnotherStillReads() {
@@ -374,6 +541,42 @@ private slots:
       Message = E.message();
     }
     QCOMPARE(Message, QStringLiteral("The file \"%1\" cannot be opened: Not a regular file").arg(Path));
+  }
+
+  // Something named as a figures file that is no regular file (a pipe, a folder, a link to a
+  // device) is refused when it is given, with one clear reason, and is never read or waited on.
+  // The file read before it is forgotten.
+  void aFiguresNameThatIsNoRegularFileSaysSo_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("name");
+    for (const char *Kind : {"pipe", "folder", "device"})
+      for (const char *Name : {"figures.csv", "figures.TXT", "figures.xlsx", "figures.xls"})
+        QTest::addRow("%s %s", Kind, Name) << Kind << Name;
+  }
+  void aFiguresNameThatIsNoRegularFileSaysSo() {
+    QFETCH(QString, kind);
+    QFETCH(QString, name);
+    TestEnv Env;
+    const QString Path = Env.path(name);
+    if (kind == "pipe")
+      QCOMPARE(::mkfifo(QFile::encodeName(Path).constData(), 0600), 0);
+    else if (kind == "folder")
+      QVERIFY(QDir().mkpath(Path));
+    else
+      QVERIFY(QFile::link(QStringLiteral("/dev/zero"), Path));
+    const QString Good = Env.path("good.csv");
+    QVERIFY(writeFileBytes(Good, "100\n"));
+    TFiguresReader Figures(1);
+    Figures.SetInputFile(Good);
+    QString Message;
+    try {
+      Figures.SetInputFile(Path);
+    } catch (const EVornalkError &E) {
+      Message = E.message();
+    }
+    QCOMPARE(Message, QStringLiteral("The file \"%1\" cannot be opened: Not a regular file").arg(Path));
+    Figures.ReadCSVFigure(0, 2, false, NullHint, {});
+    QCOMPARE(Figures.DataOutAsString(0), QStringLiteral("Blank value"));
   }
 
   // Clear is what the callers do before they read every figure again: the figures and both sets

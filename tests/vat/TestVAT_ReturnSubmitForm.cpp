@@ -42,6 +42,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 // Records what the request layer would show, so that no test waits on its windows.
@@ -172,6 +173,17 @@ class TestVAT_ReturnSubmitForm : public QObject {
     return mark + QLatin1Char(' ') + i->Information->text();
   }
 
+  // The window open on a workbook whose figures are all good.
+  void OpenOnGoodWorkbook() {
+    QStringList settings;
+    for (int box = 1; box <= 9; ++box)
+      settings << (box == 5 ? QStringLiteral("|") : QStringLiteral("VAT Return|B%1").arg(box + 1));
+    StoreSettings(settings, false);
+    Open();
+    FForm->FiguresFile->setText(Workbook());
+    QVERIFY(FForm->Form1ButtonOk->isEnabled());
+  }
+
 private slots:
   void initTestCase() { FOldUI = SetUserInterface(&FUI); }
   void cleanupTestCase() { SetUserInterface(FOldUI); }
@@ -276,12 +288,7 @@ private slots:
   }
 
   void workbookFiguresFromSheetsAndCells() {
-    QStringList settings;
-    for (int box = 1; box <= 9; ++box)
-      settings << (box == 5 ? QStringLiteral("|") : QStringLiteral("VAT Return|B%1").arg(box + 1));
-    StoreSettings(settings, false);
-    Open();
-    FForm->FiguresFile->setText(Workbook());
+    OpenOnGoodWorkbook();
     QVERIFY(FForm->FiguresFileSelectValues->isEnabled());
     QVERIFY(FForm->DuplicateSheetNames->isEnabled());
     TCombo *sheet4 = FForm->Frame_VAT100->Box(4).Sheet;
@@ -559,13 +566,7 @@ private slots:
   }
 
   void aFiguresFileThatFailsToLoadClearsTheBoxes() {
-    QStringList settings;
-    for (int box = 1; box <= 9; ++box)
-      settings << (box == 5 ? QStringLiteral("|") : QStringLiteral("VAT Return|B%1").arg(box + 1));
-    StoreSettings(settings, false);
-    Open();
-    FForm->FiguresFile->setText(Workbook());
-    QVERIFY(FForm->Form1ButtonOk->isEnabled());
+    OpenOnGoodWorkbook();
 
     ModalDriver driver;
     driver.Click(QStringLiteral("MessageDialog"), QStringLiteral("OK"));
@@ -577,6 +578,29 @@ private slots:
     FForm->Frame_VAT100->Box(5).Cell->setText(QStringLiteral("B6"));
     QCOMPARE(Amounts(), QStringList(9, QString()));
     QVERIFY(!FForm->Form1ButtonOk->isEnabled());
+  }
+
+  // A pipe named as the figures file is refused once, with the reason, and is never read: the
+  // boxes stay empty and show no failures of their own.
+  void aFiguresFileThatIsNoRegularFileSaysSo() {
+    OpenOnGoodWorkbook();
+    const QString pipe = FEnv->path(QStringLiteral("figures.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QStringList shown;
+    ModalDriver driver;
+    driver.Then(QStringLiteral("MessageDialog"), [&](QWidget *ADialog) {
+      for (const QLabel *label : ADialog->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+          shown << label->text();
+      ADialog->close();
+    });
+    FForm->FiguresFile->setText(pipe);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QVERIFY2(shown.join(' ').contains(QStringLiteral("The file \"%1\" cannot be opened: Not a regular file").arg(pipe)),
+             qPrintable(shown.join('|')));
+    QCOMPARE(Amounts(), QStringList(9, QString()));
+    QVERIFY(!FForm->Form1ButtonOk->isEnabled());
+    QVERIFY(FUI.Errors.isEmpty());
   }
 };
 

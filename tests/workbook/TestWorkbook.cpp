@@ -3,13 +3,14 @@
 // tests/fixtures/workbooks/make-fixtures.sh): every cell's text must be what that program shows.
 
 #include "support/TestEnv.h"
+#include "support/WorkbookParts.h"
 #include "workbook/CWorkbook.h"
 #include "workbook/CWorkbookData.h"
 
 #include <QFile>
 #include <QTest>
 
-#include <zip.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <limits>
@@ -105,63 +106,72 @@ QString KnownDifference(const QString &ATag, int ASheet, const QString &ACell) {
   return QString();
 }
 
-// A small XLSX written part by part, so a test can hold the shape of package it is about.
-using TParts = std::map<std::string, std::string>;
+// An XLSX whose sheet entry declares ADeclared bytes unpacked but unpacks to more than the
+// workbook layer's whole limit. The sheet's XML is valid as far as it goes (many short texts
+// between empty elements), so only the count of the bytes really unpacked can stop it. The deflate
+// stream is made of one piece compressed once and repeated: each piece ends in a full flush, so it
+// depends on nothing before it, and a gigabyte of XML costs about a megabyte here.
+QByteArray ZipBombWorkbook(quint32 ADeclared) {
+  z_stream Z{};
+  if (deflateInit2(&Z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+    qFatal("deflateInit2");
+  auto Deflate = [&](const std::string &AText, int AFlush) {
+    std::string Out(AText.size() + 1024, '\0');
+    Z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(AText.data()));
+    Z.avail_in = uInt(AText.size());
+    Z.next_out = reinterpret_cast<Bytef *>(Out.data());
+    Z.avail_out = uInt(Out.size());
+    if (deflate(&Z, AFlush) == Z_STREAM_ERROR || Z.avail_in != 0)
+      qFatal("deflate");
+    Out.resize(Out.size() - Z.avail_out);
+    return Out;
+  };
+  const std::string Piece = "<a/>" + std::string(65532, ' ');
+  const qint64 Pieces = TWorkbook::MaxUnpackedSize / qint64(Piece.size()) + 64;
+  std::string Data = Deflate("<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                             "<sheetData>",
+                             Z_FULL_FLUSH);
+  const std::string Repeated = Deflate(Piece, Z_FULL_FLUSH);
+  Data.reserve(Data.size() + std::size_t(Pieces) * Repeated.size() + 64);
+  for (qint64 i = 0; i < Pieces; ++i)
+    Data += Repeated;
+  Data += Deflate("</sheetData></worksheet>", Z_FINISH);
+  deflateEnd(&Z);
 
-TParts SmallWorkbookParts(int ASheets = 1) {
-  const std::string Ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
-  const std::string Rel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-  TParts Parts;
-  Parts["_rels/.rels"] = "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                         "<Relationship Id=\"rId1\" Type=\"" + Rel + "officeDocument\" Target=\"xl/workbook.xml\"/>"
-                         "</Relationships>";
-  std::string Sheets, Rels;
-  for (int i = 1; i <= ASheets; ++i) {
-    std::string N = std::to_string(i);
-    Sheets += "<sheet name=\"S" + N + "\" sheetId=\"" + N + "\" r:id=\"rId" + N + "\"/>";
-    Rels += "<Relationship Id=\"rId" + N + "\" Type=\"" + Rel + "worksheet\" Target=\"worksheets/sheet" + N + ".xml\"/>";
-    Parts["xl/worksheets/sheet" + N + ".xml"] =
-        "<worksheet " + Ns + "><sheetData><row r=\"1\"><c r=\"A1\"><v>" + N + "</v></c></row></sheetData></worksheet>";
-  }
-  Parts["xl/workbook.xml"] = "<workbook " + Ns + "><sheets>" + Sheets + "</sheets></workbook>";
-  Parts["xl/_rels/workbook.xml.rels"] =
-      "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">" + Rels + "</Relationships>";
-  return Parts;
-}
-
-QByteArray ZipOf(const TParts &AParts) {
-  zip_error_t Error;
-  zip_error_init(&Error);
-  zip_source_t *Buffer = zip_source_buffer_create(nullptr, 0, 0, &Error);
-  zip_t *Zip = zip_open_from_source(Buffer, ZIP_TRUNCATE, &Error);
-  if (!Zip)
-    qFatal("zip_open_from_source");
-  zip_source_keep(Buffer);
-  for (const auto &[Name, Text] : AParts) {
-    zip_source_t *Part = zip_source_buffer(Zip, Text.data(), Text.size(), 0);
-    if (!Part || zip_file_add(Zip, Name.c_str(), Part, 0) < 0)
-      qFatal("zip_file_add");
-  }
-  if (zip_close(Zip) != 0)
-    qFatal("zip_close");
-  zip_stat_t Stat;
-  zip_source_stat(Buffer, &Stat);
-  QByteArray Bytes(qsizetype(Stat.size), Qt::Uninitialized);
-  zip_source_open(Buffer);
-  zip_source_read(Buffer, Bytes.data(), Stat.size);
-  zip_source_close(Buffer);
-  zip_source_free(Buffer);
-  zip_error_fini(&Error);
-  return Bytes;
-}
-
-void Replace(TParts &AParts, const std::string &APart, const std::string &AFrom, const std::string &ATo) {
-  std::string &Text = AParts[APart];
-  std::size_t At = Text.find(AFrom);
-  if (At == std::string::npos)
-    qFatal("no %s in %s", AFrom.c_str(), APart.c_str());
-  Text.replace(At, AFrom.size(), ATo);
+  // The other parts as a real archive, then this entry added by hand with the declared size.
+  TParts Parts = SmallWorkbookParts(1);
+  Parts.erase("xl/worksheets/sheet1.xml");
+  QByteArray Zip = ZipOf(Parts);
+  auto U16 = [](QByteArray &A, quint16 V) { A.append(char(V & 0xFF)).append(char(V >> 8)); };
+  auto U32 = [&](QByteArray &A, quint32 V) {
+    U16(A, quint16(V & 0xFFFF));
+    U16(A, quint16(V >> 16));
+  };
+  const QByteArray Name = "xl/worksheets/sheet1.xml";
+  const qsizetype Directory = Zip.indexOf(QByteArray("PK\x01\x02", 4));
+  const qsizetype End = Zip.lastIndexOf(QByteArray("PK\x05\x06", 4));
+  const QByteArray Files = Zip.left(Directory);
+  QByteArray Entries = Zip.mid(Directory, End - Directory);
+  const int Count = int(quint8(Zip[End + 10])) | int(quint8(Zip[End + 11])) << 8;
+  QByteArray Local("PK\x03\x04", 4);
+  U16(Local, 20), U16(Local, 0), U16(Local, 8), U16(Local, 0), U16(Local, 0x21);
+  U32(Local, 0), U32(Local, quint32(Data.size())), U32(Local, ADeclared);
+  U16(Local, quint16(Name.size())), U16(Local, 0);
+  Local += Name;
+  QByteArray Central("PK\x01\x02", 4);
+  U16(Central, 20), U16(Central, 20), U16(Central, 0), U16(Central, 8), U16(Central, 0), U16(Central, 0x21);
+  U32(Central, 0), U32(Central, quint32(Data.size())), U32(Central, ADeclared);
+  U16(Central, quint16(Name.size())), U16(Central, 0), U16(Central, 0), U16(Central, 0), U16(Central, 0);
+  U32(Central, 0), U32(Central, quint32(Files.size()));
+  Central += Name;
+  QByteArray Out = Files + Local + QByteArray::fromRawData(Data.data(), qsizetype(Data.size()));
+  const quint32 DirectoryAt = quint32(Out.size());
+  Entries += Central;
+  Out += Entries;
+  QByteArray Tail("PK\x05\x06", 4);
+  U16(Tail, 0), U16(Tail, 0), U16(Tail, quint16(Count + 1)), U16(Tail, quint16(Count + 1));
+  U32(Tail, quint32(Entries.size())), U32(Tail, DirectoryAt), U16(Tail, 0);
+  return Out + Tail;
 }
 
 // The system long date ([$-F800]) is the user's system form: this office suite writes the weekday
@@ -310,6 +320,27 @@ private slots:
     QCOMPARE(Book.ActiveSheet(), 0);
     QCOMPARE(Book.SheetIndex("VAT Return"), -1);
     QCOMPARE(Book.CellText(2, 2), QString());
+  }
+
+  // An entry that declares fewer bytes than it unpacks to is stopped at the whole workbook's limit
+  // of unpacked bytes: the bytes really unpacked are counted, not the sizes the archive declares.
+  void anEntryUnpackingBeyondItsDeclaredSizeIsStopped_data() {
+    QTest::addColumn<quint32>("declared");
+    QTest::newRow("declared small") << quint32(4096);
+    QTest::newRow("declared half the limit") << quint32(TWorkbook::MaxUnpackedSize / 2);
+  }
+  void anEntryUnpackingBeyondItsDeclaredSizeIsStopped() {
+    QFETCH(quint32, declared);
+    TWorkbook Book;
+    QString Message;
+    try {
+      Book.OpenData(ZipBombWorkbook(declared), QStringLiteral("bomb.xlsx"));
+      Book.SetActiveSheet(1);
+      Book.CellText(1, 1);
+    } catch (const EVornalkError &E) {
+      Message = E.message();
+    }
+    QCOMPARE(Message, QStringLiteral("The workbook \"bomb.xlsx\" is too large to be read."));
   }
 
   // Package shapes that once crashed the reader or let one part be unpacked again and again.
