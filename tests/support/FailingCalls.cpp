@@ -32,6 +32,8 @@ std::vector<long> SystemCalls(FailingCall ACall) {
         SYS_rename,
 #endif
         SYS_renameat, SYS_renameat2};
+  case FailingCall::flock:
+    return {SYS_flock};
   case FailingCall::link:
     return {
 #ifdef SYS_link

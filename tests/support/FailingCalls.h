@@ -8,8 +8,9 @@
 #include <initializer_list>
 
 // The calls that can be made to fail.
-enum class FailingCall { fsync, rename, link, fchmod };
+enum class FailingCall { fsync, rename, link, fchmod, flock };
 
-// Runs AWork on a new thread where every ACalls fails with AErrno, and waits for it. False when the
-// filter could not be set (AWork did not run).
+// Runs AWork on a new thread where every ACalls fails with AErrno, and waits for it; threads that
+// AWork starts fail alike. False when the filter could not be set (AWork did not run). AWork must
+// not raise.
 bool RunWithFailingCalls(std::initializer_list<FailingCall> ACalls, int AErrno, const std::function<void()> &AWork);
