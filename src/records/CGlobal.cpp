@@ -543,8 +543,8 @@ bool DataLocked() {
 
 namespace {
 
-// Removes a file of ours when it goes out of scope (a temporary file, or an empty lock moved aside),
-// so that none is left behind on any way out.
+// Removes the temporary lock file when it goes out of scope, so that none is left behind on any
+// way out (the lock itself is a second name of the same file).
 struct TRemoveOnExit {
   QByteArray Path;
   ~TRemoveOnExit() {
