@@ -1,5 +1,5 @@
-// Feeds arbitrary bytes to the entity file reader and the three record readers, and checks the
-// name the lists read against the record's. Whatever reads
+// Feeds arbitrary bytes to the entity file reader and the three record readers, and checks what
+// the lists read against the record's. Whatever reads
 // as a record must write out as ASCII and read back to the same text; its address lines must
 // survive a round trip through comma text.
 #include "records/CCommaText.h"
@@ -39,31 +39,45 @@ template <typename T> void Check(const QString &AText) {
 
 } // namespace
 
-// The lists read only the name, without building the record, from the text or straight from
-// UTF-8 bytes: every way must agree with the record.
-void CheckName(const QString &AText, const QByteArray *AUtf8) {
-  std::optional<QString> name;
-  bool scanRaised = false, recordRaised = false;
+// The lists read only the members they show, without building the record: they must show what the
+// record read from the same bytes shows, and refuse what it refuses.
+template <typename T> void CheckEntry(TDataIO_Type AType, const QByteArray &ABytes) {
+  std::optional<TDataIO_Entry> entry;
+  std::unique_ptr<T> record;
+  bool entryRaised = false, recordRaised = false;
   try {
-    name = AUtf8 ? JsonObjectMemberText(QByteArrayView(*AUtf8), u"name") : JsonObjectMemberText(AText, u"name");
+    entry = EntityEntry(AType, ABytes);
   } catch (const EConvertError &) {
-    scanRaised = true;
+    entryRaised = true;
   }
-  std::unique_ptr<TJson_TaxPayer> record;
   try {
-    record = TJson_TaxPayer::FromJsonString(AText);
+    record = T::FromJsonString(EntityFileText(ABytes));
   } catch (const EConvertError &) {
     recordRaised = true;
   }
-  if (scanRaised != recordRaised || name.has_value() != bool(record) || (record && *name != record->Name()))
+  if (entryRaised != recordRaised || entry.has_value() != bool(record))
+    abort();
+  if (!record)
+    return;
+  TDataIO_Entry expected = EntityEntryOf(*record);
+  if (!entry->HasGUID) {
+    // An agent without a GUID reads with a new one each time.
+    expected.GUID.clear();
+    expected.HasGUID = false;
+  }
+  if (entry->Name != expected.Name || entry->TaxNumber != expected.TaxNumber ||
+      entry->AgentGUID != expected.AgentGUID || entry->GUID != expected.GUID || entry->HasGUID != expected.HasGUID ||
+      entry->Active != expected.Active || entry->EnrolledIT != expected.EnrolledIT ||
+      entry->EnrolledVAT != expected.EnrolledVAT)
     abort();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *AData, size_t ASize) {
   const QByteArray bytes(reinterpret_cast<const char *>(AData), qsizetype(ASize));
   const QString text = EntityFileText(bytes);
-  CheckName(text, nullptr);
-  CheckName(QString::fromUtf8(bytes), &bytes);
+  CheckEntry<TJson_Agent>(TDataIO_Type::diotAgent, bytes);
+  CheckEntry<TJson_Business>(TDataIO_Type::diotBusiness, bytes);
+  CheckEntry<TJson_TaxPayer>(TDataIO_Type::diotTaxPayer, bytes);
   Check<TJson_Agent>(text);
   Check<TJson_Business>(text);
   Check<TJson_TaxPayer>(text);

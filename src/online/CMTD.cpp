@@ -488,7 +488,11 @@ bool Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &AVal
                 {QStringLiteral("/oauth/token"), QStringLiteral("200"), QStringLiteral("Refresh OAuth")}, AAccessToken,
                 ARefreshToken, AResponse, AHeaders, AStatusCode, AStatusText, A404IsSuccess, ASilent, false)) {
       AAccessToken = MTD_JsonMember(AResponse, QStringLiteral("access_token"));
-      ARefreshToken = MTD_JsonMember(AResponse, QStringLiteral("refresh_token"));
+      // A refresh may leave the refresh token as it was and send no new one: the old one then
+      // stays in use, and is stored again with the new access token.
+      if (const QString refreshToken = MTD_JsonMember(AResponse, QStringLiteral("refresh_token"));
+          !refreshToken.isEmpty())
+        ARefreshToken = refreshToken;
       // On disk before the repeat, so the new pair survives whatever the repeat meets.
       const bool selected =
           DataIO && (AMTDType == TMTD_Type::mtdVAT ? DataIO->Business() != nullptr : DataIO->TaxPayer() != nullptr);

@@ -115,7 +115,7 @@ std::vector<TJsonMemberValue> ReadEntityMembers(const QString &AFileName, const 
   const QByteArray bytes = ReadEntityFileBytes(AFileName);
   std::optional<std::vector<TJsonMemberValue>> values =
       bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), ANames, ACount)
-                                        : JsonObjectMembers(EntityFileText(bytes), ANames, ACount);
+                                       : JsonObjectMembers(EntityFileText(bytes), ANames, ACount);
   if (!values)
     RaiseNoRecord(AFileName);
   return std::move(*values);
@@ -265,8 +265,9 @@ QString PathKey(const QString &AFileName) {
 
 QString EntryText(const TDataIO_Entry &AEntry) { return AEntry.Name + u'=' + AEntry.FileName; }
 
-// The record's values as an entry shows them.
-TDataIO_Entry EntryOf(const TJson_Agent &AAgent) {
+} // namespace
+
+TDataIO_Entry EntityEntryOf(const TJson_Agent &AAgent) {
   TDataIO_Entry e;
   e.Name = AAgent.Name();
   e.TaxNumber = AAgent.Vrn();
@@ -278,7 +279,7 @@ TDataIO_Entry EntryOf(const TJson_Agent &AAgent) {
   return e;
 }
 
-TDataIO_Entry EntryOf(const TJson_Business &ABusiness) {
+TDataIO_Entry EntityEntryOf(const TJson_Business &ABusiness) {
   TDataIO_Entry e;
   e.Name = ABusiness.Name();
   e.TaxNumber = ABusiness.Vrn();
@@ -287,7 +288,7 @@ TDataIO_Entry EntryOf(const TJson_Business &ABusiness) {
   return e;
 }
 
-TDataIO_Entry EntryOf(const TJson_TaxPayer &ATaxPayer) {
+TDataIO_Entry EntityEntryOf(const TJson_TaxPayer &ATaxPayer) {
   TDataIO_Entry e;
   e.Name = ATaxPayer.Name();
   e.TaxNumber = ATaxPayer.Nin();
@@ -296,36 +297,89 @@ TDataIO_Entry EntryOf(const TJson_TaxPayer &ATaxPayer) {
   return e;
 }
 
-} // namespace
-
 QCollatorSortKey TDataIO::SortKey(const TDataIO_Entry &AEntry) const {
   return FCollator.sortKey(EntryText(AEntry).toCaseFolded());
 }
 
+namespace {
+
+// The members a list entry shows, per kind, in the order EntryFromMembers takes them.
+const char *const KAgentMembers[] = {"name", "vrn", "active", "enrolledIT", "enrolledVAT", "gUID"};
+const char *const KBusinessMembers[] = {"name", "vrn", "active", "agentGUID"};
+const char *const KTaxPayerMembers[] = {"name", "nin", "active", "agentGUID"};
+
+// What the record of that kind shows when none of its members is in the file: taken from a new
+// record, so that the lists can never show another default than the record reads.
+const TDataIO_Entry &DefaultEntry(TDataIO_Type ADataType) {
+  static const TDataIO_Entry agent = [] {
+    TDataIO_Entry e = EntityEntryOf(TJson_Agent());
+    // A new agent's GUID is made for it; a file without one reads with a new one each time.
+    e.GUID.clear();
+    e.HasGUID = false;
+    return e;
+  }();
+  static const TDataIO_Entry business = EntityEntryOf(TJson_Business());
+  static const TDataIO_Entry taxPayer = EntityEntryOf(TJson_TaxPayer());
+  switch (ADataType) {
+  case TDataIO_Type::diotAgent:
+    break;
+  case TDataIO_Type::diotBusiness:
+    return business;
+  case TDataIO_Type::diotTaxPayer:
+    return taxPayer;
+  }
+  return agent;
+}
+
+// A member sets what the record's field would take from it; a missing one (or one of another
+// kind) leaves the record's default.
+void TakeText(const TJsonMemberValue &AValue, QString &AField) {
+  if (AValue.HasText)
+    AField = AValue.Text;
+}
+void TakeBoolean(const TJsonMemberValue &AValue, bool &AField) {
+  if (AValue.HasBoolean)
+    AField = AValue.Boolean;
+}
+
+} // namespace
+
+std::optional<TDataIO_Entry> EntityEntry(TDataIO_Type ADataType, const QByteArray &ABytes) {
+  const bool agent = ADataType == TDataIO_Type::diotAgent;
+  const char *const *names = agent                                     ? KAgentMembers
+                             : ADataType == TDataIO_Type::diotBusiness ? KBusinessMembers
+                                                                       : KTaxPayerMembers;
+  const int count = agent ? 6 : 4;
+  // The program's own files are UTF-8 and are read as they are, without decoding them first.
+  std::optional<std::vector<TJsonMemberValue>> values =
+      ABytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(ABytes).sliced(3), names, count)
+                                        : JsonObjectMembers(EntityFileText(ABytes), names, count);
+  if (!values)
+    return std::nullopt;
+  const std::vector<TJsonMemberValue> &v = *values;
+  TDataIO_Entry e = DefaultEntry(ADataType);
+  TakeText(v[0], e.Name);
+  TakeText(v[1], e.TaxNumber);
+  TakeBoolean(v[2], e.Active);
+  if (agent) {
+    TakeBoolean(v[3], e.EnrolledIT);
+    TakeBoolean(v[4], e.EnrolledVAT);
+    TakeText(v[5], e.GUID);
+    e.HasGUID = v[5].HasText;
+  } else {
+    TakeText(v[3], e.AgentGUID);
+  }
+  return e;
+}
+
 bool TDataIO::ReadEntry(TDataIO_Type ADataType, const QString &AFileName, TDataIO_Entry &AEntry) {
-  static const char *const AgentNames[] = {"name", "vrn", "gUID", "active", "enrolledIT", "enrolledVAT"};
-  static const char *const BusinessNames[] = {"name", "vrn", "agentGUID", "active"};
-  static const char *const TaxPayerNames[] = {"name", "nin", "agentGUID", "active"};
-  const char *const *names = ADataType == TDataIO_Type::diotAgent      ? AgentNames
-                             : ADataType == TDataIO_Type::diotBusiness ? BusinessNames
-                                                                       : TaxPayerNames;
-  const int count = ADataType == TDataIO_Type::diotAgent ? 6 : 4;
   try {
     // The one read of the file: the members the lists show.
-    const std::vector<TJsonMemberValue> v = ReadEntityMembers(AFileName, names, count);
-    AEntry = TDataIO_Entry();
-    AEntry.Name = v[0].Text;
+    std::optional<TDataIO_Entry> entry = EntityEntry(ADataType, ReadEntityFileBytes(AFileName));
+    if (!entry)
+      RaiseNoRecord(AFileName);
+    AEntry = std::move(*entry);
     AEntry.FileName = AFileName;
-    AEntry.TaxNumber = v[1].Text;
-    AEntry.Active = v[3].Boolean;
-    if (ADataType == TDataIO_Type::diotAgent) {
-      AEntry.GUID = v[2].Text;
-      AEntry.HasGUID = v[2].HasText;
-      AEntry.EnrolledIT = v[4].Boolean;
-      AEntry.EnrolledVAT = v[5].Boolean;
-    } else {
-      AEntry.AgentGUID = v[2].Text;
-    }
     FReported.remove(AFileName);
     return true;
   } catch (const EVornalkError &) {
@@ -578,8 +632,8 @@ QStringList TDataIO::EntityNames(TDataIO_Type ADataType) const {
 
 // Agents
 
-void TDataIO::AgentAdd(bool AActive, bool AEnrolledIT, bool AEnrolledVAT, const QString &AAddress,
-                       const QString &AName, const QString &ANotes, const QString &AVrn, QString &AFileName) {
+void TDataIO::AgentAdd(bool AActive, bool AEnrolledIT, bool AEnrolledVAT, const QString &AAddress, const QString &AName,
+                       const QString &ANotes, const QString &AVrn, QString &AFileName) {
   TJson_Agent agent;
   agent.SetActive(AActive);
   agent.SetEnrolledIT(AEnrolledIT);
@@ -611,7 +665,7 @@ std::unique_ptr<TJson_Agent> TDataIO::AgentLoad(const QString &AFileName) { retu
 void TDataIO::AgentSave(const TJson_Agent &AAgent, const QString &AFileName) {
   const QString json = AAgent.ToJsonString();
   WriteEntityFile(AFileName, json);
-  Saved(TDataIO_Type::diotAgent, AFileName, EntryOf(AAgent), json, -1);
+  Saved(TDataIO_Type::diotAgent, AFileName, EntityEntryOf(AAgent), json, -1);
 }
 
 QString TDataIO::AgentScope(const QString &AFileName) {
@@ -694,7 +748,7 @@ QString TDataIO::BusinessNameVrn() const {
 void TDataIO::BusinessSave(const TJson_Business &ABusiness, const QString &AFileName) {
   const QString json = ABusiness.ToJsonString();
   WriteEntityFile(AFileName, json);
-  Saved(TDataIO_Type::diotBusiness, AFileName, EntryOf(ABusiness), json, -1);
+  Saved(TDataIO_Type::diotBusiness, AFileName, EntityEntryOf(ABusiness), json, -1);
 }
 
 void TDataIO::BusinessSave() {
@@ -703,7 +757,7 @@ void TDataIO::BusinessSave() {
   const QString fileName = GetFileName(TDataIO_Type::diotBusiness, FBusinessIndex);
   const QString json = FBusiness->ToJsonString();
   WriteEntityFile(fileName, json);
-  Saved(TDataIO_Type::diotBusiness, fileName, EntryOf(*FBusiness), json, FBusinessIndex);
+  Saved(TDataIO_Type::diotBusiness, fileName, EntityEntryOf(*FBusiness), json, FBusinessIndex);
 }
 
 bool TDataIO::BusinessSubmissionReceipt(const QString &APeriodKey, QString &AChargeRefNumber,
@@ -753,7 +807,7 @@ std::unique_ptr<TJson_TaxPayer> TDataIO::TaxPayerLoad(const QString &AFileName) 
 void TDataIO::TaxPayerSave(const TJson_TaxPayer &ATaxPayer, const QString &AFileName) {
   const QString json = ATaxPayer.ToJsonString();
   WriteEntityFile(AFileName, json);
-  Saved(TDataIO_Type::diotTaxPayer, AFileName, EntryOf(ATaxPayer), json, -1);
+  Saved(TDataIO_Type::diotTaxPayer, AFileName, EntityEntryOf(ATaxPayer), json, -1);
 }
 
 void TDataIO::TaxPayerSave() {
@@ -762,7 +816,7 @@ void TDataIO::TaxPayerSave() {
   const QString fileName = GetFileName(TDataIO_Type::diotTaxPayer, FTaxPayerIndex);
   const QString json = FTaxPayer->ToJsonString();
   WriteEntityFile(fileName, json);
-  Saved(TDataIO_Type::diotTaxPayer, fileName, EntryOf(*FTaxPayer), json, FTaxPayerIndex);
+  Saved(TDataIO_Type::diotTaxPayer, fileName, EntityEntryOf(*FTaxPayer), json, FTaxPayerIndex);
 }
 
 // Tokens and scopes

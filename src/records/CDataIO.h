@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,10 +26,10 @@
 struct TDataIO_Entry {
   QString Name;
   QString FileName;
-  QString TaxNumber;     // Vrn of an agent or a business, Nin of a taxpayer
-  QString AgentGUID;     // the agent link of a business or taxpayer
-  QString GUID;          // an agent's own GUID, when its file holds one
-  bool HasGUID = false;  // an agent file without one reads with a new GUID each time
+  QString TaxNumber;    // Vrn of an agent or a business, Nin of a taxpayer
+  QString AgentGUID;    // the agent link of a business or taxpayer
+  QString GUID;         // an agent's own GUID, when its file holds one
+  bool HasGUID = false; // an agent file without one reads with a new GUID each time
   bool Active = false;
   bool EnrolledIT = false;
   bool EnrolledVAT = false;
@@ -45,6 +46,16 @@ QString ReadEntityFile(const QString &AFileName);
 // Writes an entity file atomically (a temporary file in the same folder, flushed, then renamed
 // over the old one), owner-only. Raises EVornalkError on failure; the old file is then untouched.
 void WriteEntityFile(const QString &AFileName, const QString &AJson);
+
+// What a list entry shows of a record (FileName empty).
+TDataIO_Entry EntityEntryOf(const TJson_Agent &AAgent);
+TDataIO_Entry EntityEntryOf(const TJson_Business &ABusiness);
+TDataIO_Entry EntityEntryOf(const TJson_TaxPayer &ATaxPayer);
+// What a list entry shows of an entity file's bytes, read without building the record: always what
+// EntityEntryOf gives for the record read from the same bytes, except that an agent file without a
+// "gUID" has HasGUID false (its record gets a new GUID at every read). No value for bytes that hold
+// no record; raises EConvertError for bytes that hold no JSON object, as the record read does.
+std::optional<TDataIO_Entry> EntityEntry(TDataIO_Type ADataType, const QByteArray &ABytes);
 
 // The entity files of a data folder that a store reads: for each kind, the full paths of the
 // folder's entries with the kind's extension that are (or lead to) regular files, in the order the
@@ -125,9 +136,8 @@ public:
   QString AgentVrn(const QString &AAgentGUID);
 
   // Businesses. The new business is not selected.
-  void BusinessAdd(bool AActive, const QString &AAddress, const QString &AAgentGUID,
-                   const QString &AConsultationNumber, const QString &AName, const QString &ANotes,
-                   const QString &AVrn, QString &AFileName);
+  void BusinessAdd(bool AActive, const QString &AAddress, const QString &AAgentGUID, const QString &AConsultationNumber,
+                   const QString &AName, const QString &ANotes, const QString &AVrn, QString &AFileName);
   // The selected business's address lines, trimmed, empty ones dropped, joined by ", ".
   QString BusinessAddress() const;
   void BusinessDelete(const QString &AFileName);

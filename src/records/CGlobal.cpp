@@ -6,15 +6,20 @@
 #include "records/CUserInterface.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QStringList>
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 QString DataFolder;
 QString ServerUrls;
@@ -501,17 +506,19 @@ QString DecodeLockText(const QByteArray &ABytes) {
   return QString::fromUtf8(ABytes);
 }
 
-bool ReadLockText(const QString &APath, QString &AText, QString &AError) {
-  QFile file(APath);
-  if (!OpenRegularFile(file, AError))
-    return false;
-  const QByteArray bytes = file.read(KMaxLockSize);
-  if (file.error() != QFileDevice::NoError) {
-    AError = file.errorString();
+bool ReadOpenLock(QFile &AFile, QString &AText, QString &AError) {
+  const QByteArray bytes = AFile.read(KMaxLockSize);
+  if (AFile.error() != QFileDevice::NoError) {
+    AError = AFile.errorString();
     return false;
   }
   AText = DecodeLockText(bytes);
   return true;
+}
+
+bool ReadLockText(const QString &APath, QString &AText, QString &AError) {
+  QFile file(APath);
+  return OpenRegularFile(file, AError) && ReadOpenLock(file, AText, AError);
 }
 
 void ShowLocked(const QString &AUserName) {
@@ -527,48 +534,145 @@ bool DataLocked() {
   QString text, error;
   if (!ReadLockText(path, text, error))
     throw EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
-  if (SameUserName(text, GetWindowsUserName()))
+  // An empty lock file is what a crash leaves while a lock is being made: nobody holds the folder.
+  if (text.isEmpty() || SameUserName(text, GetWindowsUserName()))
     return false;
   ShowLocked(text);
   return true;
 }
 
+namespace {
+
+// Removes the temporary lock file when it goes out of scope, so that none is left behind on any
+// way out (the lock itself is a second name of the same file).
+struct TRemoveOnExit {
+  QByteArray Path;
+  ~TRemoveOnExit() {
+    if (!Path.isEmpty())
+      ::unlink(Path.constData());
+  }
+};
+
+// The lock file with our name, made in one step: the name goes into a new file beside it, which is
+// synced and then linked to Lock.dat. A link never replaces a file, so of two programs only one
+// gets the lock, and a kill or power cut never leaves a Lock.dat without its name in it. Creates
+// the temporary file in ATemp (removed by the caller). False with the system's reason in AError.
+bool WriteLockContent(const QString &AFolder, const QByteArray &AContent, TRemoveOnExit &ATemp, QString &AError) {
+  QByteArray pattern = QFile::encodeName(AFolder) + "/Lock.dat.XXXXXX";
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    AError = SystemErrorText(errno);
+    return false;
+  }
+  ATemp.Path = pattern;
+  struct TCloser {
+    int Fd;
+    ~TCloser() { ::close(Fd); }
+  } closer{fd};
+  // Other users of a shared folder must be able to read whose lock it is, whatever our umask.
+  if (::fchmod(fd, 0644) != 0) {
+    AError = SystemErrorText(errno);
+    return false;
+  }
+  const char *data = AContent.constData();
+  qsizetype left = AContent.size();
+  while (left > 0) {
+    const ssize_t written = ::write(fd, data, size_t(left));
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0) {
+      AError = written < 0 ? SystemErrorText(errno) : QStringLiteral("Nothing could be written");
+      return false;
+    }
+    data += written;
+    left -= written;
+  }
+  // The name must be on the disk before the file can be found under the lock's name.
+  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
+    AError = SystemErrorText(errno);
+    return false;
+  }
+  return true;
+}
+
+// How often an empty lock is cleared away before the lock is given up on: each round is lost only
+// to another program that put its own lock in place meanwhile, whose name is then read.
+constexpr int KLockRounds = 16;
+
+} // namespace
+
+TLockTake TakeLockFile(const QString &APath, const QString &AUser, QString &AHolder, QString &AError) {
+  const QByteArray encodedPath = QFile::encodeName(APath);
+  TRemoveOnExit temp;
+  if (!WriteLockContent(QFileInfo(APath).path(), AUser.toUtf8(), temp, AError))
+    return TLockTake::ltFailed;
+  for (int round = 0; round < KLockRounds; ++round) {
+    if (::link(temp.Path.constData(), encodedPath.constData()) == 0)
+      return TLockTake::ltTaken;
+    if (errno != EEXIST) {
+      AError = SystemErrorText(errno);
+      return TLockTake::ltFailed;
+    }
+    // A lock is already there: ours from an earlier run that did not close, someone else's, or
+    // an empty one that a crash left half made, which is nobody's.
+    QFile lock(APath);
+    if (!OpenRegularFile(lock, AError))
+      continue; // perhaps cleared away meanwhile: look again (the reason stays for the end)
+    QString text;
+    if (!ReadOpenLock(lock, text, AError))
+      return TLockTake::ltFailed;
+    if (!text.isEmpty()) {
+      AHolder = text;
+      return SameUserName(text, AUser) ? TLockTake::ltOwn : TLockTake::ltHeld;
+    }
+    // An empty lock is removed only by a program that holds it locked (flock, which ends with the
+    // program) and finds it still under the lock's name and still empty. Only an empty file is ever
+    // removed, and only a link, which never replaces a file, puts one in its place: of several
+    // programs that found it empty, one takes the lock and the others read its name.
+    int locked;
+    do
+      locked = ::flock(lock.handle(), LOCK_EX);
+    while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      AError = SystemErrorText(errno);
+      return TLockTake::ltFailed;
+    }
+    struct stat held {
+    }, named{};
+    if (::fstat(lock.handle(), &held) != 0 || held.st_nlink == 0 || ::stat(encodedPath.constData(), &named) != 0 ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+      continue; // removed or replaced meanwhile: look again
+    if (!lock.seek(0) || !ReadOpenLock(lock, text, AError))
+      return TLockTake::ltFailed;
+    if (!text.isEmpty())
+      continue;
+    if (::unlink(encodedPath.constData()) != 0 && errno != ENOENT) {
+      AError = SystemErrorText(errno);
+      return TLockTake::ltFailed;
+    }
+  }
+  if (AError.isEmpty())
+    AError = QStringLiteral("The lock file keeps changing.");
+  return TLockTake::ltFailed;
+}
+
 bool CreateDataLock() {
   const QString path = LockPath();
-  const QString user = GetWindowsUserName();
-  auto fail = [&](const QString &AError) {
-    ShowMessageDialog(TGenericInformationDialog_Type::gidtError,
-                      QStringLiteral("Unable to create the data lock file.\r%1\r\r%2").arg(path, AError));
-    return false;
-  };
-  QFile file(path);
-  // Created only when absent, so that a lock another user took since the test is never replaced.
-  if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    const QByteArray bytes = user.toUtf8();
-    // Other users of a shared folder must be able to read whose lock it is, whatever our umask.
-    if (::fchmod(file.handle(), 0644) != 0 || file.write(bytes) != bytes.size() || !file.flush()) {
-      const QString error = file.errorString();
-      file.close();
-      file.remove();
-      return fail(error);
-    }
-    file.close();
+  QString holder, error;
+  switch (TakeLockFile(path, GetWindowsUserName(), holder, error)) {
+  case TLockTake::ltTaken:
+  case TLockTake::ltOwn:
     GOwnLocks.insert(path);
     return true;
-  }
-  const QString openError = file.errorString();
-  if (!QFile::exists(path))
-    return fail(openError);
-  // A lock is already there: ours from an earlier run that did not close, or someone else's.
-  QString text, error;
-  if (!ReadLockText(path, text, error))
-    return fail(error);
-  if (!SameUserName(text, user)) {
-    ShowLocked(text);
+  case TLockTake::ltHeld:
+    ShowLocked(holder);
     return false;
+  case TLockTake::ltFailed:
+    break;
   }
-  GOwnLocks.insert(path);
-  return true;
+  ShowMessageDialog(TGenericInformationDialog_Type::gidtError,
+                    QStringLiteral("Unable to create the data lock file.\r%1\r\r%2").arg(path, error));
+  return false;
 }
 
 bool LockDataFolder(const QString &AFolder) {

@@ -77,11 +77,20 @@ int MMToPixelsAt(double ADotsPerInch, double AMillimetres);
 
 // The lock file of the data folder keeps a second user away from it. DataLocked is True when
 // another user holds the folder (after "Locked Data" was shown); CreateDataLock and DeleteDataLock
-// are False after an error message. The lock file is only created when absent and only deleted
-// while it still holds our user name.
+// are False after an error message. The lock file is only created when absent (or empty, which is
+// what a crash while it was made would leave: nobody's lock) and only deleted while it still holds
+// our user name.
 bool DataLocked();
 bool CreateDataLock();
 bool DeleteDataLock();
+// The lock file itself, for AUser: made with its content in one step (a temporary file beside it,
+// synced, then linked to APath, which never replaces a file), so that no crash leaves it empty and
+// no two programs both take it. An empty lock file is nobody's and is replaced; of several programs
+// that find it empty, one takes it and the others read its name (the replacing needs the file
+// system's flock; where there is none, an empty lock is a failure). AHolder is the name found in a
+// lock that was there; AError the system's reason of a failure. No temporary file stays behind.
+enum class TLockTake { ltTaken, ltOwn, ltHeld, ltFailed };
+TLockTake TakeLockFile(const QString &APath, const QString &AUser, QString &AHolder, QString &AError);
 // Takes the lock of another folder without moving to it (DataFolder is unchanged): True when the
 // folder was free and its lock file is now ours. Used before switching folders, so that a folder
 // held by another user is refused while the old one is still in use.

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+QString SystemErrorText(int AErrno) { return QString::fromLocal8Bit(std::strerror(AErrno)); }
+
 bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, bool AOwnerOnly, QString &AError) {
   QSaveFile file(AFileName);
   // Never write in place: a file that cannot be replaced whole is not replaced at all.
@@ -24,7 +26,7 @@ bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, boo
     file.cancelWriting(); // the destructor removes the temporary file
     return false;
   };
-  auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+  auto systemError = [] { return SystemErrorText(errno); };
   if (AOwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
     return fail(file.errorString());
   const int handle = file.handle();
@@ -51,8 +53,6 @@ bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, boo
 
 namespace {
 
-QString SystemReason(int AErrno) { return QString::fromLocal8Bit(std::strerror(AErrno)); }
-
 // A descriptor for reading AFileName, or -1 with the reason in AReason. Opened without waiting, so
 // that a pipe without a writer cannot hold the program; what is not a regular file is then refused
 // before anything is read. The descriptor is left non-blocking, which changes nothing for a regular
@@ -64,7 +64,7 @@ int OpenRegularFd(const QByteArray &APath, QString &AReason, struct stat &AInfo,
   while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     const int error = errno;
-    AReason = SystemReason(error);
+    AReason = SystemErrorText(error);
     if (AMissing) {
       struct stat info {};
       *AMissing = ::stat(APath.constData(), &info) != 0;
@@ -72,7 +72,7 @@ int OpenRegularFd(const QByteArray &APath, QString &AReason, struct stat &AInfo,
     return -1;
   }
   if (::fstat(fd, &AInfo) != 0) {
-    AReason = SystemReason(errno);
+    AReason = SystemErrorText(errno);
     ::close(fd);
     return -1;
   }
@@ -137,7 +137,7 @@ TFileRead ReadRegularFile(const QString &AFileName, qint64 AMaxSize, QByteArray 
       continue;
     }
     if (got < 0) {
-      AReason = SystemReason(errno);
+      AReason = SystemErrorText(errno);
       return TFileRead::frCannotRead;
     }
     if (got == 0)

@@ -16,8 +16,8 @@
 #include <cerrno>
 #include <mutex>
 #include <optional>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 bool IniError = false;
 
@@ -89,17 +89,23 @@ QString DecodeLine(const QByteArray &ALine) {
 }
 
 // The file's bytes. false: there is no such file (as QFile::exists sees it). A file that exists but
-// cannot be read, is not a regular file or is far too large raises with AMessage.
-bool ReadBytes(const QString &AFileName, const QString &AMessage, QByteArray &ABytes) {
+// cannot be read, is not a regular file or is far too large raises with AMessage, followed by the
+// reason when AWithReason.
+bool ReadBytes(const QString &AFileName, const QString &AMessage, bool AWithReason, QByteArray &ABytes) {
   QString reason;
   switch (ReadRegularFile(AFileName, KMaxIniFileSize, ABytes, reason)) {
   case TFileRead::frRead:
     return true;
   case TFileRead::frMissing:
     return false;
-  default:
-    throw IniFailure{AMessage};
+  case TFileRead::frTooLarge:
+    reason = SystemErrorText(EFBIG);
+    break;
+  case TFileRead::frCannotOpen:
+  case TFileRead::frCannotRead:
+    break;
   }
+  throw IniFailure{AWithReason ? AMessage + QStringLiteral(". ") + reason : AMessage};
 }
 
 // The file's lines from its bytes.
@@ -151,17 +157,18 @@ struct ReadScopeState {
 thread_local ReadScopeState ReadScope;
 
 // Reads the file. A missing file has no lines; a file that exists but cannot be read (or is not a
-// regular file, or is far too large) raises with AMessage. Only reads (AInScope) take bytes already
-// read in this thread's read scope; a write always starts from the file as it is now.
-IniText LoadText(const QString &AFileName, const QString &AMessage, bool AEnsureFolder = false,
-                 bool AInScope = false) {
+// regular file, or is far too large) raises with AMessage (and the reason, when AWithReason). Only
+// reads (AInScope) take bytes already read in this thread's read scope; a write always starts from
+// the file as it is now.
+IniText LoadText(const QString &AFileName, const QString &AMessage, bool AEnsureFolder = false, bool AInScope = false,
+                 bool AWithReason = false) {
   QByteArray bytes;
   const bool scoped = AInScope && ReadScope.depth > 0;
   const auto kept = scoped ? ReadScope.bytes.constFind(AFileName) : ReadScope.bytes.cend();
   if (scoped && kept != ReadScope.bytes.cend()) {
     bytes = *kept;
   } else {
-    if (!ReadBytes(AFileName, AMessage, bytes)) {
+    if (!ReadBytes(AFileName, AMessage, AWithReason, bytes)) {
       if (AEnsureFolder)
         EnsureFolder(AFileName);
       return IniText();
@@ -348,6 +355,32 @@ QVariant ReadResult(const QString &AText, const QVariant &ADefault, TIniOperatio
   return number;
 }
 
+QString UnableToWrite(const QString &AFileName, const QString &AReason) {
+  const QString message = QStringLiteral("Unable to write to %1").arg(AFileName);
+  return AReason.isEmpty() ? message : message + QStringLiteral(". ") + AReason;
+}
+
+// Every change of the file goes this way: its folder is made, a file the user made read-only is
+// refused (even for a process that could replace it), AChange changes the lines (false: nothing to
+// change) and the file is replaced whole. Raises IniFailure with the system's reason.
+template <typename TChange> void ChangeFile(const QString &AFileName, TChange AChange) {
+  // Whatever this does to the file, the reads after it read the file again.
+  ReadScope.bytes.remove(AFileName);
+  EnsureFolder(AFileName);
+  const QFileInfo info(AFileName);
+  if (info.exists() && info.isDir())
+    throw IniFailure{UnableToWrite(AFileName, SystemErrorText(EISDIR))};
+  if (info.exists() && info.isFile() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
+    throw IniFailure{UnableToWrite(AFileName, SystemErrorText(EACCES))};
+  // Anything else that is not a regular file is refused by the reading, with its reason.
+  IniText text = LoadText(AFileName, UnableToWrite(AFileName, QString()), false, false, true);
+  if (!AChange(text))
+    return;
+  QString error;
+  if (!WriteFileAtomically(AFileName, EncodeText(text), true, error))
+    throw IniFailure{UnableToWrite(AFileName, error)};
+}
+
 } // namespace
 
 void IniAccess(const QString &AFileName, const QString &ASection, const QString &AIdent, const QVariant &AValue,
@@ -367,22 +400,12 @@ void IniAccess(const QString &AFileName, const QString &ASection, const QString 
         AResult = ReadResult(stored, AValue, AOperation);
       return;
     }
-    // Whatever this write does to the file, the reads after it read the file again.
-    ReadScope.bytes.remove(AFileName);
-    EnsureFolder(AFileName);
-    const QString unable = QStringLiteral("Unable to write to %1").arg(AFileName);
-    if (!ValidNames(section, ident))
-      throw IniFailure{unable};
-    const QFileInfo info(AFileName);
-    // A file the user made read-only stays as it is, even for a process that could replace it.
-    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
-      throw IniFailure{unable};
-    IniText text = LoadText(AFileName, unable);
-    WriteValue(text, section, ident, ValueText(AValue, AOperation));
-    const QByteArray bytes = EncodeText(text);
-    QString error;
-    if (!WriteFileAtomically(AFileName, bytes, true, error))
-      throw IniFailure{unable};
+    ChangeFile(AFileName, [&](IniText &AText) {
+      if (!ValidNames(section, ident))
+        throw IniFailure{UnableToWrite(AFileName, QString())};
+      WriteValue(AText, section, ident, ValueText(AValue, AOperation));
+      return true;
+    });
   } catch (const IniFailure &failure) {
     if (AShowErrors)
       ShowMessageDialog(TGenericInformationDialog_Type::gidtError, failure.message);
@@ -410,31 +433,31 @@ bool IniValueExists(const QString &AFileName, const QString &ASection, const QSt
 
 void IniDeleteKey(const QString &AFileName, const QString &ASection, const QString &AIdent, bool AShowErrors) {
   IniError = false;
-  const QString unable = QStringLiteral("Unable to write to %1").arg(AFileName);
-  ReadScope.bytes.remove(AFileName);
   try {
-    IniText text = LoadText(AFileName, unable);
-    const QString section = ASection.trimmed(), ident = AIdent.trimmed();
-    const qsizetype first = FindSection(text.lines, section);
-    if (first < 0)
-      return;
-    for (qsizetype i = first + 1; i < text.lines.size(); ++i) {
-      const IniLine line = ParseLine(WithoutCR(text.lines.at(i)));
-      if (line.kind == IniLine::ilSection)
-        return;
-      if (line.kind == IniLine::ilKey && SameName(line.name, ident)) {
-        text.lines.removeAt(i);
-        if (size_t(i) < text.raw.size())
-          text.raw.erase(text.raw.begin() + i);
-        QString error;
-        if (!WriteFileAtomically(AFileName, EncodeText(text), true, error))
-          throw IniFailure{unable};
-        return;
+    ChangeFile(AFileName, [&](IniText &AText) {
+      const qsizetype first = FindSection(AText.lines, ASection.trimmed());
+      if (first < 0)
+        return false;
+      for (qsizetype i = first + 1; i < AText.lines.size(); ++i) {
+        const IniLine line = ParseLine(WithoutCR(AText.lines.at(i)));
+        if (line.kind == IniLine::ilSection)
+          return false;
+        if (line.kind == IniLine::ilKey && SameName(line.name, AIdent.trimmed())) {
+          AText.lines.removeAt(i);
+          if (size_t(i) < AText.raw.size())
+            AText.raw.erase(AText.raw.begin() + i);
+          return true;
+        }
       }
-    }
+      return false;
+    });
+  } catch (const IniFailure &failure) {
+    if (AShowErrors)
+      ShowMessageDialog(TGenericInformationDialog_Type::gidtError, failure.message);
+    IniError = true;
   } catch (...) {
     if (AShowErrors)
-      ShowMessageDialog(TGenericInformationDialog_Type::gidtError, unable);
+      ShowMessageDialog(TGenericInformationDialog_Type::gidtError, UnableToWrite(AFileName, QString()));
     IniError = true;
   }
 }

@@ -368,16 +368,21 @@ private slots:
 
   // ---- refresh and repeat ----
 
+  // A refresh answered without a new refresh token keeps the old one in use, as OAuth 2.0 allows.
   void expiredTokenIsRefreshedStoredAndTheRequestRepeated_data() {
     QTest::addColumn<bool>("linkedToAgent");
     QTest::addColumn<QString>("code");
-    QTest::newRow("own tokens") << false << "INVALID_CREDENTIALS";
-    QTest::newRow("agent's tokens, code in lower case") << true << "invalid_credentials";
+    QTest::addColumn<bool>("newRefreshToken");
+    QTest::newRow("own tokens") << false << "INVALID_CREDENTIALS" << true;
+    QTest::newRow("agent's tokens, code in lower case") << true << "invalid_credentials" << true;
+    QTest::newRow("own tokens, no new refresh token") << false << "INVALID_CREDENTIALS" << false;
+    QTest::newRow("agent's tokens, no new refresh token") << true << "INVALID_CREDENTIALS" << false;
   }
 
   void expiredTokenIsRefreshedStoredAndTheRequestRepeated() {
     QFETCH(bool, linkedToAgent);
     QFETCH(QString, code);
+    QFETCH(bool, newRefreshToken);
     FTokenFile = linkedToAgent ? FAgentFile : FBusinessFile;
     if (linkedToAgent) {
       auto business = DataIO->BusinessLoad(FBusinessFile);
@@ -391,6 +396,13 @@ private slots:
     FHmrc->answerOnce(
         QStringLiteral("GET"), QStringLiteral(".*/liabilities"),
         StandinResponse::json(401, QStringLiteral(R"({"code":"%1","message":"expired"})").arg(code).toUtf8()));
+    if (!newRefreshToken)
+      FHmrc->answerOnce(QStringLiteral("POST"), QStringLiteral("/oauth/token"),
+                        StandinResponse::json(200, R"({"access_token":"access-B","token_type":"bearer",)"
+                                                   R"("expires_in":14400,"scope":"read:vat write:vat"})"));
+    const QPair<QString, QString> renewed = newRefreshToken
+                                                ? QPair<QString, QString>()
+                                                : qMakePair(QStringLiteral("access-B"), QStringLiteral("refresh-A"));
     FHmrc->on(QStringLiteral("GET"), QStringLiteral(".*/liabilities"), [this](const StandinRequest &) {
       FOnDiskAtRepeat = StoredTokens(FTokenFile);
       return StandinResponse::json(200, HmrcStandin::liabilitiesAnswer()).withHeader("X-CorrelationId", "corr-9");
@@ -416,8 +428,11 @@ private slots:
     QCOMPARE(sent[1].formValue(QStringLiteral("scope")),
              linkedToAgent ? QStringLiteral("read:self-assessment write:self-assessment")
                            : QStringLiteral("read:vat write:vat"));
-    QCOMPARE(sent[2].header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + FHmrc->accessToken());
-    QCOMPARE(FOnDiskAtRepeat, qMakePair(FHmrc->accessToken(), FHmrc->refreshToken()));
+    const QPair<QString, QString> stored =
+        newRefreshToken ? qMakePair(FHmrc->accessToken(), FHmrc->refreshToken()) : renewed;
+    QCOMPARE(sent[2].header(QStringLiteral("Authorization")), QStringLiteral("Bearer ") + stored.first);
+    QCOMPARE(FOnDiskAtRepeat, stored);
+    QCOMPARE(StoredTokens(FTokenFile), stored);
     if (linkedToAgent) {
       QCOMPARE(StoredTokens(FBusinessFile), qMakePair(QStringLiteral("access-A"), QStringLiteral("refresh-A")));
       auto business = DataIO->BusinessLoad(FBusinessFile);

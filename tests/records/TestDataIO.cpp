@@ -3,6 +3,7 @@
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CUserInterface.h"
+#include "support/FailingCalls.h"
 #include "support/FileOpenCounter.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace {
@@ -79,21 +81,25 @@ private slots:
   void writesEntityFilesByteForByte() {
     TDataIO store;
     QString fileName;
-    store.AgentAdd(true, false, true, QStringLiteral("\"1 High St\",Leeds"), QStringLiteral("Caf\u00e9/Bar"),
-                   QString(), QStringLiteral("123456789"), fileName);
-    QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{32}\\.agent$")).match(QFileInfo(fileName).fileName()).hasMatch());
+    store.AgentAdd(true, false, true, QStringLiteral("\"1 High St\",Leeds"), QStringLiteral("Caf\u00e9/Bar"), QString(),
+                   QStringLiteral("123456789"), fileName);
+    QVERIFY(
+        QRegularExpression(QStringLiteral("^[0-9A-F]{32}\\.agent$")).match(QFileInfo(fileName).fileName()).hasMatch());
     QCOMPARE(QFileInfo(fileName).absolutePath(), Folder());
     const QString guid = store.AgentGUID(0);
     QCOMPARE(readFileBytes(fileName),
              Bom("{\"accessToken\":\"\",\"active\":true,\"address\":\"\\\"1 High St\\\",Leeds\",\"enrolledIT\":false,"
                  "\"enrolledVAT\":true,\"gUID\":\"" +
-                 guid + "\",\"name\":\"Caf\\u00E9\\/Bar\",\"notes\":\"\",\"refreshToken\":\"\",\"vrn\":\"123456789\"}"));
+                 guid +
+                 "\",\"name\":\"Caf\\u00E9\\/Bar\",\"notes\":\"\",\"refreshToken\":\"\",\"vrn\":\"123456789\"}"));
     QCOMPARE(Mode(fileName), 0600);
 
-    store.TaxPayerAdd(true, QString(), QString(), QStringLiteral("Jo"), QStringLiteral("AB123456C"), QString(), fileName);
+    store.TaxPayerAdd(true, QString(), QString(), QStringLiteral("Jo"), QStringLiteral("AB123456C"), QString(),
+                      fileName);
     QVERIFY(fileName.endsWith(".taxpayer"));
-    QCOMPARE(readFileBytes(fileName), Bom("{\"accessToken\":\"\",\"active\":true,\"address\":\"\",\"agentGUID\":\"\","
-                                          "\"name\":\"Jo\",\"nin\":\"AB123456C\",\"notes\":\"\",\"refreshToken\":\"\"}"));
+    QCOMPARE(readFileBytes(fileName),
+             Bom("{\"accessToken\":\"\",\"active\":true,\"address\":\"\",\"agentGUID\":\"\","
+                 "\"name\":\"Jo\",\"nin\":\"AB123456C\",\"notes\":\"\",\"refreshToken\":\"\"}"));
     QVERIFY(FUI.messages.isEmpty());
   }
 
@@ -298,18 +304,23 @@ private slots:
     QCOMPARE((QStringList{c, f, p, d, r, t}), (QStringList{"c1", "f1", "p1", "d1", "r1", "t1"}));
   }
 
-  // The disk "fills up" while the new file is written: the save fails with the system's reason,
-  // nothing is renamed, and the old file stays byte for byte and listed. A small record is the
-  // case that once slipped through: all of it waits in the write buffer until the commit.
+  // The disk "fills up" while the new file is written, cannot sync it, or the finished file cannot
+  // be renamed over the old one: the save fails with the system's reason, and the old file stays
+  // byte for byte and listed, with nothing left beside it. A small record is the case that once
+  // slipped through: all of it waits in the write buffer until the commit.
   void aFailedWriteLeavesTheOldFileWhole_data() {
+    QTest::addColumn<QString>("failure");
     QTest::addColumn<int>("notes");
-    QTest::addColumn<bool>("limitAtOldSize");
-    QTest::newRow("small record") << 100 << true;
-    QTest::newRow("large record") << 20000 << false;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("full disk, small record") << "full at the old size" << 100 << "File too large";
+    QTest::newRow("full disk, large record") << "full" << 20000 << "File too large";
+    QTest::newRow("the disk cannot sync") << "sync" << 100 << "Input/output error";
+    QTest::newRow("the new file cannot be renamed") << "rename" << 100 << "Input/output error";
   }
   void aFailedWriteLeavesTheOldFileWhole() {
+    QFETCH(QString, failure);
     QFETCH(int, notes);
-    QFETCH(bool, limitAtOldSize);
+    QFETCH(QString, reason);
     TDataIO store;
     QString file;
     store.BusinessAdd(true, QString(), QString(), QString(), "Acme", QString(), "123456789", file);
@@ -321,16 +332,22 @@ private slots:
     std::unique_ptr<TJson_Business> business = store.BusinessLoad(file);
     business->SetNotes(QString(notes, u'n'));
     QString error;
-    {
-      FileSizeLimit full(limitAtOldSize ? rlim_t(before.size()) : 4096);
-      QVERIFY(full.active());
+    const auto save = [&] {
       try {
         store.BusinessSave(*business, file);
       } catch (const EVornalkError &e) {
         error = e.message();
       }
+    };
+    if (failure.startsWith(QLatin1String("full"))) {
+      FileSizeLimit full(failure.endsWith(QLatin1String("old size")) ? rlim_t(before.size()) : 4096);
+      QVERIFY(full.active());
+      save();
+    } else {
+      QVERIFY(RunWithFailingCalls({failure == QLatin1String("sync") ? FailingCall::fsync : FailingCall::rename}, EIO,
+                                  save));
     }
-    QCOMPARE(error, QStringLiteral("Cannot write file \"%1\". File too large").arg(file));
+    QCOMPARE(error, QStringLiteral("Cannot write file \"%1\". %2").arg(file, reason));
     QCOMPARE(readFileBytes(file), before);
     QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System), filesBefore);
     QCOMPARE(Names(store.BusinessList()), QStringList{"Acme"});
@@ -339,6 +356,51 @@ private slots:
     store.BusinessSave(*business, file);
     QCOMPARE(store.BusinessLoad(file)->Notes().size(), notes);
     QCOMPARE(Mode(file), 0600);
+  }
+
+  // The lists show what the record read from the file shows, members missing, null, of another
+  // kind, repeated or in other letter case included; in particular a business or taxpayer without
+  // "active" is active, as its record reads.
+  void listsShowWhatTheRecordReads_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<bool>("active");
+    QTest::newRow("business without members") << "R.business" << QByteArray("{}") << true;
+    QTest::newRow("taxpayer without active") << "R.taxpayer" << QByteArray(R"({"name":"T","nin":"AB123456C"})") << true;
+    QTest::newRow("agent without active") << "R.agent" << QByteArray(R"({"name":"A","gUID":"{G}"})") << false;
+    QTest::newRow("active null") << "R.business" << QByteArray(R"({"active":null})") << true;
+    QTest::newRow("active as text") << "R.taxpayer" << QByteArray(R"({"active":"no"})") << true;
+    QTest::newRow("not active") << "R.business" << QByteArray(R"({"active":false})") << false;
+    QTest::newRow("the last of several") << "R.taxpayer" << QByteArray(R"({"active":false,"ACTIVE":true,"Active":1})")
+                                         << true;
+    QTest::newRow("agent active, enrolments of other kinds")
+        << "R.agent" << QByteArray(R"({"Active":true,"enrolledIT":1,"enrolledVAT":"true","gUID":7})") << true;
+    QTest::newRow("numbers and Booleans as text")
+        << "R.business" << QByteArray(R"({"name":12.50,"vrn":true,"agentGUID":null,"agentGUID":"x","agentGUID":[1]})")
+        << true;
+    QTest::newRow("nested members are not the record's")
+        << "R.business" << QByteArray(R"({"excel":{"active":false,"name":"inner"},"name":"outer"})") << true;
+  }
+  void listsShowWhatTheRecordReads() {
+    QFETCH(QString, file);
+    QFETCH(QByteArray, json);
+    QFETCH(bool, active);
+    QVERIFY(writeFileBytes(InFolder(file), "\xEF\xBB\xBF" + json));
+    TDataIO store;
+    QVERIFY(FUI.messages.isEmpty());
+    const TDataIO_Type type = file.endsWith(QLatin1String(".agent"))      ? TDataIO_Type::diotAgent
+                              : file.endsWith(QLatin1String(".business")) ? TDataIO_Type::diotBusiness
+                                                                          : TDataIO_Type::diotTaxPayer;
+    QCOMPARE(store.List(type).size(), size_t(1));
+    const TDataIO_Entry &entry = store.List(type).front();
+    TDataIO_Entry record = type == TDataIO_Type::diotAgent      ? EntityEntryOf(*store.AgentLoad(InFolder(file)))
+                           : type == TDataIO_Type::diotBusiness ? EntityEntryOf(*store.BusinessLoad(InFolder(file)))
+                                                                : EntityEntryOf(*store.TaxPayerLoad(InFolder(file)));
+    QCOMPARE(entry.Active, active);
+    QCOMPARE((QVariantList{entry.Name, entry.TaxNumber, entry.AgentGUID, entry.GUID, entry.HasGUID, entry.Active,
+                           entry.EnrolledIT, entry.EnrolledVAT}),
+             (QVariantList{record.Name, record.TaxNumber, record.AgentGUID, record.GUID, record.HasGUID, record.Active,
+                           record.EnrolledIT, record.EnrolledVAT}));
   }
 
   // A record file that is a pipe is read by nobody: it is left out at once, never waited on.
@@ -410,8 +472,8 @@ private slots:
       WriteEntityFile(InFolder(QStringLiteral("B%1.business").arg(i, 2, 10, QLatin1Char('0'))),
                       business.ToJsonString());
     }
-    WriteRecord("T.taxpayer", "{\"Name\":\"Tax\",\"nin\":\"AB123456C\",\"active\":true,\"agentGUID\":\"" +
-                                  guids[3] + "\",\"name\":\"Payer\",\"active\":\"no\"}");
+    WriteRecord("T.taxpayer", "{\"Name\":\"Tax\",\"nin\":\"AB123456C\",\"active\":true,\"agentGUID\":\"" + guids[3] +
+                                  "\",\"name\":\"Payer\",\"active\":\"no\"}");
 
     FileOpenCounter opens(Folder(), {".agent", ".business", ".taxpayer"});
     TDataIO store;
@@ -438,7 +500,8 @@ private slots:
     // Agent names, numbers and scopes through the links: no file is read.
     for (const TDataIO_Entry &e : store.BusinessList()) {
       const int linked = guids.indexOf(e.AgentGUID);
-      QCOMPARE(store.AgentScreenName(e.AgentGUID), linked < 0 ? QStringLiteral("None") : QStringLiteral("Agent %1").arg(linked));
+      QCOMPARE(store.AgentScreenName(e.AgentGUID),
+               linked < 0 ? QStringLiteral("None") : QStringLiteral("Agent %1").arg(linked));
       QCOMPARE(store.AgentVrn(e.AgentGUID), linked < 0 ? QString() : QStringLiteral("90000000%1").arg(linked));
       QCOMPARE(store.OAuthScope(TDataIO_Type::diotBusiness, e.FileName), linked == 3 ? ScopeIT : ScopeVAT);
     }

@@ -5,6 +5,7 @@
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "records/CUserInterface.h"
+#include "support/FailingCalls.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
@@ -13,6 +14,12 @@
 #include <QTest>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include <clocale>
 
@@ -28,6 +35,11 @@ public:
 };
 
 QString Lock() { return DataFolder + QStringLiteral("/Lock.dat"); }
+
+// Every name in the data folder, hidden ones included.
+QStringList FilesInData() {
+  return QDir(DataFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
 } // namespace
 
 class TestGlobal : public QObject {
@@ -335,7 +347,9 @@ private slots:
     QTest::newRow("own name and a line break") << me + "\r\n" << true;
     QTest::newRow("own name with a blank") << " " + me << true;
     QTest::newRow("someone else") << QByteArray("Zoë Example") << true;
-    QTest::newRow("empty file") << QByteArray() << true;
+    // What a crash leaves while a lock is made: nobody's, and replaced.
+    QTest::newRow("empty file") << QByteArray() << false;
+    QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << false;
   }
   void existingLock() {
     QFETCH(QByteArray, content);
@@ -352,6 +366,10 @@ private slots:
     } else {
       // One left behind by our own earlier run: taken over, then removed on close.
       QVERIFY(CreateDataLock());
+      QVERIFY(!DataLocked());
+      if (QString::fromUtf8(content.startsWith("\xEF\xBB\xBF") ? content.mid(3) : content).isEmpty())
+        QCOMPARE(readFileBytes(Lock()), GetWindowsUserName().toUtf8());
+      QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
       QVERIFY(DeleteDataLock());
       QVERIFY(!QFile::exists(Lock()));
     }
@@ -381,6 +399,80 @@ private slots:
     QVERIFY2(FUI.messages.first().startsWith(expected), qPrintable(FUI.messages.first()));
     QVERIFY(FUI.messages.first().size() > expected.size()); // the system's reason follows
     QVERIFY(!QFileInfo::exists(DataFolder));
+  }
+
+  // The lock is made in one step or not at all: whatever fails on the way, no Lock.dat (least of
+  // all an empty one) and no temporary file is left, and the system's reason is shown.
+  void aFailedLockLeavesNothing_data() {
+    QTest::addColumn<int>("call");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<bool>("emptyLock");
+    QTest::newRow("mode cannot be set") << int(FailingCall::fchmod) << EPERM << false;
+    QTest::newRow("the disk cannot sync") << int(FailingCall::fsync) << EIO << false;
+    QTest::newRow("cannot be linked") << int(FailingCall::link) << EIO << false;
+    // As on a file system that keeps no locks for the program: an empty lock is not replaced.
+    QTest::newRow("an empty lock cannot be held") << int(FailingCall::flock) << ENOLCK << true;
+  }
+  void aFailedLockLeavesNothing() {
+    QFETCH(int, call);
+    QFETCH(int, error);
+    QFETCH(bool, emptyLock);
+    if (emptyLock)
+      QVERIFY(writeFileBytes(Lock(), QByteArray()));
+    bool created = true;
+    QVERIFY(RunWithFailingCalls({FailingCall(call)}, error, [&] { created = CreateDataLock(); }));
+    QVERIFY(!created);
+    QCOMPARE(FUI.messages, QStringList{QStringLiteral("Unable to create the data lock file.\r%1\r\r%2")
+                                           .arg(Lock(), QString::fromLocal8Bit(std::strerror(error)))});
+    QCOMPARE(FilesInData(), emptyLock ? QStringList{"Lock.dat"} : QStringList());
+    if (emptyLock)
+      QCOMPARE(readFileBytes(Lock()), QByteArray());
+    QVERIFY(FUI.lockedBy.isEmpty());
+  }
+
+  // Programs that start together on a free folder, or on one with an empty lock, never both take
+  // it: exactly one does, the others are refused, and the file holds the one's name.
+  void onlyOneOfManyTakesTheLock_data() {
+    QTest::addColumn<bool>("emptyLock");
+    QTest::newRow("no lock") << false;
+    QTest::newRow("an empty lock") << true;
+  }
+  void onlyOneOfManyTakesTheLock() {
+    QFETCH(bool, emptyLock);
+    constexpr int KPrograms = 4;
+    for (int round = 0; round < 150; ++round) {
+      QFile::remove(Lock());
+      if (emptyLock)
+        QVERIFY(writeFileBytes(Lock(), QByteArray()));
+      TLockTake results[KPrograms];
+      QString holders[KPrograms], errors[KPrograms];
+      {
+        std::atomic<int> ready{0};
+        std::vector<std::thread> programs;
+        for (int i = 0; i < KPrograms; ++i)
+          programs.emplace_back([&, i] {
+            ++ready;
+            while (ready.load() < KPrograms) {
+            }
+            results[i] = TakeLockFile(Lock(), QStringLiteral("user-%1").arg(i), holders[i], errors[i]);
+          });
+        for (std::thread &program : programs)
+          program.join();
+      }
+      int winner = -1;
+      for (int i = 0; i < KPrograms; ++i) {
+        QVERIFY2(results[i] == TLockTake::ltTaken || results[i] == TLockTake::ltHeld, qPrintable(errors[i]));
+        if (results[i] == TLockTake::ltTaken) {
+          QCOMPARE(winner, -1);
+          winner = i;
+        } else {
+          QVERIFY(holders[i] != QStringLiteral("user-%1").arg(i));
+        }
+      }
+      QVERIFY(winner >= 0);
+      QCOMPARE(readFileBytes(Lock()), QStringLiteral("user-%1").arg(winner).toUtf8());
+      QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
+    }
   }
 
   void unreadableLockRaises() {

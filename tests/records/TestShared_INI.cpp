@@ -3,6 +3,7 @@
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "records/CUserInterface.h"
+#include "support/FailingCalls.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <cerrno>
 #include <optional>
 #include <sys/stat.h>
 
@@ -119,7 +121,9 @@ private slots:
     QTest::newRow("line without equals ignored") << QByteArray("[A]\nk\nk=2\n") << "A"
                                                  << "k"
                                                  << "2";
-    QTest::newRow("names asked for are trimmed") << QByteArray("[A]\nk=v\n") << " A " << "\tk " << "v";
+    QTest::newRow("names asked for are trimmed") << QByteArray("[A]\nk=v\n") << " A "
+                                                 << "\tk "
+                                                 << "v";
     QTest::newRow("CRLF file") << QByteArray("[A]\r\nk=v\r\nz=1\r\n") << "A"
                                << "k"
                                << "v";
@@ -216,11 +220,10 @@ private slots:
     // The other lines keep their bytes, whatever their encoding: nothing is re-encoded.
     const QByteArray mixed = "[A]\nold=Caf\xE9\nk=1\nnew=\xC2\xA3"
                              "5\n";
-    QTest::newRow("lines in two encodings kept")
-        << mixed << "A"
-        << "k"
-        << QByteArray("[A]\nold=Caf\xE9\nk=/new\nnew=\xC2\xA3"
-                      "5\n");
+    QTest::newRow("lines in two encodings kept") << mixed << "A"
+                                                 << "k"
+                                                 << QByteArray("[A]\nold=Caf\xE9\nk=/new\nnew=\xC2\xA3"
+                                                               "5\n");
     QTest::newRow("key added beside them") << mixed << "A"
                                            << "z" << mixed + "z=/new\n";
   }
@@ -267,6 +270,8 @@ private slots:
     QCOMPARE(modeOf(FFile), 0600);
   }
 
+  // Every change of the file (the three writes and the removal of a key) fails alike, with the
+  // system's reason, and a file that was there stays as it was.
   void failuresNeverRaise_data() {
     QTest::addColumn<QString>("setup");
     QTest::addColumn<QString>("message");
@@ -275,13 +280,17 @@ private slots:
     QTest::newRow("folder is a file") << "folderIsFile"
                                       << "Unable to create directory";
     QTest::newRow("settings file is a folder") << "fileIsFolder"
-                                               << "Unable to write to %1";
+                                               << "Unable to write to %1. Is a directory";
     QTest::newRow("read-only file") << "readOnly"
-                                    << "Unable to write to %1";
+                                    << "Unable to write to %1. Permission denied";
     QTest::newRow("full disk") << "fullDisk"
-                               << "Unable to write to %1";
+                               << "Unable to write to %1. File too large";
+    QTest::newRow("the disk cannot sync") << "syncFails"
+                                          << "Unable to write to %1. Input/output error";
+    QTest::newRow("the new file cannot be renamed") << "renameFails"
+                                                    << "Unable to write to %1. Input/output error";
     QTest::newRow("settings file is a pipe") << "pipe"
-                                             << "Unable to write to %1";
+                                             << "Unable to write to %1. Not a regular file";
   }
   void failuresNeverRaise() {
     QFETCH(QString, setup);
@@ -302,27 +311,41 @@ private slots:
       QCOMPARE(::mkfifo(QFile::encodeName(FFile).constData(), 0600), 0);
     } else if (setup == QLatin1String("fullDisk")) {
       QVERIFY(writeFileBytes(FFile, content));
-      full.emplace(content.size() / 2);
+      full.emplace(2); // less than any content the changes make
       QVERIFY(full->active());
-    } else {
+    } else if (setup == QLatin1String("readOnly")) {
       QVERIFY(writeFileBytes(FFile, content));
       QVERIFY(QFile::setPermissions(FFile, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    } else {
+      QVERIFY(writeFileBytes(FFile, content));
     }
     const QString expected = message.contains(QLatin1String("%1")) ? message.arg(file) : message;
 
     // Writes show the failure when asked, once per value, and the program goes on.
-    IniWriteString(file, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("8"), true);
-    QVERIFY(IniError);
-    IniWriteInteger(file, QStringLiteral("A"), QStringLiteral("n"), 8, true);
-    QCOMPARE(FUI.messages, QStringList({expected, expected}));
-    IniWriteBool(file, QStringLiteral("A"), QStringLiteral("b"), true, false);
-    QVERIFY(IniError);
-    QCOMPARE(FUI.messages.size(), 2);
+    bool errors[4] = {};
+    const auto changes = [&] {
+      IniWriteString(file, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("8"), true);
+      errors[0] = IniError;
+      IniWriteInteger(file, QStringLiteral("A"), QStringLiteral("n"), 8, true);
+      errors[1] = IniError;
+      IniDeleteKey(file, QStringLiteral("A"), QStringLiteral("k"), true);
+      errors[2] = IniError;
+      IniWriteBool(file, QStringLiteral("A"), QStringLiteral("b"), true, false);
+      errors[3] = IniError;
+    };
+    if (setup == QLatin1String("syncFails"))
+      QVERIFY(RunWithFailingCalls({FailingCall::fsync}, EIO, changes));
+    else if (setup == QLatin1String("renameFails"))
+      QVERIFY(RunWithFailingCalls({FailingCall::rename}, EIO, changes));
+    else
+      changes();
+    QVERIFY(errors[0] && errors[1] && errors[2] && errors[3]);
+    QCOMPARE(FUI.messages, QStringList({expected, expected, expected}));
 
     // Reads give what is there (or the default) and stay silent unless asked.
-    const bool kept = setup == QLatin1String("readOnly") || setup == QLatin1String("fullDisk");
+    const bool kept = !file.isEmpty() && QFileInfo(file).isFile() && setup != QLatin1String("pipe");
     QCOMPARE(IniReadInteger(file, QStringLiteral("A"), QStringLiteral("k"), 5, false), kept ? 7 : 5);
-    QCOMPARE(FUI.messages.size(), 2);
+    QCOMPARE(FUI.messages.size(), 3);
     full.reset();
     if (kept) {
       // The old file, byte for byte, and no half-written file beside it.

@@ -223,6 +223,18 @@ private:
 
 } // namespace
 
+// ALevels objects, each the member "a" of the one around it; with AInner, every other level is that
+// kind of container instead (an array holding the next object).
+QByteArray Nested(int ALevels, const QByteArray &AInner = QByteArray()) {
+  QByteArray open, close;
+  for (int level = 0; level < ALevels; ++level) {
+    const bool inner = !AInner.isEmpty() && level % 2 == 1;
+    open += inner ? QByteArray("[") : QByteArray(level + 1 < ALevels ? "{\"a\":" : "{");
+    close.prepend(inner ? ']' : '}');
+  }
+  return open + close;
+}
+
 class TestShared_JsonQuick : public QObject {
   Q_OBJECT
 private slots:
@@ -262,6 +274,8 @@ private slots:
     QTest::newRow("nesting of 512") << QByteArray(512, '[') + QByteArray(512, ']') << true;
     QTest::newRow("nesting of 512 in a member")
         << "{\"a\":" + QByteArray(511, '[') + QByteArray(511, ']') + "}" << true;
+    QTest::newRow("512 nested objects") << Nested(512) << true;
+    QTest::newRow("512 levels, arrays in objects") << Nested(512, "[") << true;
     const QByteArray unusual[] = {"",
                                   " ",
                                   "{",
@@ -325,6 +339,8 @@ private slots:
     QTest::newRow("nesting of 513") << QByteArray(513, '[') + QByteArray(513, ']') << false;
     QTest::newRow("nesting of 513 in a member")
         << "{\"a\":" + QByteArray(512, '[') + QByteArray(512, ']') + "}" << false;
+    QTest::newRow("513 nested objects") << Nested(513) << false;
+    QTest::newRow("513 levels, arrays in objects") << Nested(513, "[") << false;
     QTest::newRow("400 digits") << "[1" + QByteArray(400, '0') + "]" << false;
   }
   void agreesWithTheFullParser() {
@@ -336,6 +352,11 @@ private slots:
     if (answered) {
       QVERIFY(answers.Tree);
       QCOMPARE(answers.Members, bytes.trimmed().startsWith('{'));
+    }
+    // Nesting deeper than the full parser takes is left to it, which refuses it.
+    if (QByteArray(QTest::currentDataTag()).startsWith("513")) {
+      QVERIFY(!answers.Tree && !answers.Members);
+      QVERIFY(!JsonParseUtf8(bytes));
     }
   }
 

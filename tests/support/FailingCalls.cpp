@@ -1,0 +1,79 @@
+#include "support/FailingCalls.h"
+
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace {
+
+#if defined(__x86_64__)
+constexpr unsigned KArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned KArch = AUDIT_ARCH_AARCH64;
+#else
+constexpr unsigned KArch = 0; // no filter: the tests that need one say so
+#endif
+
+// Every system call the library may use for the call (the C library picks one, the sanitizers'
+// wrappers another).
+std::vector<long> SystemCalls(FailingCall ACall) {
+  switch (ACall) {
+  case FailingCall::fsync:
+    return {SYS_fsync, SYS_fdatasync};
+  case FailingCall::rename:
+    return {
+#ifdef SYS_rename
+        SYS_rename,
+#endif
+        SYS_renameat, SYS_renameat2};
+  case FailingCall::flock:
+    return {SYS_flock};
+  case FailingCall::link:
+    return {
+#ifdef SYS_link
+        SYS_link,
+#endif
+        SYS_linkat};
+  case FailingCall::fchmod:
+    return {SYS_fchmod, SYS_fchmodat};
+  }
+  return {};
+}
+
+bool InstallFilter(std::initializer_list<FailingCall> ACalls, int AErrno) {
+  if (KArch == 0)
+    return false;
+  std::vector<sock_filter> filter;
+  filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
+  filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, KArch, 1, 0));
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+  for (FailingCall call : ACalls)
+    for (long number : SystemCalls(call)) {
+      filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(number), 0, 1));
+      filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(AErrno) & SECCOMP_RET_DATA)));
+    }
+  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+  // Without root a filter needs the promise never to gain privileges; it holds for this thread only.
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+} // namespace
+
+bool RunWithFailingCalls(std::initializer_list<FailingCall> ACalls, int AErrno, const std::function<void()> &AWork) {
+  bool installed = false;
+  std::thread worker([&] {
+    installed = InstallFilter(ACalls, AErrno);
+    if (installed)
+      AWork();
+  });
+  worker.join();
+  return installed;
+}
