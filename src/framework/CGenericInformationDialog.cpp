@@ -285,7 +285,8 @@ void ShowCriticalUpdateRequired(QWidget *AOwner, const QString &AVersion) {
 void ShowUpdateUnavailable(QWidget *AOwner, const QString &AVersion) {
   TGenericInformationDialog dialog(
       AOwner, QStringLiteral("Update Unavailable"),
-      QStringLiteral("An Vornalk update is unavailable at this time.\r\rThe current Vornalk version is %1.").arg(AVersion),
+      QStringLiteral("A Vornalk update is unavailable at this time.\r\rThe current Vornalk version is %1.")
+          .arg(AVersion),
       TGenericInformationDialog_Type::gidtInformation, -1);
   dialog.SetActiveControl(dialog.AddButton(true, QStringLiteral("Ok"), Hint("UpdateUnavailable_Button_OK"), mrOk));
   dialog.exec();

@@ -44,14 +44,14 @@ bool IsOpenableWebAddress(const QString &AUrl) {
          !url.host().isEmpty();
 }
 
-void OpenWebPage(QWidget *AForm, const QString &AUrl, bool AForce) {
+bool OpenWebPage(QWidget *AForm, const QString &AUrl, bool AForce) {
   // Addresses come from the vendor's link table, i.e. from outside: anything but a web address
   // (a file, a program, a custom scheme) is never handed on, and then there is nothing to ask.
   if (!IsOpenableWebAddress(AUrl))
-    return;
+    return false;
   if (!AForce && Preferences.WebPageConfirm && !ConfirmOpenWebPage(AForm))
-    return;
-  QDesktopServices::openUrl(QUrl(AUrl.trimmed(), QUrl::StrictMode));
+    return false;
+  return QDesktopServices::openUrl(QUrl(AUrl.trimmed(), QUrl::StrictMode));
 }
 
 void OpenWebLink(QWidget *AForm, int ALinkId) {

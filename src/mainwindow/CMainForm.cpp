@@ -14,6 +14,7 @@
 #include "records/CPreferences.h"
 #include "records/CPreparedDataIO.h"
 #include "framework/CPreferencesDialog.h"
+#include "records/CShared_Files.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "mainwindow/CDataFolderDialog.h"
@@ -380,6 +381,10 @@ void TMainForm::FormCreate() {
   FSelectedMenuItem = miWelcome;
   if (!FInitialised)
     return;
+  // The program's own folder is made here, and only here: it holds the settings and is the default
+  // data folder, which the lock needs. Reading settings creates nothing. A folder that cannot be
+  // made is reported when the lock cannot be written.
+  ForceOwnerOnlyFolders(AppDataPath);
   QString folder = IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("Data"), AppDataPath, false);
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
     folder.chop(1);

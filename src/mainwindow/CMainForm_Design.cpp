@@ -686,7 +686,7 @@ void TMainForm::BuildOptionsCards() {
        "VAT information."},
       {left, "MCO_BackupPanel", "MCO_Backup", "Backup_Green", "Backup...", "Backup and restore data used by Vornalk."},
       {middle, "MCO_ProxyPanel", "MCO_Proxy", "Proxy_Green", "Proxy...",
-       "Specify and view proxy settings so Vornalk can can communicate with the HMRC and Vornalk servers."},
+       "Specify and view proxy settings so Vornalk can communicate with the HMRC and Vornalk servers."},
       {middle, "MCO_PreferencesPanel", "MCO_Preferences", "Preferences_Green", "Preferences...",
        "Specify and view Vornalk preferences."},
       {right, "MCO_DataFolderPanel", "MCO_DataFolder", "Data_Folder_Green", "Data Folder...",

@@ -548,16 +548,16 @@ bool TMainForm::ConnectWithHMRC(TDataIO_Type ADataType, const QString &AAgentGUI
   if (!ShowOAuthDialog(ADataType, AScope, AAccessToken, ARefreshToken, AName, ATaxNumber))
     return false;
   const QString agentText = QStringLiteral(
-      "Vornalk has connected with HMRC for all taxpayers and businesses \rassociated with the agent, %1.");
+      "Vornalk has connected with HMRC for all taxpayers and businesses \rassociated with the agent, %1");
   QString text;
   if (ADataType == TDataIO_Type::diotAgent)
     text = agentText.arg(AName);
   else if (!AAgentGUID.isEmpty())
     text = agentText.arg(DataIO ? DataIO->AgentScreenName(AAgentGUID) : QStringLiteral("None"));
   else
-    text = QStringLiteral("Vornalk has connected with HMRC for the %1, %2.")
+    text = QStringLiteral("Vornalk has connected with HMRC for the %1, %2")
                .arg(DataIOTypeName(ADataType).toLower(), AName);
-  ShowMessageBox(this, text, TGenericInformationDialog_Type::gidtInformation, {mbOK}, {}, mbOK, mbOK,
+  ShowMessageBox(this, EndSentence(text), TGenericInformationDialog_Type::gidtInformation, {mbOK}, {}, mbOK, mbOK,
                  QStringLiteral("Connected with HMRC"));
   return true;
 }

@@ -297,6 +297,18 @@ QString MTD_JsonMember(const QString &AJson, const QString &AName) {
   return member->Text();
 }
 
+bool MTD_GrantRefused(int AStatusCode, const QString &AResponse) {
+  if (AStatusCode != 400)
+    return false;
+  const QString error = MTD_JsonMember(AResponse, QStringLiteral("error"));
+  if (error.compare(QLatin1String("invalid_grant"), Qt::CaseInsensitive) == 0)
+    return true;
+  static const QRegularExpression KNamesTheGrant(QStringLiteral("\\b(code|refresh_token)\\b"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+  return error.compare(QLatin1String("invalid_request"), Qt::CaseInsensitive) == 0 &&
+         KNamesTheGrant.match(MTD_JsonMember(AResponse, QStringLiteral("error_description"))).hasMatch();
+}
+
 QString MTD_BaseURL(bool ADirect) {
   if (RelayMode && !ADirect)
     return WithoutTrailingSlash(ConnectionSetting(QStringLiteral("VendorBaseURL"), 13));
@@ -520,8 +532,7 @@ bool Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &AVal
     result = false;
 
   if (!ASilent && !result && AAllowRefresh) {
-    if (AStatusCode == 400 && MTD_JsonMember(AResponse, QStringLiteral("error"))
-                                      .compare(QLatin1String("invalid_grant"), Qt::CaseInsensitive) == 0)
+    if (MTD_GrantRefused(AStatusCode, AResponse))
       MTD_ShowAuthorisationError(AMTDType);
     else if (AStatusCode == 403 &&
              MTD_JsonMember(AResponse, QStringLiteral("code"))

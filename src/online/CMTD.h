@@ -116,3 +116,8 @@ QString PercentEncode(const QString &AText);
 void MTD_ApplicationToken(QString &AToken);
 // Exchanges an authorisation code pasted by the user for a token pair; the caller stores it.
 bool MTD_Authenticate(const QString &ACode, QString &AAccessToken, QString &ARefreshToken);
+// True when the token endpoint refused the code or refresh token itself (wrong, used or expired),
+// so that signing in again is the answer: 400 with "invalid_grant", or with "invalid_request" and
+// a description that names the code or refresh token ("code is invalid"). Other refusals, such as
+// a redirect address HMRC does not know for the application, are the deployment's to mend.
+bool MTD_GrantRefused(int AStatusCode, const QString &AResponse);

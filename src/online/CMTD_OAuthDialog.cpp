@@ -29,6 +29,7 @@ namespace {
 constexpr int KLinkLearnMore = 0, KLinkGuidance = 1, KLinkHelp = 2;
 constexpr int KEntryAuthorisationQuery = 8;
 const QString KRedirect = QStringLiteral("urn:ietf:wg:oauth:2.0:oob");
+const QString KSignInPage = QStringLiteral("The \"Allow your software to connect with HMRC\" page");
 
 QString KindName(TDataIO_Type AType) {
   switch (AType) {
@@ -147,8 +148,7 @@ TMTD_OAuthDialog::TMTD_OAuthDialog(QWidget *AOwner, TDataIO_Type ADataType, cons
   };
   picturePanel(Panel1, QStringLiteral("Panel1"), 0xF1F1F1, sImage1, QStringLiteral("sImage1"),
                QStringLiteral("Info_Green"), Label1, QStringLiteral("Label1"),
-               QStringLiteral("The \"Allow your software to connect with HMRC\" page has been opened in your browser. "
-                              "Please complete each stage and paste the final code in the box below."));
+               KSignInPage + QStringLiteral(" is being opened in your browser."));
   picturePanel(InformationPanel, QStringLiteral("InformationPanel"), 0xD1E1FF, InformationImage,
                QStringLiteral("InformationImage"), QStringLiteral("Warning_Orange"), InformationLabel,
                QStringLiteral("InformationLabel"),
@@ -227,8 +227,10 @@ void TMTD_OAuthDialog::showEvent(QShowEvent *AEvent) {
 }
 
 void TMTD_OAuthDialog::FormShow() {
+  // The panel says what happened to the page, never more.
   const QString address = SignInAddress(FScope);
   if (address.isEmpty()) {
+    Label1->setText(KSignInPage + QStringLiteral(" has not been opened: no HMRC client id is configured."));
     const QString setting = SandboxMode ? QStringLiteral("SandboxClientId") : QStringLiteral("ClientId");
     ShowMessageBox(this,
                    QStringLiteral("Vornalk cannot connect with HMRC: no HMRC client id is configured.\r\rSet %1 in "
@@ -239,7 +241,11 @@ void TMTD_OAuthDialog::FormShow() {
     SetModalResult(mrCancel);
     return;
   }
-  OpenWebPage(this, address, true);
+  if (OpenWebPage(this, address, true))
+    Label1->setText(KSignInPage + QStringLiteral(" has been opened in your browser. Please complete each stage "
+                                                 "and paste the final code in the box below."));
+  else
+    Label1->setText(KSignInPage + QStringLiteral(" could not be opened in your browser."));
 }
 
 bool TMTD_OAuthDialog::eventFilter(QObject *AWatched, QEvent *AEvent) {
@@ -276,15 +282,13 @@ bool TMTD_OAuthDialog::ExchangeCode(const QString &ACode, QString &AAccessToken,
     ARefreshToken = MTD_JsonMember(response, QStringLiteral("refresh_token"));
     if (!AAccessToken.isEmpty() && !ARefreshToken.isEmpty())
       return true;
-  } else if (status == 400 && MTD_JsonMember(response, QStringLiteral("error"))
-                                      .compare(QLatin1String("invalid_grant"), Qt::CaseInsensitive) == 0) {
+  } else if (MTD_GrantRefused(status, response)) {
     const QString record =
         FName.isEmpty() ? KindName(FDataType) : QStringLiteral("%1, %2").arg(KindName(FDataType), FName);
     ShowMessageBox(this,
-                   QStringLiteral("HMRC did not accept the authorisation code for the %1.\r\rA code can be used "
-                                  "once, and only for a short time. Paste the latest code that HMRC showed, or cancel "
-                                  "and connect again.")
-                       .arg(record),
+                   EndSentence(QStringLiteral("HMRC did not accept the authorisation code for the %1").arg(record)) +
+                       QStringLiteral("\r\rA code can be used once, and only for a short time. Paste the latest "
+                                      "code that HMRC showed, or cancel and connect again."),
                    TGenericInformationDialog_Type::gidtWarning, {mbOK}, {}, mbOK, mbOK,
                    QStringLiteral("Not Connected with HMRC"));
     return false;

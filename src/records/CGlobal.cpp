@@ -414,6 +414,18 @@ QString Capitalise(const QString &AText) {
   return result;
 }
 
+QString EndSentence(const QString &AText) {
+  static const QString KClosing = QStringLiteral(".?!\u2026");
+  // Blanks after a name are no part of the sentence.
+  qsizetype end = AText.size();
+  while (end > 0 && AText.at(end - 1).isSpace())
+    --end;
+  const QString text = AText.left(end);
+  if (!text.isEmpty() && KClosing.contains(text.back()))
+    return text;
+  return text + QLatin1Char('.');
+}
+
 quint8 GetPackedByte(quint32 AValue, quint8 AIndex) {
   return AIndex < 4 ? static_cast<quint8>((AValue >> (8 * AIndex)) & 0xFF) : 0;
 }

@@ -59,6 +59,10 @@ QString TaxYearLabel(const QString &AStart, const QString &AEnd);
 QString NumericChars(const QString &AText);
 // Trimmed, letters A to Z lower-cased, then a first letter a to z upper-cased.
 QString Capitalise(const QString &AText);
+// AText closed as a sentence: blanks at its end go, and a full stop is added unless it already ends
+// with one, or with "?", "!" or "…". Every message that ends with a name the user typed is closed
+// through this, so that a name such as "Acme Ltd." does not give two full stops.
+QString EndSentence(const QString &AText);
 
 // Byte AIndex (0 to 3, lowest first) of a 4-byte value; other indexes give 0 or change nothing.
 quint8 GetPackedByte(quint32 AValue, quint8 AIndex);

@@ -1,6 +1,8 @@
 #include "records/CShared_Files.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
@@ -146,4 +148,25 @@ TFileRead ReadRegularFile(const QString &AFileName, qint64 AMaxSize, QByteArray 
   }
   ABytes.truncate(length);
   return length > AMaxSize ? TFileRead::frTooLarge : TFileRead::frRead;
+}
+
+bool ForceOwnerOnlyFolders(const QString &AFolder) {
+  struct stat info {};
+  // Every settings write comes here first: one stat when the folder is there (the usual case).
+  if (::stat(QFile::encodeName(AFolder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
+    return true;
+  const QStringList parts = AFolder.split(QLatin1Char('/'));
+  QString path;
+  for (qsizetype i = 0; i < parts.size(); ++i) {
+    if (i > 0)
+      path += QLatin1Char('/');
+    path += parts.at(i);
+    if (parts.at(i).isEmpty())
+      continue;
+    if (QFileInfo(path).isDir())
+      continue;
+    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+      return false;
+  }
+  return QFileInfo(AFolder).isDir();
 }

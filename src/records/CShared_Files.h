@@ -32,3 +32,8 @@ enum class TFileRead { frRead, frMissing, frCannotOpen, frTooLarge, frCannotRead
 // frMissing: there is no such file (as QFile::exists sees it); otherwise the system's reason, or
 // "Not a regular file", is in AReason.
 TFileRead ReadRegularFile(const QString &AFileName, qint64 AMaxSize, QByteArray &ABytes, QString &AReason);
+
+// Creates AFolder and every missing parent, each readable by its owner only (0700); True when
+// AFolder is a folder afterwards. Only for writing: nothing that merely looks for a file may
+// create its folder.
+bool ForceOwnerOnlyFolders(const QString &AFolder);

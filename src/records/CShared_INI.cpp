@@ -34,39 +34,17 @@ struct IniFailure {
 
 enum class TIniEncoding { ieUtf8, ieUtf8Bom, ieUtf16LE, ieUtf16BE };
 
-bool IsFolder(const QString &APath) {
-  struct stat info {};
-  return ::stat(QFile::encodeName(APath).constData(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Creates AFolder and every missing parent, each owner-only.
-bool ForceFolders(const QString &AFolder) {
-  // Every settings access comes here first: one stat when the folder is there (the usual case).
-  if (IsFolder(AFolder))
-    return true;
-  const QStringList parts = AFolder.split(QLatin1Char('/'));
-  QString path;
-  for (qsizetype i = 0; i < parts.size(); ++i) {
-    if (i > 0)
-      path += QLatin1Char('/');
-    path += parts.at(i);
-    if (parts.at(i).isEmpty())
-      continue;
-    if (QFileInfo(path).isDir())
-      continue;
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
-      return false;
-  }
-  return QFileInfo(AFolder).isDir();
-}
-
-// Step 2 of every access: the file's folder must exist.
-void EnsureFolder(const QString &AFileName) {
+// The folder part of a settings file's name; a name without one names no settings file.
+QString FolderOf(const QString &AFileName) {
   const qsizetype slash = AFileName.lastIndexOf(QLatin1Char('/'));
   if (slash < 0)
     throw IniFailure{QStringLiteral("Unable to create directory")};
-  const QString folder = slash == 0 ? QStringLiteral("/") : AFileName.left(slash);
-  if (!ForceFolders(folder))
+  return slash == 0 ? QStringLiteral("/") : AFileName.left(slash);
+}
+
+// Before a write: the file's folder must exist.
+void EnsureFolder(const QString &AFileName) {
+  if (!ForceOwnerOnlyFolders(FolderOf(AFileName)))
     throw IniFailure{QStringLiteral("Unable to create directory")};
 }
 
@@ -160,19 +138,15 @@ thread_local ReadScopeState ReadScope;
 // regular file, or is far too large) raises with AMessage (and the reason, when AWithReason). Only
 // reads (AInScope) take bytes already read in this thread's read scope; a write always starts from
 // the file as it is now.
-IniText LoadText(const QString &AFileName, const QString &AMessage, bool AEnsureFolder = false, bool AInScope = false,
-                 bool AWithReason = false) {
+IniText LoadText(const QString &AFileName, const QString &AMessage, bool AInScope = false, bool AWithReason = false) {
   QByteArray bytes;
   const bool scoped = AInScope && ReadScope.depth > 0;
   const auto kept = scoped ? ReadScope.bytes.constFind(AFileName) : ReadScope.bytes.cend();
   if (scoped && kept != ReadScope.bytes.cend()) {
     bytes = *kept;
   } else {
-    if (!ReadBytes(AFileName, AMessage, AWithReason, bytes)) {
-      if (AEnsureFolder)
-        EnsureFolder(AFileName);
+    if (!ReadBytes(AFileName, AMessage, AWithReason, bytes))
       return IniText();
-    }
     if (scoped)
       ReadScope.bytes.insert(AFileName, bytes);
   }
@@ -373,7 +347,7 @@ template <typename TChange> void ChangeFile(const QString &AFileName, TChange AC
   if (info.exists() && info.isFile() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
     throw IniFailure{UnableToWrite(AFileName, SystemErrorText(EACCES))};
   // Anything else that is not a regular file is refused by the reading, with its reason.
-  IniText text = LoadText(AFileName, UnableToWrite(AFileName, QString()), false, false, true);
+  IniText text = LoadText(AFileName, UnableToWrite(AFileName, QString()), false, true);
   if (!AChange(text))
     return;
   QString error;
@@ -393,8 +367,10 @@ void IniAccess(const QString &AFileName, const QString &ASection, const QString 
     AResult = AValue;
   try {
     if (ARead) {
-      // A file that opens has its folder; only a missing one sends the read to make the folder.
-      const IniText text = LoadText(AFileName, QStringLiteral("Unable to read %1").arg(AFileName), true, true);
+      // Looking creates nothing: a missing file or folder reads as the defaults. A name without a
+      // folder part still names no file at all.
+      FolderOf(AFileName);
+      const IniText text = LoadText(AFileName, QStringLiteral("Unable to read %1").arg(AFileName), true);
       QString stored;
       if (ReadValue(text, section, ident, stored))
         AResult = ReadResult(stored, AValue, AOperation);

@@ -172,7 +172,7 @@ private slots:
           Hint("CriticalUpdateRequired_Button_Exit")},
          "Download", false, -1},
         {"UpdateUnavailable", [] { ShowUpdateUnavailable(nullptr, QStringLiteral("1.3")); }, " Update Unavailable",
-         {"An Vornalk update is unavailable at this time.\n\nThe current Vornalk version is 1.3."}, {"Ok"},
+         {"A Vornalk update is unavailable at this time.\n\nThe current Vornalk version is 1.3."}, {"Ok"},
          {Hint("UpdateUnavailable_Button_OK")}, "Ok", false, -1},
         {"VrnNotFound", [] { ShowVrnNotFound(nullptr); }, " Not Found",
          {"The VAT registration number does not match\nany UK-VAT registered business."}, {"Ok"}, {""}, "Ok", false,

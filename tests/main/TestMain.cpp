@@ -115,6 +115,22 @@ private slots:
     QVERIFY(next.waitForFinished(20000));
   }
 
+  // A first start makes the program's own folder in the data home and nothing beside it: looking
+  // for the earlier product's settings, in a folder of its own, must not create that folder.
+  void firstStartCreatesOnlyTheProgramsFolder() {
+    TProgramHome home;
+    QVERIFY(QDir().mkpath(home.DataHome()));
+    QProcess program;
+    StartProgram(program, VORNALK_HOST_PROGRAM, ProgramEnvironment(home.DataHome()));
+    QStringList lines;
+    QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
+    program.write("close\n");
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(QDir(home.DataHome()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("Vornalk")});
+    QVERIFY(readFileBytes(home.Ini()).contains("ImportedVornalkVAT=1"));
+  }
+
   void startUpEndsTheProgramWritingNothing_data() {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("expected");

@@ -560,21 +560,22 @@ private slots:
     QTest::addColumn<QString>("testRequest");
     const int agent = int(TDataIO_Type::diotAgent), business = int(TDataIO_Type::diotBusiness),
               taxPayer = int(TDataIO_Type::diotTaxPayer);
+    // A name that ends with a full stop ends the message with it: never two.
     const QString agentText = QStringLiteral("Vornalk has connected with HMRC for all taxpayers and businesses \n"
-                                             "associated with the agent, %1.");
-    QTest::newRow("business with its agent") << business << "Acme Trading" << true << agentText.arg("Brook Accountants")
+                                             "associated with the agent, %1");
+    QTest::newRow("business with its agent") << business << "Acme Trading" << true << agentText.arg("Brook & Co.")
                                              << "GET /organisations/vat/123456789/obligations";
     QTest::newRow("business without agent")
         << business << "Mercer Joinery" << false << "Vornalk has connected with HMRC for the business, Mercer Joinery."
         << "GET /organisations/vat/222222222/obligations";
-    QTest::newRow("business whose agent is gone")
-        << business << "Orphan Ltd" << false << agentText.arg("None") << "GET /organisations/vat/111111111/obligations";
+    QTest::newRow("business whose agent is gone") << business << "Orphan Ltd" << false << agentText.arg("None.")
+                                                  << "GET /organisations/vat/111111111/obligations";
     QTest::newRow("taxpayer without agent")
-        << taxPayer << "Jane Doe" << false << "Vornalk has connected with HMRC for the taxpayer, Jane Doe."
+        << taxPayer << "Jane Doe Jr." << false << "Vornalk has connected with HMRC for the taxpayer, Jane Doe Jr."
         << "GET /obligations/details/AB123456C/crystallisation";
-    QTest::newRow("taxpayer with its agent") << taxPayer << "John Smith" << true << agentText.arg("Brook Accountants")
+    QTest::newRow("taxpayer with its agent") << taxPayer << "John Smith" << true << agentText.arg("Brook & Co.")
                                              << "GET /obligations/details/CD654321A/crystallisation";
-    QTest::newRow("agent") << agent << "Brook Accountants" << true << agentText.arg("Brook Accountants") << "";
+    QTest::newRow("agent") << agent << "Brook & Co." << true << agentText.arg("Brook & Co.") << "";
   }
 
   void connectStoresTheTokensWhereTheRecordTakesThem() {
@@ -584,16 +585,16 @@ private slots:
     QFETCH(QString, message);
     QFETCH(QString, testRequest);
     QString guid;
-    const QString agentFile = addAgent(QStringLiteral("Brook Accountants"), QStringLiteral("555555555"), &guid);
+    const QString agentFile = addAgent(QStringLiteral("Brook & Co."), QStringLiteral("555555555"), &guid);
     const QHash<QString, QString> files{
         {QStringLiteral("Acme Trading"),
          addBusiness(QStringLiteral("Acme Trading"), QStringLiteral("123456789"), guid)},
         {QStringLiteral("Mercer Joinery"), addBusiness(QStringLiteral("Mercer Joinery"), QStringLiteral("222222222"))},
         {QStringLiteral("Orphan Ltd"),
          addBusiness(QStringLiteral("Orphan Ltd"), QStringLiteral("111111111"), QStringLiteral("{no-such-agent}"))},
-        {QStringLiteral("Jane Doe"), addTaxPayer(QStringLiteral("Jane Doe"), QStringLiteral("AB123456C"))},
+        {QStringLiteral("Jane Doe Jr."), addTaxPayer(QStringLiteral("Jane Doe Jr."), QStringLiteral("AB123456C"))},
         {QStringLiteral("John Smith"), addTaxPayer(QStringLiteral("John Smith"), QStringLiteral("CD654321A"), guid)},
-        {QStringLiteral("Brook Accountants"), agentFile}};
+        {QStringLiteral("Brook & Co."), agentFile}};
     // Another business is the current one: the connection is tested with the row's own number.
     useHmrc(QStringLiteral("ImportedVornalkVAT=1\nSelectedBusiness=Mercer Joinery\n"));
     start();

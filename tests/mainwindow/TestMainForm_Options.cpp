@@ -7,6 +7,7 @@
 #include "mainwindow/CMainForm.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
+#include "records/CObscuredStrings.h"
 #include "records/CShared_Global.h"
 #include "standins/SilentStandin.h"
 #include "standins/VendorStandin.h"
@@ -14,6 +15,7 @@
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +113,37 @@ private slots:
     FForm.reset();
     FVendor.reset();
     FEnv.reset();
+  }
+
+  // Every text the main window shows, its hints and every text of the obscured store read as
+  // written: no word doubled ("can can") and no "An" before a consonant ("An Vornalk"). An
+  // abbreviation spoken with a vowel first ("an XLSX", "an HMRC") is no consonant.
+  void textsHaveNoDoubledWordsOrWrongArticles() {
+    start();
+    QStringList texts;
+    for (const QWidget *w : FForm->findChildren<QWidget *>()) {
+      if (const auto *label = qobject_cast<const QLabel *>(w))
+        texts << label->text();
+      if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        texts << button->text();
+      texts << w->toolTip();
+    }
+    for (int i = 0; i < ObscuredStrings->Count(); ++i)
+      texts << ObscuredStrings->Reveal(i);
+    QVERIFY(texts.size() > 100);
+    static const QRegularExpression doubled(QStringLiteral("\\b(\\w+)\\s+\\1\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression article(QStringLiteral("\\b[Aa]n\\s+(\\w+)"));
+    static const QRegularExpression vowelSound(QStringLiteral("^([AEIOUaeiouHh]|[FLMNRSX][A-Z]+$)"));
+    QStringList faults;
+    for (const QString &text : texts) {
+      if (doubled.match(text).hasMatch())
+        faults << text;
+      for (const QRegularExpressionMatch &m : article.globalMatch(text))
+        if (!vowelSound.match(m.captured(1)).hasMatch())
+          faults << text;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("\n"))));
   }
 
   // At start-up only a newer version is announced, with the box that stops the announcements; a

@@ -172,17 +172,49 @@ private slots:
     SetConnection("ClientId", QString());
     UrlRecorder browser;
     ModalDriver driver;
-    QString told;
-    driver.Then("GenericInformationDialog",
-                [&](QWidget *box) { told = box->findChild<QLabel *>("InformationLabel")->text(); });
+    QString told, behind;
+    driver.Then("GenericInformationDialog", [&](QWidget *box) {
+      told = box->findChild<QLabel *>("InformationLabel")->text();
+      // What the dialog behind the message says meanwhile.
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("MTD_OAuthDialog"))
+          behind = w->findChild<QLabel *>("Label1")->text();
+    });
     driver.Click("GenericInformationDialog", "OK");
     QString access = "a", refresh = "r";
     QVERIFY(!ShowOAuthDialog(TDataIO_Type::diotBusiness, KVatScope, access, refresh, "Acme Ltd", KVrn));
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QVERIFY2(told.contains("ClientId"), qPrintable(told));
+    QCOMPARE(behind,
+             QStringLiteral("The \"Allow your software to connect with HMRC\" page has not been opened: no HMRC "
+                            "client id is configured."));
     QVERIFY(browser.Opened.isEmpty());
     QCOMPARE(FHmrc->requestCount(), 0);
     QCOMPARE(QStringList({access, refresh}), QStringList({"a", "r"}));
+  }
+
+  // The panel above the code tells what became of the sign-in page, and never claims more.
+  void thePanelSaysWhatBecameOfThePage_data() {
+    QTest::addColumn<QString>("apiBase");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("opened") << ""
+                            << "The \"Allow your software to connect with HMRC\" page has been opened in your browser. "
+                               "Please complete each stage and paste the final code in the box below.";
+    QTest::newRow("an address no browser is given")
+        << "file:///etc"
+        << "The \"Allow your software to connect with HMRC\" page could not be opened in your browser.";
+  }
+  void thePanelSaysWhatBecameOfThePage() {
+    QFETCH(QString, apiBase);
+    QFETCH(QString, expected);
+    if (!apiBase.isEmpty())
+      SetConnection("ApiBaseURL", apiBase);
+    UrlRecorder browser;
+    TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotBusiness, KVatScope, "Acme Ltd", KVrn);
+    dialog.show();
+    QTRY_COMPARE(dialog.Label1->text(), expected);
+    QCOMPARE(browser.Opened.size(), apiBase.isEmpty() ? 1 : 0);
+    QVERIFY(dialog.isVisible());
   }
 
   void theCodeIsOnlyPasted_data() {
@@ -268,24 +300,52 @@ private slots:
     QVERIFY(ui.errors.isEmpty());
   }
 
+  // HMRC refuses a wrong, used or expired code with "invalid_grant", and a code it cannot read with
+  // "invalid_request" naming the code: both are the user's to mend with a new code, and say so. A
+  // refusal of the deployment's own set-up (a redirect address HMRC does not know) is shown as it came.
+  void refusedCodeNamesTheRecordAndKeepsTheDialogOpen_data() {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("invalid_grant") << QByteArray() << "Jane Doe"
+                                   << "HMRC did not accept the authorisation code for the taxpayer, Jane Doe.\n";
+    QTest::newRow("invalid_request about the code")
+        << QByteArray(R"({"error":"invalid_request","error_description":"code is invalid"})") << "J. Doe Jr."
+        << "HMRC did not accept the authorisation code for the taxpayer, J. Doe Jr.\n";
+    QTest::newRow("invalid_request about the redirect address")
+        << QByteArray(R"({"error":"invalid_request","error_description":"redirect_uri is invalid"})") << "Jane Doe"
+        << "";
+  }
   void refusedCodeNamesTheRecordAndKeepsTheDialogOpen() {
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    if (!answer.isEmpty())
+      FHmrc->answerOnce("POST", "/oauth/token", StandinResponse::json(400, answer));
     RestErrorRecorder ui;
     UrlRecorder browser;
     ModalDriver driver;
     QString told;
-    driver.Then("GenericInformationDialog", [&](QWidget *box) {
-      told = box->windowTitle().trimmed() + "|" + box->findChild<QLabel *>("InformationLabel")->text();
-    });
-    driver.Click("GenericInformationDialog", "OK");
-    TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotTaxPayer, "read:self-assessment write:self-assessment",
-                            "Jane Doe", KNino);
+    if (!expected.isEmpty()) {
+      driver.Then("GenericInformationDialog", [&](QWidget *box) {
+        told = box->windowTitle().trimmed() + "|" + box->findChild<QLabel *>("InformationLabel")->text();
+      });
+      driver.Click("GenericInformationDialog", "OK");
+    }
+    TMTD_OAuthDialog dialog(nullptr, TDataIO_Type::diotTaxPayer, "read:self-assessment write:self-assessment", name,
+                            KNino);
     // HMRC knows no such code.
     QCOMPARE(Connect(dialog, QStringLiteral("stale-code-1234")), -1);
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     QCOMPARE(FHmrc->lastRequest().formValue("code"), QStringLiteral("stale-code-1234"));
-    QVERIFY2(told.startsWith("Not Connected with HMRC|"), qPrintable(told));
-    QVERIFY2(told.contains("taxpayer, Jane Doe"), qPrintable(told));
-    QVERIFY(ui.errors.isEmpty());
+    if (expected.isEmpty()) {
+      QCOMPARE(ui.errors.size(), 1);
+      QCOMPARE(ui.errors[0].origin, QStringLiteral("MTD Authenticate"));
+      QVERIFY(ui.errors[0].content.contains("redirect_uri is invalid"));
+    } else {
+      QVERIFY2(told.startsWith("Not Connected with HMRC|" + expected), qPrintable(told));
+      QVERIFY(ui.errors.isEmpty());
+    }
     QCOMPARE(Paths(*FHmrc), QStringList({"POST /oauth/token"}));
     QVERIFY(dialog.FAccessToken.isEmpty());
   }

@@ -256,6 +256,33 @@ private slots:
     QCOMPARE(Capitalise(text), capitalised);
   }
 
+  // A message that ends with a name closes with one full stop, whatever the name ends with.
+  void endSentence_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("sentence");
+    QTest::newRow("plain name") << "for the business, Acme Trading"
+                                << "for the business, Acme Trading.";
+    QTest::newRow("name with a full stop") << "for the business, Acme Ltd."
+                                           << "for the business, Acme Ltd.";
+    QTest::newRow("name with a question mark") << "for the agent, Who?"
+                                               << "for the agent, Who?";
+    QTest::newRow("name with an exclamation mark") << "for the agent, Yes!"
+                                                   << "for the agent, Yes!";
+    QTest::newRow("name with an ellipsis")
+        << QStringLiteral("for the agent, Smith\u2026") << QStringLiteral("for the agent, Smith\u2026");
+    QTest::newRow("name with blanks after its full stop") << "for the agent, Ltd. \t"
+                                                          << "for the agent, Ltd.";
+    QTest::newRow("name with blanks after it") << "for the agent, Smith  "
+                                               << "for the agent, Smith.";
+    QTest::newRow("empty") << ""
+                           << ".";
+  }
+  void endSentence() {
+    QFETCH(QString, text);
+    QFETCH(QString, sentence);
+    QCOMPARE(EndSentence(text), sentence);
+  }
+
   void packedBytes() {
     quint32 packed = 0;
     SetPackedByte(packed, 0, 1);

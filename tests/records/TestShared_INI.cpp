@@ -62,19 +62,34 @@ private slots:
     QCOMPARE(AppIniFile, FEnv->appDataPath() + QStringLiteral("/App.ini"));
   }
 
-  void freshMachineReadsDefaultsAndCreatesOnlyTheFolder() {
-    QVERIFY(!QFileInfo::exists(AppDataPath));
-    QCOMPARE(IniReadString(FFile, KApp, QStringLiteral("Data"), QStringLiteral("dflt"), false), QStringLiteral("dflt"));
+  // Reading only looks: neither this program's settings file nor another one (the earlier
+  // product's, in a folder of its own) gets a folder by being read. The first write makes the folder
+  // and the file, owner-only.
+  void freshMachineReadsDefaultsAndOnlyAWriteCreates_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("the program's own folder") << QStringLiteral("Vornalk");
+    QTest::newRow("another product's folder") << QStringLiteral("Vornalk VAT");
+    QTest::newRow("missing parents too") << QStringLiteral("not/there/yet");
+  }
+  void freshMachineReadsDefaultsAndOnlyAWriteCreates() {
+    QFETCH(QString, folder);
+    const QString path = FEnv->dataHome() + QLatin1Char('/') + folder;
+    const QString file = path + QStringLiteral("/App.ini");
+    const QStringList before = QDir(FEnv->dataHome()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(IniReadString(file, KApp, QStringLiteral("Data"), QStringLiteral("dflt"), false), QStringLiteral("dflt"));
     QVERIFY(!IniError);
-    QVERIFY(QFileInfo(AppDataPath).isDir());
-    QCOMPARE(modeOf(AppDataPath), 0700);
-    QVERIFY(!QFileInfo::exists(FFile));
+    QCOMPARE(IniReadBool(file, KApp, QStringLiteral("ShowHints"), true, true), true);
+    QVERIFY(!IniError);
+    QVERIFY(!IniValueExists(file, KApp, QStringLiteral("Data")));
+    QCOMPARE(QDir(FEnv->dataHome()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 
-    IniWriteBool(FFile, KApp, QStringLiteral("ShowHints"), false, true);
+    IniWriteBool(file, KApp, QStringLiteral("ShowHints"), false, true);
     QVERIFY(!IniError);
-    QCOMPARE(readFileBytes(FFile), QByteArray("[Application]\nShowHints=0\n"));
-    QCOMPARE(modeOf(FFile), 0600);
-    QCOMPARE(QDir(AppDataPath).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("App.ini")});
+    QVERIFY(QFileInfo(path).isDir());
+    QCOMPARE(modeOf(path), 0700);
+    QCOMPARE(readFileBytes(file), QByteArray("[Application]\nShowHints=0\n"));
+    QCOMPARE(modeOf(file), 0600);
+    QCOMPARE(QDir(path).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("App.ini")});
     QVERIFY(FUI.messages.isEmpty());
   }
 
