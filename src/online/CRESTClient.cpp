@@ -1,5 +1,7 @@
 #include "online/CRESTClient.h"
 
+#include "records/CShared_Files.h"
+
 #include <QFile>
 #include <QUrl>
 
@@ -21,6 +23,8 @@ namespace {
 
 // No answer we expect comes near this; a larger one is refused rather than filling memory.
 constexpr qsizetype MaxAnswerBytes = 64 * 1024 * 1024;
+// A bundle of every public authority is a few hundred kilobytes; a file far larger is not one.
+constexpr qint64 KMaxAuthoritiesFileBytes = 8 * 1024 * 1024;
 
 struct TCurlGlobal {
   TCurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -157,17 +161,35 @@ private:
            QString::number(qlonglong(info.st_size));
   }
 
+  // The configured file of further authorities, read as every file from outside is read: a pipe
+  // or a device would block the request or read without end, so only a regular file of a bundle's
+  // size is taken. Anything else fails the request before a connection is made.
+  static QByteArray ReadExtraAuthorities(const QString &AFile) {
+    QByteArray bytes;
+    QString reason;
+    switch (ReadRegularFile(AFile, KMaxAuthoritiesFileBytes, bytes, reason)) {
+    case TFileRead::frRead:
+      return bytes;
+    case TFileRead::frTooLarge:
+      reason = QStringLiteral("it is larger than %1 MB").arg(KMaxAuthoritiesFileBytes / (1024 * 1024));
+      break;
+    case TFileRead::frMissing:
+      reason = QStringLiteral("there is no such file");
+      break;
+    case TFileRead::frCannotOpen:
+    case TFileRead::frCannotRead:
+      break;
+    }
+    throw ERESTClientError(
+        QStringLiteral("The certificate authorities file \"%1\" cannot be read: %2.").arg(AFile, reason));
+  }
+
   // A store with the system's folder and the configured file's authorities; the system's bundle is
   // added by Fill.
   static X509_STORE *Build(const QString &ASystemPath, const QString &AExtraFile) {
     QByteArray extra;
-    if (!AExtraFile.isEmpty()) {
-      QFile file(AExtraFile);
-      if (!file.open(QIODevice::ReadOnly))
-        throw ERESTClientError(
-            QStringLiteral("The certificate authorities file \"%1\" cannot be read.").arg(AExtraFile));
-      extra = file.readAll();
-    }
+    if (!AExtraFile.isEmpty())
+      extra = ReadExtraAuthorities(AExtraFile);
     X509_STORE *store = X509_STORE_new();
     if (!store)
       throw ERESTClientError(QStringLiteral("Out of memory while preparing the request."));

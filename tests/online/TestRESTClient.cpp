@@ -6,13 +6,16 @@
 #include "standins/StandinServer.h"
 #include "support/TestCertificates.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
 #include <thread>
 
 #include <openssl/ssl.h>
+#include <sys/stat.h>
 
 class TestRESTClient : public QObject {
   Q_OBJECT
@@ -216,6 +219,58 @@ private slots:
       QVERIFY_THROWS_EXCEPTION(ERESTClientError, request.Execute());
     }
     QCOMPARE(stranger.requestCount(), 0);
+  }
+
+  // The configured authorities file is read as a regular file of a bundle's size: anything else
+  // fails the request with the reason, before a connection is made, and never blocks or fills the
+  // memory (a pipe nobody writes to, an endless device).
+  void authoritiesFileThatIsNoBundleFailsTheRequest_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << "fifo" << "Not a regular file";
+    QTest::newRow("endless device") << "/dev/zero" << "Not a regular file";
+    QTest::newRow("folder") << "folder" << "Not a regular file";
+    QTest::newRow("far larger than a bundle") << "large" << "larger than 8 MB";
+    QTest::newRow("missing") << "missing" << "there is no such file";
+    QTest::newRow("no certificate in it") << "empty" << "holds no certificate";
+  }
+
+  void authoritiesFileThatIsNoBundleFailsTheRequest() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("authorities.pem"));
+    if (kind == QLatin1String("fifo")) {
+      QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+      QVERIFY(QDir().mkdir(file));
+    } else if (kind == QLatin1String("large")) {
+      // A bundle's text repeated far past any real bundle's size.
+      QFile bundle(FCerts.caFile()), big(file);
+      QVERIFY(bundle.open(QIODevice::ReadOnly) && big.open(QIODevice::WriteOnly));
+      const QByteArray pem = bundle.readAll();
+      while (big.size() < 9 * 1024 * 1024)
+        big.write(pem);
+    } else if (kind == QLatin1String("empty")) {
+      QFile empty(file);
+      QVERIFY(empty.open(QIODevice::WriteOnly));
+    } else if (kind != QLatin1String("missing")) {
+      file = kind;
+    }
+    const int connections = FServer->connectionsAccepted();
+    TRESTClient client = Client();
+    client.CACertificates = file;
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Resource = QStringLiteral("/echo");
+    try {
+      request.Execute();
+      QFAIL("no exception");
+    } catch (const ERESTClientError &e) {
+      QVERIFY2(e.message().contains(file) && e.message().contains(reason), qPrintable(e.message()));
+    }
+    QCOMPARE(FServer->connectionsAccepted(), connections);
+    QCOMPARE(FServer->requestCount(), 0);
   }
 
   // One round trip per request: a second request to the same server goes out on the connection
