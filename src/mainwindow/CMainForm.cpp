@@ -435,10 +435,6 @@ void TMainForm::WMAfterShow() {
     Terminate();
     return;
   }
-  // Unless an import is to come, nothing writes to the data folder before the store is made: the
-  // folder is compared with the listing made ahead while the reference date is asked.
-  if (FPreparedStore && !TImport_VornalkVAT().ImportRequired())
-    FPreparedStore->CheckAhead();
   FServerDate = GetServerDate();
   ImportPreviousData();
   CreateDataStore();

@@ -9,7 +9,6 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -130,12 +129,6 @@ struct TPreparedDataIO::TState {
   bool Taken = false;   // main thread only
   std::thread Thread;
 
-  // The comparison made ahead (CheckAhead): the folder it was made for and its verdict, final once
-  // its thread is joined.
-  QString CheckedFolder;
-  bool CheckedSame = false;
-  std::thread CheckThread;
-
   void Run();
   void Publish(bool AUsable);
   // Whether AFolder is the folder listed and still holds exactly the files listed, each unchanged.
@@ -200,11 +193,7 @@ TPreparedDataIO::TPreparedDataIO(const QString &AFolder) : FState(std::make_uniq
   FState->Thread = std::thread([state = FState.get()] { state->Run(); });
 }
 
-TPreparedDataIO::~TPreparedDataIO() {
-  if (FState->CheckThread.joinable())
-    FState->CheckThread.join();
-  WaitListed();
-}
+TPreparedDataIO::~TPreparedDataIO() { WaitListed(); }
 
 void TPreparedDataIO::WaitListed() {
   if (FState->Thread.joinable())
@@ -235,35 +224,13 @@ bool TPreparedDataIO::TState::StillSame(const QString &AFolder) {
   return SameNames(now, Files) && StampsOf(now, folder) == Stamps;
 }
 
-void TPreparedDataIO::CheckAhead() {
-  if (FState->Taken || FState->CheckThread.joinable())
-    return;
-  FState->CheckedFolder = DataFolder;
-  try {
-    FState->CheckThread = std::thread([state = FState.get()] {
-      try {
-        state->CheckedSame = state->StillSame(state->CheckedFolder);
-      } catch (...) {
-        state->CheckedSame = false;
-      }
-    });
-  } catch (const std::system_error &) {
-    // No thread to spare: Take compares the folder itself.
-  }
-}
-
 std::unique_ptr<TDataIO> TPreparedDataIO::Take() {
   if (FState->Taken)
     return nullptr;
   FState->Taken = true;
-  bool same = false;
-  if (FState->CheckThread.joinable()) {
-    FState->CheckThread.join();
-    same = FState->CheckedSame && DataFolder == FState->CheckedFolder;
-  } else {
-    same = FState->StillSame(DataFolder);
-  }
-  if (!same)
+  // Compared now, on the caller's thread, when the store is taken: a change made at any time
+  // before this moment is seen.
+  if (!FState->StillSame(DataFolder))
     return nullptr;
   WaitListed();
   std::unique_ptr<TDataIO> store = std::move(FState->Store);

@@ -30,11 +30,6 @@ public:
   // Waits for the thread to be done.
   void WaitListed();
 
-  // Compares the folder with what was listed on a thread of its own now, for Take to use: call it
-  // only when nothing this program does will write to the folder before Take (the lock taken and
-  // no import to come), so that the comparison holds then as it does now.
-  void CheckAhead();
-
   // The store, when DataFolder is still the folder listed and the folder still holds exactly the
   // files listed, each unchanged since the thread looked at it before reading; its unreadable files
   // are then named, as a new store names them. Waits for the thread as far as needed. Nullptr

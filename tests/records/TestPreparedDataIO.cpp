@@ -108,28 +108,8 @@ private slots:
     QCOMPARE(FUI.messages.size(), 2);
   }
 
-  // Compared ahead, while the start-up waits for the network, the folder gives the same verdict as
-  // compared when the store is taken; a data folder changed after the comparison is not taken.
-  void aComparisonMadeAheadGivesTheSameStore() {
-    {
-      TPreparedDataIO prepared(DataFolder);
-      prepared.CheckAhead();
-      std::unique_ptr<TDataIO> store = prepared.Take();
-      QVERIFY(store);
-      TDataIO fresh;
-      QCOMPARE(Listed(*store), Listed(fresh));
-    }
-    TPreparedDataIO prepared(DataFolder);
-    prepared.CheckAhead();
-    const QString listed = DataFolder;
-    DataFolder = FEnv->path(QStringLiteral("elsewhere"));
-    QVERIFY(!prepared.Take());
-    DataFolder = listed;
-  }
-
   void aChangedFolderIsListedAgain_data() {
     QTest::addColumn<QString>("change");
-    QTest::addColumn<bool>("ahead");
     const char *const changes[][2] = {{"record rewritten in place, same size", "in place"},
                                       {"record replaced by a new file", "replaced"},
                                       {"record added", "added"},
@@ -139,15 +119,12 @@ private slots:
                                       {"record's permissions changed", "permissions"},
                                       {"another data folder in use", "other folder"},
                                       {"record dated after the listing began", "future"}};
-    for (const auto &change : changes) {
-      QTest::newRow(change[0]) << change[1] << false;
-      QTest::addRow("%s, compared ahead", change[0]) << change[1] << true;
-    }
+    for (const auto &change : changes)
+      QTest::newRow(change[0]) << change[1];
   }
 
   void aChangedFolderIsListedAgain() {
     QFETCH(QString, change);
-    QFETCH(bool, ahead);
     const QString broken = DataFolder + QStringLiteral("/broken.business");
     if (change == QLatin1String("future")) {
       // A time the file system's clock may still give again: the listing cannot trust the file.
@@ -186,8 +163,6 @@ private slots:
       DataFolder = FEnv->path(QStringLiteral("elsewhere"));
       QVERIFY(QDir().mkpath(DataFolder));
     }
-    if (ahead)
-      prepared.CheckAhead();
     QVERIFY(!prepared.Take());
     // Nothing was named for the store that was not taken.
     QVERIFY(FUI.messages.isEmpty());
