@@ -21,9 +21,9 @@
 #include <QSignalSpy>
 
 #include <QApplication>
-#include <QRegularExpression>
 #include <QDir>
 #include <QHelpEvent>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
 

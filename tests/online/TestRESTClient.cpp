@@ -32,6 +32,16 @@ class TestRESTClient : public QObject {
     return c;
   }
 
+  // Why the request got no answer; empty when it got one.
+  static QString FailureOf(TRESTRequest &ARequest) {
+    try {
+      ARequest.Execute();
+    } catch (const ERESTClientError &e) {
+      return e.message();
+    }
+    return {};
+  }
+
 private slots:
   void initTestCase() {
     FServer = std::make_unique<StandinServer>(FCerts);
@@ -227,12 +237,18 @@ private slots:
   void authoritiesFileThatIsNoBundleFailsTheRequest_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("named pipe") << "fifo" << "Not a regular file";
-    QTest::newRow("endless device") << "/dev/zero" << "Not a regular file";
-    QTest::newRow("folder") << "folder" << "Not a regular file";
-    QTest::newRow("far larger than a bundle") << "large" << "larger than 8 MB";
-    QTest::newRow("missing") << "missing" << "there is no such file";
-    QTest::newRow("no certificate in it") << "empty" << "holds no certificate";
+    QTest::newRow("named pipe") << "fifo"
+                                << "Not a regular file";
+    QTest::newRow("endless device") << "/dev/zero"
+                                    << "Not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "Not a regular file";
+    QTest::newRow("far larger than a bundle") << "large"
+                                              << "larger than 8 MB";
+    QTest::newRow("missing") << "missing"
+                             << "there is no such file";
+    QTest::newRow("no certificate in it") << "empty"
+                                          << "holds no certificate";
   }
 
   void authoritiesFileThatIsNoBundleFailsTheRequest() {
@@ -263,12 +279,8 @@ private slots:
     TRESTResponse response;
     TRESTRequest request(client, response);
     request.Resource = QStringLiteral("/echo");
-    try {
-      request.Execute();
-      QFAIL("no exception");
-    } catch (const ERESTClientError &e) {
-      QVERIFY2(e.message().contains(file) && e.message().contains(reason), qPrintable(e.message()));
-    }
+    const QString failure = FailureOf(request);
+    QVERIFY2(failure.contains(file) && failure.contains(reason), qPrintable(failure));
     QCOMPARE(FServer->connectionsAccepted(), connections);
     QCOMPARE(FServer->requestCount(), 0);
   }
@@ -377,12 +389,7 @@ private slots:
     response.StatusCode = 299;
     TRESTRequest request(client, response);
     request.Resource = QStringLiteral("/echo");
-    try {
-      request.Execute();
-      QFAIL("no exception");
-    } catch (const ERESTClientError &e) {
-      QVERIFY(e.message().contains(QStringLiteral("127.0.0.1:%1").arg(closedPort)));
-    }
+    QVERIFY(FailureOf(request).contains(QStringLiteral("127.0.0.1:%1").arg(closedPort)));
     QCOMPARE(response.StatusCode, 299);
 
     client.BaseURL = FServer->baseUrl();
