@@ -12,7 +12,6 @@
 #include "records/CImport_VornalkVAT.h"
 #include "records/CObscuredStrings.h"
 #include "records/CPreferences.h"
-#include "records/CPreparedDataIO.h"
 #include "framework/CPreferencesDialog.h"
 #include "records/CShared_Files.h"
 #include "records/CShared_Global.h"
@@ -391,9 +390,6 @@ void TMainForm::FormCreate() {
   // A stored folder that is empty, relative or gone counts as none: the lock and the records never
   // go to the working folder or the root.
   DataFolder = IsUsableFolder(folder) ? folder : AppDataPath;
-  // The records are read while the start-up waits for the vendor's service; the start-up takes
-  // them only if the folder is then still as it was read.
-  FPreparedStore = std::make_unique<TPreparedDataIO>(DataFolder);
   RestoreFormPosition(this);
   RestoreFormSize(this);
   LoadPreferences();
@@ -440,10 +436,6 @@ void TMainForm::WMAfterShow() {
     Terminate();
     return;
   }
-  // Unless an import is to come, nothing writes to the data folder before the store is made: the
-  // folder is compared with the listing made ahead while the reference date is asked.
-  if (FPreparedStore && !TImport_VornalkVAT().ImportRequired())
-    FPreparedStore->CheckAhead();
   FServerDate = GetServerDate();
   ImportPreviousData();
   CreateDataStore();
@@ -614,13 +606,9 @@ void TMainForm::ImportPreviousData() {
     import.ImportVornalkVAT();
 }
 
-void TMainForm::CreateDataStore() {
-  std::unique_ptr<TDataIO> store = FPreparedStore ? FPreparedStore->Take() : nullptr;
-  // A listing that was not taken may still be reading: it finishes on its own, not in the way.
-  if (store)
-    FPreparedStore.reset();
-  DataIO = store ? store.release() : new TDataIO();
-}
+// The folder is listed here, once its lock is taken and any import is done: the lists show the
+// folder as it is now.
+void TMainForm::CreateDataStore() { DataIO = new TDataIO(); }
 
 void TMainForm::FreeDataStore() {
   TDataIO *store = DataIO;

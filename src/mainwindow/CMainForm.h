@@ -15,7 +15,6 @@
 #include <QLabel>
 #include <QWidget>
 #include <cstdint>
-#include <memory>
 
 class QComboBox;
 class QDateEdit;
@@ -25,7 +24,6 @@ class QStackedWidget;
 class QTableWidget;
 class TGrid;
 class TMenuIcon;
-class TPreparedDataIO;
 
 // A label that acts as a link: underlined, hand cursor, coloured while hovered.
 class TLinkLabel : public QLabel {
@@ -268,8 +266,6 @@ private:
   QDate FVATYearToAsked;
   QString FVAT_Penalties_Content;
   bool FTerminated = false;
-  // The records listed while the start-up waits for the network (see CreateDataStore).
-  std::unique_ptr<TPreparedDataIO> FPreparedStore;
 
   QWidget *MainPanelTop = nullptr;
   TClickImage *MainImage = nullptr;

@@ -1,5 +1,7 @@
 #include "online/CRESTClient.h"
 
+#include "records/CShared_Files.h"
+
 #include <QFile>
 #include <QUrl>
 
@@ -9,11 +11,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 #include <sys/stat.h>
 
@@ -21,6 +20,8 @@ namespace {
 
 // No answer we expect comes near this; a larger one is refused rather than filling memory.
 constexpr qsizetype MaxAnswerBytes = 64 * 1024 * 1024;
+// A bundle of every public authority is a few hundred kilobytes; a file far larger is not one.
+constexpr qint64 KMaxAuthoritiesFileBytes = 8 * 1024 * 1024;
 
 struct TCurlGlobal {
   TCurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
@@ -72,76 +73,28 @@ size_t WriteHeader(char *AData, size_t ASize, size_t ACount, void *AUser) {
 
 // The certificate authorities every request trusts: the system's (libcurl's built-in bundle and
 // folder) and the configured file. Reading the system bundle costs more than a whole request to a
-// near server, so the store is built once and used again while neither file changes. The bundle is
-// read on a thread of its own while the first connection opens: a new connection needs the trusted
-// authorities only when the server's certificate has come, a round trip later, and its check waits
-// for the reading to end (see WaitFilled).
+// near server, so the store is built once and used again while neither file changes. It is never
+// freed: the process's last requests may still use it.
 class TTrustStore {
 public:
-  // A reading under way is waited for; the store itself stays for the process's last requests.
-  ~TTrustStore() {
-    std::unique_lock lock(FMutex);
-    EndFilling(lock);
-  }
-
   // The store for ASystemFile/ASystemPath plus AExtraFile (may be empty), with a reference for the
   // caller. Raises ERESTClientError when the extra file cannot be read or holds no certificate.
   X509_STORE *Get(const QString &ASystemFile, const QString &ASystemPath, const QString &AExtraFile, QString &AKey) {
     const QString key = Stamp(ASystemFile) + QLatin1Char('|') + ASystemPath + QLatin1Char('|') + Stamp(AExtraFile);
     AKey = key;
-    std::unique_lock lock(FMutex);
+    const std::lock_guard lock(FMutex);
     if (!FStore || key != FKey) {
-      X509_STORE *store = Build(ASystemPath, AExtraFile);
-      EndFilling(lock);
+      X509_STORE *store = Build(ASystemFile, ASystemPath, AExtraFile);
       if (FStore)
         X509_STORE_free(FStore);
       FStore = store;
       FKey = key;
-      if (!ASystemFile.isEmpty())
-        Fill(store, QFile::encodeName(ASystemFile));
     }
     X509_STORE_up_ref(FStore);
     return FStore;
   }
 
-  // Returns once AStore holds every authority it is given (the system's bundle is still being read
-  // into the store that was made last).
-  void WaitFilled(const X509_STORE *AStore) {
-    std::unique_lock lock(FMutex);
-    FFilled.wait(lock, [&] { return FFilling != AStore; });
-  }
-
 private:
-  // Reads the bundle AFile into AStore on a thread of its own, or here when no thread can start.
-  void Fill(X509_STORE *AStore, const QByteArray &AFile) {
-    X509_STORE_up_ref(AStore);
-    FFilling = AStore;
-    try {
-      FFiller = std::thread([this, AStore, AFile] {
-        X509_STORE_load_file(AStore, AFile.constData());
-        ERR_clear_error();
-        {
-          const std::lock_guard lock(FMutex);
-          FFilling = nullptr;
-        }
-        FFilled.notify_all();
-        X509_STORE_free(AStore);
-      });
-    } catch (const std::system_error &) {
-      X509_STORE_load_file(AStore, AFile.constData());
-      ERR_clear_error();
-      FFilling = nullptr;
-      X509_STORE_free(AStore);
-    }
-  }
-
-  // Waits for a reading under way to end (it needs the lock to say so) and for its thread.
-  void EndFilling(std::unique_lock<std::mutex> &ALock) {
-    FFilled.wait(ALock, [&] { return FFilling == nullptr; });
-    if (FFiller.joinable())
-      FFiller.join();
-  }
-
   static QString Stamp(const QString &AFile) {
     if (AFile.isEmpty())
       return {};
@@ -157,20 +110,39 @@ private:
            QString::number(qlonglong(info.st_size));
   }
 
-  // A store with the system's folder and the configured file's authorities; the system's bundle is
-  // added by Fill.
-  static X509_STORE *Build(const QString &ASystemPath, const QString &AExtraFile) {
-    QByteArray extra;
-    if (!AExtraFile.isEmpty()) {
-      QFile file(AExtraFile);
-      if (!file.open(QIODevice::ReadOnly))
-        throw ERESTClientError(
-            QStringLiteral("The certificate authorities file \"%1\" cannot be read.").arg(AExtraFile));
-      extra = file.readAll();
+  // The configured file of further authorities, read as every file from outside is read: a pipe
+  // or a device would block the request or read without end, so only a regular file of a bundle's
+  // size is taken. Anything else fails the request before a connection is made.
+  static QByteArray ReadExtraAuthorities(const QString &AFile) {
+    QByteArray bytes;
+    QString reason;
+    switch (ReadRegularFile(AFile, KMaxAuthoritiesFileBytes, bytes, reason)) {
+    case TFileRead::frRead:
+      return bytes;
+    case TFileRead::frTooLarge:
+      reason = QStringLiteral("it is larger than %1 MB").arg(KMaxAuthoritiesFileBytes / (1024 * 1024));
+      break;
+    case TFileRead::frMissing:
+      reason = QStringLiteral("there is no such file");
+      break;
+    case TFileRead::frCannotOpen:
+    case TFileRead::frCannotRead:
+      break;
     }
+    throw ERESTClientError(
+        QStringLiteral("The certificate authorities file \"%1\" cannot be read: %2.").arg(AFile, reason));
+  }
+
+  // A store with the system's bundle and folder and the configured file's authorities.
+  static X509_STORE *Build(const QString &ASystemFile, const QString &ASystemPath, const QString &AExtraFile) {
+    QByteArray extra;
+    if (!AExtraFile.isEmpty())
+      extra = ReadExtraAuthorities(AExtraFile);
     X509_STORE *store = X509_STORE_new();
     if (!store)
       throw ERESTClientError(QStringLiteral("Out of memory while preparing the request."));
+    if (!ASystemFile.isEmpty())
+      X509_STORE_load_file(store, QFile::encodeName(ASystemFile).constData());
     if (!ASystemPath.isEmpty())
       X509_STORE_load_path(store, QFile::encodeName(ASystemPath).constData());
     if (!AExtraFile.isEmpty()) {
@@ -193,11 +165,8 @@ private:
   }
 
   std::mutex FMutex;
-  std::condition_variable FFilled;
   X509_STORE *FStore = nullptr;
   QString FKey;
-  const X509_STORE *FFilling = nullptr; // the store the system's bundle is being read into
-  std::thread FFiller;
 };
 
 TTrustStore &TrustStore() {
@@ -208,8 +177,18 @@ TTrustStore &TrustStore() {
 // The connection cache, TLS sessions and name lookups that every request of the process shares.
 // A share belongs to one trust: when the trusted authorities change, the old share (and every
 // connection verified under the old trust) is closed and a new one begins.
+//
+// libcurl does not support one connection cache used by transfers that run at the same time on
+// different threads. The rule that keeps the share safe is one sender at a time: a transfer holds
+// the share from its start to its end (TShareUse), and a request from another thread waits until
+// it is done. The program sends from the main thread and, during the start-up, from the thread
+// that asks the vendor's service ahead; the main thread waits for that thread's answers before it
+// sends anything of its own, so the rule costs no wait in practice.
 class TConnectionShare {
 public:
+  // Held by the one transfer that uses the share.
+  std::mutex &Sender() { return FSender; }
+
   ~TConnectionShare() { Close(); }
 
   CURLSH *For(const QString &ATrustKey) {
@@ -262,6 +241,7 @@ private:
   static int Slot(curl_lock_data AData) { return int(AData) >= 0 && int(AData) < LockSlots ? int(AData) : 0; }
 
   static constexpr int LockSlots = CURL_LOCK_DATA_LAST;
+  std::mutex FSender;
   std::mutex FMutex;
   std::mutex FLocks[LockSlots];
   CURLSH *FShare = nullptr;
@@ -274,8 +254,10 @@ TConnectionShare &ConnectionShare() {
   return share;
 }
 
-// Holds the share for one transfer and detaches the handle before the share may be closed.
+// Holds the share for one transfer, alone (see TConnectionShare), and detaches the handle before
+// the share may be closed or used by the next sender.
 struct TShareUse {
+  std::lock_guard<std::mutex> Alone{ConnectionShare().Sender()};
   CURL *Handle;
   explicit TShareUse(CURL *AHandle, const QString &ATrustKey) : Handle(AHandle) {
     curl_easy_setopt(Handle, CURLOPT_SHARE, ConnectionShare().For(ATrustKey));
@@ -286,17 +268,8 @@ struct TShareUse {
   }
 };
 
-// The server's certificate is checked once the store holds every authority; the check itself is
-// OpenSSL's own, as without this callback.
-int VerifyWhenFilled(X509_STORE_CTX *AContext, void *) {
-  TrustStore().WaitFilled(X509_STORE_CTX_get0_store(AContext));
-  return X509_verify_cert(AContext);
-}
-
 CURLcode UseTrustStore(CURL *, void *ASslCtx, void *AStore) {
-  auto *context = static_cast<SSL_CTX *>(ASslCtx);
-  SSL_CTX_set1_cert_store(context, static_cast<X509_STORE *>(AStore));
-  SSL_CTX_set_cert_verify_callback(context, &VerifyWhenFilled, nullptr);
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX *>(ASslCtx), static_cast<X509_STORE *>(AStore));
   return CURLE_OK;
 }
 

@@ -8,7 +8,8 @@
 //
 // The modules of one process share their connections: a request to a host that an earlier request
 // reached goes out on that request's connection (and TLS session), so it costs one round trip
-// instead of three. Each request still has its own transfer with every TLS rule applied.
+// instead of three. Each request still has its own transfer with every TLS rule applied. Requests
+// made on different threads at the same time are sent one after the other.
 
 #include "records/CShared_Types.h"
 

@@ -36,12 +36,14 @@ QString Resource(int AEntry) { return ObscuredStrings->Reveal(AEntry); }
 constexpr long KConnectTimeoutSeconds = 10;
 constexpr long KTimeoutSeconds = 20;
 
-// The start-up under way, if any (see TVendorStartup), and whether the service failed in it.
+// The start-up under way, if any (see TVendorStartup), and whether the service could not be
+// reached in it.
 bool GInStartup = false;
 bool GStartupFailed = false;
 
-// A failure was shown: the start-up asks the service nothing more.
-void NoteFailure() {
+// No answer came (the connection, TLS or the time-out failed): the start-up asks the service
+// nothing more. An answer of any status is the service at work and ends nothing.
+void NoteNoAnswer() {
   if (GInStartup)
     GStartupFailed = true;
 }
@@ -70,14 +72,14 @@ QString Member(const TRESTResponse &AAnswer, const QString &AName) {
   }
 }
 
-// The start-up's requests sent ahead, in the order the start-up asks them.
+// The start-up's requests sent ahead, in the order the start-up asks them. The reference date is
+// not among them: it is asked where the start-up uses it, after the notice and its dialogs.
 struct TAheadStep {
   int Entry;
   TRESTRequestMethod Method;
 };
 constexpr TAheadStep KAheadSteps[] = {{KEntryServerUrls, TRESTRequestMethod::rmGET},
-                                      {KEntryNotifications, TRESTRequestMethod::rmGET},
-                                      {KEntryServerDate, TRESTRequestMethod::rmPOST}};
+                                      {KEntryNotifications, TRESTRequestMethod::rmGET}};
 constexpr int KAheadCount = int(std::size(KAheadSteps));
 
 // The prefetch the start-up takes its answers from, if any. Used on the main thread only.
@@ -129,12 +131,8 @@ void TVendorPrefetch::TState::Run() {
     } catch (...) {
       outcome.Other = std::current_exception();
     }
-    // The start-up's rules: after a failure it asks nothing more, and a notice that forces an
-    // update ends the program before the date is asked.
-    bool more = outcome.Answered && outcome.Answer.StatusCode == 200;
-    if (more && KAheadSteps[i].Entry == KEntryNotifications)
-      more = !UpdateRequired(Member(outcome.Answer, QStringLiteral("minimumversion")),
-                             Member(outcome.Answer, QStringLiteral("forceupdate")));
+    // The start-up's rule: a service that did not answer is asked nothing more.
+    const bool more = outcome.Answered;
     {
       const std::lock_guard lock(Mutex);
       Outcomes[i] = std::move(outcome);
@@ -191,8 +189,9 @@ int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEnt
          TRESTResponse &AAnswer, const TProxySettings *AProxy = nullptr) {
   if (VendorBaseURL().isEmpty())
     return 0;
-  // One failure is enough for a start-up: the rest of it takes the defaults without waiting again.
-  // What the user asks for (an error report, a proxy test) is still sent.
+  // A service that could not be reached once is not waited for again in the same start-up: the
+  // rest of it takes the defaults. What the user asks for (an error report, a proxy test) is still
+  // sent.
   if (GInStartup && GStartupFailed && !AProxy && AResourceEntry != KEntryErrorReport)
     return 0;
   TBusyCursor busy;
@@ -231,14 +230,12 @@ int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEnt
     // No answer (connection, name, proxy, TLS, time-out) or a stored proxy that cannot be read:
     // reported like an unexpected answer, with the system's last error code in place of a status,
     // and the operation keeps its default.
-    NoteFailure();
+    NoteNoAnswer();
     ShowUnhandledRESTError(systemError, AOperation, failure, Origin(AOperation));
     return 0;
   }
-  if (AAnswer.StatusCode != 200) {
-    NoteFailure();
+  if (AAnswer.StatusCode != 200)
     ShowResponseError(AAnswer, Origin(AOperation));
-  }
   return AAnswer.StatusCode;
 }
 } // namespace
@@ -357,7 +354,6 @@ TDateTime GetServerDate() {
     return ServerDateTextToDate(text);
   } catch (const EConvertError &) {
     // An answer that is not a date must not stop the start-up: shown, and the computer's date used.
-    NoteFailure();
     ShowUnhandledRESTError(answer.StatusCode, answer.StatusText, answer.Content, Origin(operation));
     return ComputerDate();
   }

@@ -33,10 +33,12 @@ public:
   TRESTRequest RESTRequest;
 };
 
-// While one of these lives (the program's start-up), the first failure of the service (no answer,
-// or an answer other than 200) is the last: the start-up's further requests are not sent and their
-// operations return their defaults at once, so a silent service costs one error and one wait. What
-// the user asks for (an error report, the proxy test) is still sent.
+// While one of these lives (the program's start-up), a service that could not be reached (no
+// answer at all: the connection, TLS or the time-out failed) is not asked again: the start-up's
+// further requests are not sent and their operations return their defaults at once, so a silent
+// service costs one error and one wait. An answer of any status, an error included, is the service
+// at work: the start-up goes on asking it (a failed link table must not hide a critical update).
+// What the user asks for (an error report, the proxy test) is always sent.
 class TVendorStartup {
 public:
   TVendorStartup();
@@ -48,17 +50,17 @@ private:
   bool FOuter;
 };
 
-// The start-up's first questions to the service (the web-link table, the notice and the first
-// reference date), sent in that order on a thread of their own as soon as the settings can be
-// read, so that the network's round trips pass while the window is built and shown. The start-up's
+// The start-up's first questions to the service (the web-link table and the notice), sent in that
+// order on a thread of their own as soon as the settings can be read, so that the network's round
+// trips pass while the window is built and shown. The reference date is never asked ahead: it is
+// asked where the start-up uses it, after the notice's dialogs, however long they stayed open. The start-up's
 // operations take these answers at their usual points (waiting under the hourglass for one not yet
 // in) and show a failure there, as if they had just sent the request. An operation whose request
 // would now differ from the one sent ahead (a setting changed in the meantime) or that was not
 // asked ahead waits until the thread is done and sends its own.
 //
-// The thread keeps to the start-up's rules: it stops after the first failure (no answer, or one
-// other than 200), and after a notice that forces an update, where the program ends without asking
-// the date. It shows nothing; errors are shown by the operation that takes the answer.
+// The thread keeps to the start-up's rule: it stops when the service could not be reached. It
+// shows nothing; errors are shown by the operation that takes the answer.
 class TVendorPrefetch {
 public:
   // Starts when a service is configured and its request can be made (the settings file is known

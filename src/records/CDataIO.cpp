@@ -132,6 +132,18 @@ void WriteEntityFile(const QString &AFileName, const QString &AJson) {
     throw EVornalkError(QStringLiteral("Cannot write file \"%1\". %2").arg(AFileName, error));
 }
 
+namespace {
+
+// The entity files of a data folder that a store reads: for each kind, the full paths of the
+// folder's entries with the kind's extension that are (or lead to) regular files, in the order the
+// folder gives them.
+struct TDataIO_Files {
+  QStringList Agents;
+  QStringList Businesses;
+  QStringList TaxPayers;
+};
+
+// Reads the names of AFolder once. A missing folder raises EVornalkError.
 TDataIO_Files DataIOFiles(const QString &AFolder) {
   if (AFolder.isEmpty() || !QFileInfo(AFolder).isDir())
     throw EVornalkError(QStringLiteral("The system cannot find the path specified: %1").arg(AFolder));
@@ -143,7 +155,6 @@ TDataIO_Files DataIOFiles(const QString &AFolder) {
     asciiExtensions[k] = extensions[k].toLatin1();
   }
   TDataIO_Files files;
-  files.Folder = AFolder;
   QStringList *lists[3] = {&files.Agents, &files.Businesses, &files.TaxPayers};
   // The folder is read as it stands, without asking for each file's details: only a name the
   // folder does not type (a link, or a file system that does not say) is looked up. Links that
@@ -196,15 +207,17 @@ TDataIO_Files DataIOFiles(const QString &AFolder) {
   return files;
 }
 
-TDataIO::TDataIO() : TDataIO(DataIOFiles(DataFolder)) { ReportBadFiles(); }
+} // namespace
 
-TDataIO::TDataIO(const TDataIO_Files &AFiles) {
+TDataIO::TDataIO() {
+  const TDataIO_Files files = DataIOFiles(DataFolder);
   // Letter case is folded before collating: the collator of the C locale ignores its case
   // setting in sort keys.
   FCollator.setCaseSensitivity(Qt::CaseInsensitive);
-  BuildList(TDataIO_Type::diotAgent, AFiles.Agents);
-  BuildList(TDataIO_Type::diotBusiness, AFiles.Businesses);
-  BuildList(TDataIO_Type::diotTaxPayer, AFiles.TaxPayers);
+  BuildList(TDataIO_Type::diotAgent, files.Agents);
+  BuildList(TDataIO_Type::diotBusiness, files.Businesses);
+  BuildList(TDataIO_Type::diotTaxPayer, files.TaxPayers);
+  ReportBadFiles();
 }
 
 TDataIO::~TDataIO() = default;

@@ -57,29 +57,12 @@ TDataIO_Entry EntityEntryOf(const TJson_TaxPayer &ATaxPayer);
 // no record; raises EConvertError for bytes that hold no JSON object, as the record read does.
 std::optional<TDataIO_Entry> EntityEntry(TDataIO_Type ADataType, const QByteArray &ABytes);
 
-// The entity files of a data folder that a store reads: for each kind, the full paths of the
-// folder's entries with the kind's extension that are (or lead to) regular files, in the order the
-// folder gives them.
-struct TDataIO_Files {
-  QString Folder;
-  QStringList Agents;
-  QStringList Businesses;
-  QStringList TaxPayers;
-};
-
-// Reads the names of AFolder once. A missing folder raises EVornalkError.
-TDataIO_Files DataIOFiles(const QString &AFolder);
-
 class TDataIO {
 public:
   // Lists the agents, businesses and taxpayers of DataFolder; nothing is selected. A missing data
   // folder raises EVornalkError. Entity files that cannot be read or hold no record are left out
   // of the lists and named in one warning.
   TDataIO();
-  // The store over entity files whose names were read beforehand: they are read and sorted as the
-  // constructor above reads them, but the files that cannot be read are only named when
-  // ReportBadFiles is called. A store can so be listed on a thread where nothing may be shown.
-  explicit TDataIO(const TDataIO_Files &AFiles);
   ~TDataIO();
   TDataIO(const TDataIO &) = delete;
   TDataIO &operator=(const TDataIO &) = delete;
@@ -100,9 +83,6 @@ public:
   TJson_TaxPayer *TaxPayer() const { return FTaxPayer.get(); }
   int TaxPayerIndex() const { return FTaxPayerIndex; }
   void SetTaxPayerIndex(int AIndex);
-
-  // Names in one warning the entity files found unreadable that no warning has named yet.
-  void ReportBadFiles();
 
   // The path of entry AIndex of that list; empty for -1.
   QString GetFileName(TDataIO_Type ADataType, int AIndex) const;
@@ -179,6 +159,8 @@ public:
                          const QString &AFileName);
 
 private:
+  // Names in one warning the entity files found unreadable that no warning has named yet.
+  void ReportBadFiles();
   // What the store keeps beside each list: an index of the entries by path, made again when it is
   // next needed after the order changed.
   struct TListIndex {

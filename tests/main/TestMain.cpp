@@ -137,6 +137,9 @@ private slots:
     QTest::newRow("critical update") << "critical" << "Critical Update Required";
     QTest::newRow("version below the minimum") << "minimum"
                                                << "Critical Update Required";
+    // A link table answered with an error does not keep the notice from being asked.
+    QTest::newRow("critical update after a failed link table") << "linksfailed"
+                                                               << "Critical Update Required";
     // The program's own message, with its title, not a plain box.
     QTest::newRow("another user's lock") << "locked"
                                          << "Locked Data|The Vornalk data is locked and in use by \"someone-else\".";
@@ -153,7 +156,10 @@ private slots:
     QString dataHome = home.DataHome();
     QByteArray ini = ConnectionSection(vendor.baseUrl(), FCertificates.caFile());
     QByteArray lock;
-    if (situation == QLatin1String("critical"))
+    if (situation == QLatin1String("linksfailed"))
+      vendor.answerOnce("GET", QRegularExpression::escape(VendorStandin::serverUrlsResource()),
+                        StandinResponse::json(500, R"({"code":"SERVER_ERROR"})"));
+    if (situation == QLatin1String("critical") || situation == QLatin1String("linksfailed"))
       vendor.setNotifications(R"({"version":"1.3","minimumversion":"1.0","forceupdate":"1","notification":""})");
     else if (situation == QLatin1String("minimum"))
       vendor.setNotifications(R"({"version":"99.1","minimumversion":"99.0","forceupdate":"0","notification":""})");
@@ -271,10 +277,10 @@ private slots:
     StartProgram(program, VORNALK_HOST_PROGRAM, ProgramEnvironment(home.DataHome()));
     QStringList lines;
     QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
-    // The first failed request (the link table) is reported; the rest of the start-up does not ask
-    // the service again and goes on with the defaults.
+    // The failed request is reported once. A service that answers, even with an error, is asked the
+    // rest of the start-up's questions; one that cannot be reached is not tried again.
     QCOMPARE(lines.filter(QStringLiteral("MODAL UnhandledRESTErrorDialog")).size(), 1);
-    QCOMPARE(vendor.requestCount(), reachable ? 1 : 0);
+    QCOMPARE(vendor.requestCount(), reachable ? 4 : 0);
     QVERIFY(QFile::exists(home.Lock()));
     program.write("close\n");
     QVERIFY(program.waitForFinished(20000));

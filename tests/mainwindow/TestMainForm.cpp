@@ -23,8 +23,13 @@
 #include <QApplication>
 #include <QDir>
 #include <QHelpEvent>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTest>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 class TestMainForm : public QObject {
   Q_OBJECT
@@ -458,6 +463,88 @@ private slots:
     QCOMPARE(DataIO->BusinessIndex(), 0);
     QCOMPARE(find<QLabel>("MCVAT_BusinessVrn")->text(), QStringLiteral("123456789"));
     QVERIFY(find("MCVAT_PeriodPanel")->isEnabled());
+  }
+
+  // The reference date that presets the VAT period is asked once the update notice has been read,
+  // however long its dialog stayed open (here: past midnight).
+  void startUpPresetsTheDateAskedAfterTheNotice() {
+    TestCertificates certificates;
+    VendorStandin vendor(certificates);
+    vendor.start();
+    vendor.setNotifications(R"({"version":"9.0","minimumversion":"1.0","forceupdate":"0","notification":""})");
+    vendor.setServerDate(QStringLiteral("01/01/2027"));
+    QVERIFY(writeFileBytes(iniPath(), QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n")
+                                          .arg(vendor.baseUrl(), certificates.caFile())
+                                          .toUtf8()));
+    QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
+    TVendorPrefetch prefetch;
+    QVERIFY(prefetch.Started());
+    ModalDriver driver;
+    driver.Then(QStringLiteral("GenericInformationDialog"), [&vendor](QWidget *AWindow) {
+      QVERIFY(AWindow->windowTitle().contains(QStringLiteral("Update")));
+      vendor.setServerDate(QStringLiteral("02/01/2027"));
+      FindButton(AWindow, QStringLiteral("Ok"))->click();
+    });
+    start();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(find<QDateEdit>("MCVAT_PeriodYearToDate")->date(), QDate(2027, 1, 2));
+    QCOMPARE(FForm->ServerDate(), EncodeDate(2027, 1, 2));
+  }
+
+  // The records listed are the folder's when the list is made: a business renamed, added or
+  // deleted while the start-up still waits for the service (here: during its last reference-date
+  // request) is listed as it is then.
+  void startUpListsTheFolderAsItIsWhenTheListIsMade() {
+    TestCertificates certificates;
+    VendorStandin vendor(certificates);
+    vendor.start();
+    vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
+    QVERIFY(writeFileBytes(iniPath(), QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n"
+                                                     "[Application]\nImportedVornalkVAT=1\nBusinessNotFound=0\n")
+                                          .arg(vendor.baseUrl(), certificates.caFile())
+                                          .toUtf8()));
+    QDir().mkpath(FEnv->appDataPath());
+    DataFolder = FEnv->appDataPath();
+    QStringList files;
+    {
+      TDataIO store;
+      for (const char *name : {"Acme Trading Ltd", "Beta Supplies", "Cobalt Works"}) {
+        QString file;
+        store.BusinessAdd(true, QString(), QString(), QString(), QString::fromLatin1(name), QString(),
+                          QStringLiteral("123456789"), file);
+        files << file;
+      }
+    }
+    const QString added = TDataIO().GetFileName(QStringLiteral(".business"));
+    DataFolder.clear();
+    // Files that have stood a while, as a user's have: nothing could take them for half-written.
+    QTest::qWait(120);
+    std::atomic<int> dates{0};
+    vendor.on(QStringLiteral("POST"), QRegularExpression::escape(VendorStandin::serverDateResource()),
+              [&](const StandinRequest &) {
+                if (++dates == 2) {
+                  // Another program changes the folder while this answer is on its way, a moment
+                  // after the request came.
+                  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                  const QByteArray acme = readFileBytes(files[0]);
+                  writeFileBytes(files[0], QByteArray(acme).replace("Acme Trading Ltd", "Zinc Holdings"));
+                  writeFileBytes(added, QByteArray(acme).replace("Acme Trading Ltd", "Delta Ltd"));
+                  QFile::remove(files[2]);
+                }
+                return StandinResponse::json(200, R"({"serverDate":"17/05/2024"})");
+              });
+    start();
+    QCOMPARE(dates.load(), 2);
+    auto *combo = find<QComboBox>("MCVAT_BusinessCombo");
+    QStringList listed;
+    for (int i = 0; i < combo->count(); ++i)
+      listed << combo->itemText(i);
+    QCOMPARE(listed, (QStringList{"Beta Supplies", "Delta Ltd", "Zinc Holdings"}));
+    // Each entry opens its record.
+    for (int i = 0; i < combo->count(); ++i) {
+      DataIO->SetBusinessIndex(i);
+      QCOMPARE(DataIO->Business()->Name(), listed[i]);
+    }
   }
 
   void startUpPastAVersionNoticeItCannotRead() {

@@ -6,13 +6,16 @@
 #include "standins/StandinServer.h"
 #include "support/TestCertificates.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
 #include <thread>
 
 #include <openssl/ssl.h>
+#include <sys/stat.h>
 
 class TestRESTClient : public QObject {
   Q_OBJECT
@@ -27,6 +30,16 @@ class TestRESTClient : public QObject {
     c.ConnectTimeoutSeconds = 5;
     c.TimeoutSeconds = 10;
     return c;
+  }
+
+  // Why the request got no answer; empty when it got one.
+  static QString FailureOf(TRESTRequest &ARequest) {
+    try {
+      ARequest.Execute();
+    } catch (const ERESTClientError &e) {
+      return e.message();
+    }
+    return {};
   }
 
 private slots:
@@ -218,6 +231,60 @@ private slots:
     QCOMPARE(stranger.requestCount(), 0);
   }
 
+  // The configured authorities file is read as a regular file of a bundle's size: anything else
+  // fails the request with the reason, before a connection is made, and never blocks or fills the
+  // memory (a pipe nobody writes to, an endless device).
+  void authoritiesFileThatIsNoBundleFailsTheRequest_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << "fifo"
+                                << "Not a regular file";
+    QTest::newRow("endless device") << "/dev/zero"
+                                    << "Not a regular file";
+    QTest::newRow("folder") << "folder"
+                            << "Not a regular file";
+    QTest::newRow("far larger than a bundle") << "large"
+                                              << "larger than 8 MB";
+    QTest::newRow("missing") << "missing"
+                             << "there is no such file";
+    QTest::newRow("no certificate in it") << "empty"
+                                          << "holds no certificate";
+  }
+
+  void authoritiesFileThatIsNoBundleFailsTheRequest() {
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("authorities.pem"));
+    if (kind == QLatin1String("fifo")) {
+      QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    } else if (kind == QLatin1String("folder")) {
+      QVERIFY(QDir().mkdir(file));
+    } else if (kind == QLatin1String("large")) {
+      // A bundle's text repeated far past any real bundle's size.
+      QFile bundle(FCerts.caFile()), big(file);
+      QVERIFY(bundle.open(QIODevice::ReadOnly) && big.open(QIODevice::WriteOnly));
+      const QByteArray pem = bundle.readAll();
+      while (big.size() < 9 * 1024 * 1024)
+        big.write(pem);
+    } else if (kind == QLatin1String("empty")) {
+      QFile empty(file);
+      QVERIFY(empty.open(QIODevice::WriteOnly));
+    } else if (kind != QLatin1String("missing")) {
+      file = kind;
+    }
+    const int connections = FServer->connectionsAccepted();
+    TRESTClient client = Client();
+    client.CACertificates = file;
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Resource = QStringLiteral("/echo");
+    const QString failure = FailureOf(request);
+    QVERIFY2(failure.contains(file) && failure.contains(reason), qPrintable(failure));
+    QCOMPARE(FServer->connectionsAccepted(), connections);
+    QCOMPARE(FServer->requestCount(), 0);
+  }
+
   // One round trip per request: a second request to the same server goes out on the connection
   // the first one opened, but never under another trust than the one it was verified with.
   void keptConnectionIsReusedOnlyUnderTheSameTrust() {
@@ -322,12 +389,7 @@ private slots:
     response.StatusCode = 299;
     TRESTRequest request(client, response);
     request.Resource = QStringLiteral("/echo");
-    try {
-      request.Execute();
-      QFAIL("no exception");
-    } catch (const ERESTClientError &e) {
-      QVERIFY(e.message().contains(QStringLiteral("127.0.0.1:%1").arg(closedPort)));
-    }
+    QVERIFY(FailureOf(request).contains(QStringLiteral("127.0.0.1:%1").arg(closedPort)));
     QCOMPARE(response.StatusCode, 299);
 
     client.BaseURL = FServer->baseUrl();

@@ -346,7 +346,8 @@ private slots:
 
   // Asked ahead, the start-up's questions give what asking them in turn gives, show the same errors
   // at the same operations, and leave the service asked the same requests in the same order:
-  // nothing after the first failure, no date after a notice that forces an update.
+  // nothing after a service that could not be reached, no date after a notice that forces an
+  // update.
   void startUpAskedAheadGivesAndShowsWhatAskingInTurnDoes_data() {
     QTest::addColumn<QString>("situation");
     QTest::newRow("all answered") << "answered";
@@ -407,8 +408,88 @@ private slots:
     QCOMPARE(ahead, inTurn);
     QCOMPARE(aheadShown, inTurnShown);
     QCOMPARE(Asked(*FVendor), inTurnAsked);
+    // Each date that cannot be read is shown; every other failure once.
     const bool fails = situation != QLatin1String("answered") && situation != QLatin1String("forced");
-    QCOMPARE(aheadShown.size(), fails ? 1 : 0);
+    QCOMPARE(aheadShown.size(), situation == QLatin1String("unreadable") ? 2 : fails ? 1 : 0);
+  }
+
+  // An answer of any status is the service answering: the start-up goes on asking it, so that a
+  // broken web-link table never hides the notice or a critical update. Only a failure to get an
+  // answer at all (a refused connection, a failed TLS handshake) ends the start-up's questions.
+  // Asked ahead or in turn, the same requests go out and the same is shown.
+  void startUpGoesOnAfterAnAnswerOfAnyStatus_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("force");
+    QTest::newRow("web links 500") << "links 500" << 4 << 1 << "0";
+    QTest::newRow("web links 404") << "links 404" << 4 << 1 << "0";
+    QTest::newRow("web links 500, update forced") << "links 500 forced" << 2 << 1 << "1";
+    QTest::newRow("notice 503") << "notice 503" << 4 << 1 << "f";
+    QTest::newRow("first date 500") << "date 500" << 4 << 1 << "0";
+    QTest::newRow("dates unreadable") << "unreadable" << 4 << 2 << "0";
+    QTest::newRow("connection refused") << "unreachable" << 0 << 1 << "f";
+    QTest::newRow("TLS handshake fails") << "untrusted" << 0 << 1 << "f";
+  }
+
+  void startUpGoesOnAfterAnAnswerOfAnyStatus() {
+    QFETCH(QString, situation);
+    QFETCH(int, asked);
+    QFETCH(int, shown);
+    QFETCH(QString, force);
+    TestCertificates otherAuthority;
+    if (situation == QLatin1String("unreachable"))
+      SetConnection(QStringLiteral("VendorBaseURL"), QStringLiteral("https://127.0.0.1:%1").arg(ClosedPort()));
+    else if (situation == QLatin1String("untrusted"))
+      SetConnection(QStringLiteral("CACertificates"), otherAuthority.caFile());
+    else if (situation == QLatin1String("unreadable"))
+      FVendor->setServerDate(QStringLiteral("tomorrow"));
+    else if (situation.endsWith(QLatin1String("forced")))
+      FVendor->setNotifications(R"({"version":"9.0","minimumversion":"1.0","forceupdate":"1","notification":"Go."})");
+    const QStringList words = situation.split(QLatin1Char(' '));
+    for (const bool ahead : {false, true}) {
+      FVendor->clearRequests();
+      if (words.size() > 1) {
+        const QString resource = words[0] == QLatin1String("links")    ? VendorStandin::serverUrlsResource()
+                                 : words[0] == QLatin1String("notice") ? VendorStandin::notificationsResource()
+                                                                       : VendorStandin::serverDateResource();
+        FVendor->answerOnce(words[0] == QLatin1String("date") ? "POST" : "GET", QRegularExpression::escape(resource),
+                            StandinResponse::json(words[1].toInt(), R"({"code":"DOWN"})"));
+      }
+      RestErrorRecorder ui;
+      std::unique_ptr<TVendorPrefetch> prefetch;
+      if (ahead) {
+        prefetch = std::make_unique<TVendorPrefetch>();
+        QVERIFY(prefetch->Started());
+      }
+      const QStringList given = AskAsTheStartUpDoes();
+      prefetch.reset();
+      QCOMPARE(FVendor->requestCount(), asked);
+      QCOMPARE(ui.errors.size(), shown);
+      QCOMPARE(given.at(5), force);
+    }
+  }
+
+  // The reference date is asked where the start-up asks it, never ahead: a notice that keeps the
+  // user at a dialog for a long time must not leave the start-up with an earlier day's date.
+  void startUpAsksTheDateOnlyWhenItNeedsIt() {
+    RestErrorRecorder ui;
+    {
+      TVendorPrefetch prefetch;
+      QVERIFY(prefetch.Started());
+      QTRY_VERIFY(FVendor->requestCount() >= 2);
+    }
+    QCOMPARE(Asked(*FVendor), (QStringList{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
+                                           QStringLiteral("GET ") + VendorStandin::notificationsResource()}));
+
+    FVendor->clearRequests();
+    TVendorPrefetch prefetch;
+    QString urls, version, minimum, force, notice;
+    QCOMPARE(GetServerUrls(urls), 200);
+    QCOMPARE(GetServerNotifications(version, minimum, force, notice), 200);
+    FVendor->setServerDate(QStringLiteral("02/01/2025")); // midnight passed while the notice was read
+    QCOMPARE(GetServerDate(), Date(2025, 1, 2));
+    QVERIFY(ui.errors.isEmpty());
   }
 
   // A setting changed after the questions went ahead: the start-up asks again with the setting
