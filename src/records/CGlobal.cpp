@@ -586,25 +586,8 @@ bool WriteLockContent(const QString &AFolder, const QByteArray &AContent, TRemov
     AError = SystemErrorText(errno);
     return false;
   }
-  const char *data = AContent.constData();
-  qsizetype left = AContent.size();
-  while (left > 0) {
-    const ssize_t written = ::write(fd, data, size_t(left));
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0) {
-      AError = written < 0 ? SystemErrorText(errno) : QStringLiteral("Nothing could be written");
-      return false;
-    }
-    data += written;
-    left -= written;
-  }
   // The name must be on the disk before the file can be found under the lock's name.
-  if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-    AError = SystemErrorText(errno);
-    return false;
-  }
-  return true;
+  return WriteAndSync(fd, AContent, AError);
 }
 
 // How often an empty lock is cleared away before the lock is given up on: each round is lost only

@@ -12,6 +12,28 @@
 
 QString SystemErrorText(int AErrno) { return QString::fromLocal8Bit(std::strerror(AErrno)); }
 
+bool WriteAndSync(int AHandle, const QByteArray &ABytes, QString &AError) {
+  const char *data = ABytes.constData();
+  qsizetype left = ABytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(AHandle, data, size_t(left));
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0) {
+      AError = written < 0 ? SystemErrorText(errno) : QStringLiteral("Nothing could be written");
+      return false;
+    }
+    data += written;
+    left -= written;
+  }
+  // Some file systems report a full disk only when the data reaches it.
+  if (::fsync(AHandle) != 0 && errno != EINVAL && errno != EROFS) {
+    AError = SystemErrorText(errno);
+    return false;
+  }
+  return true;
+}
+
 bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, bool AOwnerOnly, QString &AError) {
   QSaveFile file(AFileName);
   // Never write in place: a file that cannot be replaced whole is not replaced at all.
@@ -28,24 +50,11 @@ bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, boo
     file.cancelWriting(); // the destructor removes the temporary file
     return false;
   };
-  auto systemError = [] { return SystemErrorText(errno); };
   if (AOwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
     return fail(file.errorString());
-  const int handle = file.handle();
-  const char *data = ABytes.constData();
-  qsizetype left = ABytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(handle, data, size_t(left));
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return fail(written < 0 ? systemError() : QStringLiteral("Nothing could be written"));
-    data += written;
-    left -= written;
-  }
-  // Some file systems report a full disk only when the data reaches it.
-  if (::fsync(handle) != 0 && errno != EINVAL && errno != EROFS)
-    return fail(systemError());
+  QString error;
+  if (!WriteAndSync(file.handle(), ABytes, error))
+    return fail(error);
   if (!file.commit()) {
     AError = file.errorString();
     return false;

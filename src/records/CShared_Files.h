@@ -11,6 +11,10 @@
 // The system's text for an error number, as the reports show it ("Permission denied").
 QString SystemErrorText(int AErrno);
 
+// Writes all of ABytes to the open file AHandle and syncs it to the disk. False with the system's
+// reason in AError.
+bool WriteAndSync(int AHandle, const QByteArray &ABytes, QString &AError);
+
 // Replaces AFileName with ABytes as a whole: the bytes go to a temporary file in the same folder,
 // which is flushed, synced and checked before it is renamed over the old file. On any failure (a
 // full disk, a file size limit, a folder that cannot be written) the old file is left as it was,
