@@ -284,6 +284,16 @@ void TWorkbook::TData::LoadSheet(TSheet &ASheet) {
   else
     XlsLoadSheet(*this, ASheet);
   FinishSheet(ASheet);
+  CloseArchiveWhenLoaded();
+}
+
+void TWorkbook::TData::CloseArchiveWhenLoaded() {
+  if (Kind != TKind::wkXlsx || !std::all_of(Sheets.begin(), Sheets.end(), [](const TSheet &S) { return S.Loaded; }))
+    return;
+  // Nothing more is read from the archive once every sheet is loaded: the file is let go (so it
+  // can be saved over or moved while the workbook is still shown), or the bytes held for it.
+  Zip.reset(); // first: an archive read from memory reads from Bytes
+  Bytes = QByteArray();
 }
 
 // ---- XML scanning -----------------------------------------------------------------------------------
@@ -949,6 +959,7 @@ double IsoDateToSerial(const std::string &AText, bool &AOk) {
 } // namespace
 
 void XlsxOpen(TWorkbook::TData &AData) {
+  AData.Kind = TWorkbook::TData::TKind::wkXlsx;
   TZip Zip(AData);
   QHash<QString, TRelationship> Root = ReadRelationships(Zip, QString());
   QString WorkbookPart = FindByType(AData, Root, QLatin1String("/officeDocument"));
@@ -1158,6 +1169,10 @@ TWorkbook::TWorkbook() : FData(std::make_unique<TData>()) {}
 
 TWorkbook::~TWorkbook() = default;
 
+namespace {
+bool IsArchive(const QByteArray &AStart) { return AStart.startsWith("PK\x03\x04") || AStart.startsWith("PK\x05\x06"); }
+} // namespace
+
 void TWorkbook::Open(const QString &AFileName) {
   Close();
   QString Name = QFileInfo(AFileName).fileName();
@@ -1167,17 +1182,13 @@ void TWorkbook::Open(const QString &AFileName) {
     throw EVornalkError(QStringLiteral("The file \"%1\" cannot be opened: %2").arg(AFileName, Error));
   if (File.size() > MaxFileSize)
     throw EVornalkError(QStringLiteral("The workbook \"%1\" is too large to be read.").arg(Name));
-  QByteArray Start = File.peek(4);
-  if (Start == QByteArray("PK\x03\x04", 4) || Start == QByteArray("PK\x05\x06", 4)) {
+  if (IsArchive(File.peek(4))) {
     // An archive is read from the file as its parts are needed, not copied into memory whole.
     auto Data = std::make_unique<TData>();
     Data->Name = Name;
-    Data->Kind = TData::TKind::wkXlsx;
     Data->FileName = QFileInfo(AFileName).absoluteFilePath();
     XlsxOpen(*Data);
-    if (!Data->Sheets.empty())
-      Data->LoadSheet(Data->Sheets[std::size_t(Data->Active)]);
-    FData = std::move(Data);
+    Adopt(std::move(Data));
     return;
   }
   QByteArray Bytes = File.readAll();
@@ -1193,8 +1204,7 @@ void TWorkbook::OpenData(const QByteArray &AData, const QString &AName) {
   if (AData.size() > MaxFileSize)
     Data->TooLarge();
   static const char Ole[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
-  if (AData.startsWith("PK\x03\x04") || AData.startsWith("PK\x05\x06")) {
-    Data->Kind = TData::TKind::wkXlsx;
+  if (IsArchive(AData)) {
     Data->Bytes = AData;
     XlsxOpen(*Data);
   } else if (AData.startsWith(QByteArray(Ole, 8))) {
@@ -1208,9 +1218,14 @@ void TWorkbook::OpenData(const QByteArray &AData, const QString &AName) {
   } else {
     throw EVornalkError(QStringLiteral("The file \"%1\" is not a workbook.").arg(AName));
   }
-  if (!Data->Sheets.empty())
-    Data->LoadSheet(Data->Sheets[std::size_t(Data->Active)]);
-  FData = std::move(Data);
+  Adopt(std::move(Data));
+}
+
+void TWorkbook::Adopt(std::unique_ptr<TData> AData) {
+  if (!AData->Sheets.empty())
+    AData->LoadSheet(AData->Sheets[std::size_t(AData->Active)]);
+  AData->CloseArchiveWhenLoaded(); // a workbook without sheets too
+  FData = std::move(AData);
 }
 
 void TWorkbook::Close() {

@@ -38,7 +38,8 @@ public:
 
   // Opens a workbook file, replacing the one open before. When this raises, no workbook is open:
   // the one before is gone too, so it can never answer for a file that could not be read. An
-  // XLSX stays open as a file (its sheets are read when first made active); an XLS is read whole.
+  // XLSX stays open as a file until each of its sheets has been read (a sheet is read when first
+  // made active); an XLS is read whole.
   void Open(const QString &AFileName);
   // Opens a workbook held in memory, as Open does; AName only names it in messages.
   void OpenData(const QByteArray &AData, const QString &AName);
@@ -94,5 +95,7 @@ public:
   struct TData;
 
 private:
+  // Loads the active sheet of a workbook just read and makes it the open one.
+  void Adopt(std::unique_ptr<TData> AData);
   std::unique_ptr<TData> FData;
 };

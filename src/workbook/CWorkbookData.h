@@ -100,7 +100,7 @@ struct TWorkbook::TData {
   QString Name;          // for messages
   QByteArray Bytes;      // XLSX: the archive when read from memory; XLS: the workbook stream
   QString FileName;      // XLSX: the archive's file when read from a file
-  std::shared_ptr<struct zip> Zip; // XLSX: the open archive, from Bytes or FileName
+  std::shared_ptr<struct zip> Zip; // XLSX: the open archive, from Bytes or FileName, until all sheets are loaded
   std::vector<TSheet> Sheets;
   int Active = 0;        // index into Sheets
   bool Date1904 = false;
@@ -120,6 +120,8 @@ struct TWorkbook::TData {
   QString FormatCode(std::uint32_t AXf) const;
   void LoadSheet(TSheet &ASheet);
   void FinishSheet(TSheet &ASheet);
+  // An XLSX's archive is closed once every sheet is loaded: nothing more is read from it.
+  void CloseArchiveWhenLoaded();
   [[noreturn]] void Damaged() const;
   [[noreturn]] void TooLarge() const;
   std::uint32_t AddString(const QString &AText);

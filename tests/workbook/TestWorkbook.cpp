@@ -7,11 +7,14 @@
 #include "workbook/CWorkbook.h"
 #include "workbook/CWorkbookData.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -21,6 +24,13 @@ namespace {
 
 QString Fixture(const QString &AName) {
   return QStringLiteral(VORNALK_FIXTURES_DIR "/workbooks/") + AName;
+}
+
+// Whether this process holds the file open (any of its descriptors names it).
+bool HeldOpen(const QString &APath) {
+  const QString Target = QFileInfo(APath).canonicalFilePath();
+  const QFileInfoList Fds = QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::AllEntries | QDir::System);
+  return std::any_of(Fds.begin(), Fds.end(), [&](const QFileInfo &F) { return F.symLinkTarget() == Target; });
 }
 
 // The program's "as shown" export: UTF-8 CSV, fields in double quotes where needed.
@@ -555,6 +565,36 @@ private slots:
     Store.ForEach([&](const TCell &) { ++Visited; });
     QCOMPARE(Visited, Added.size() + 1);
     QCOMPARE(Store.MaxCol(), 200);
+  }
+
+  // An XLSX is read from its file as sheets are made active; once every sheet has been read the
+  // file is let go, and every sheet still answers.
+  void theFileIsLetGoOnceEverySheetIsRead() {
+    TestEnv Env;
+    const QString Path = Env.path("figures.xlsx");
+    QVERIFY(writeFileBytes(Path, readFileBytes(Fixture("formats.xlsx"))));
+    TWorkbook Book;
+    Book.Open(Path);
+    QVERIFY(HeldOpen(Path));
+    Book.SetActiveSheet(3);
+    Book.SetActiveSheet(1);
+    Book.SetActiveSheet(2);
+    QVERIFY(HeldOpen(Path));
+    Book.SetActiveSheet(4);
+    QVERIFY(!HeldOpen(Path));
+    QCOMPARE(Book.CellText(1, 2), QStringLiteral("321.09"));
+    QVERIFY(Book.SetActiveSheetByName("VAT Return"));
+    QCOMPARE(Book.CellText(2, 2), QStringLiteral("£1,000.50"));
+
+    // A workbook of one sheet is let go as soon as it is open; opening another lets go of the first.
+    Book.Open(Path);
+    QVERIFY(HeldOpen(Path));
+    const QString Single = Env.path("single.xlsx");
+    QVERIFY(writeFileBytes(Single, ZipOf(SmallWorkbookParts())));
+    Book.Open(Single);
+    QVERIFY(!HeldOpen(Path));
+    QVERIFY(!HeldOpen(Single));
+    QCOMPARE(Book.CellText(1, 1), QStringLiteral("1"));
   }
 
   void aMissingFileRaisesAClearError() {
