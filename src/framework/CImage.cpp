@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -123,10 +124,21 @@ void TImage::mouseReleaseEvent(QMouseEvent *AEvent) {
 QPixmap CachedSvgPixmap(const QString &APath, const QSize &ABox, qreal ARatio) {
   if (APath.isEmpty() || ABox.isEmpty())
     return {};
-  static QHash<QString, QPixmap> cache;
-  const QString key = QStringLiteral("%1|%2x%3|%4").arg(APath).arg(ABox.width()).arg(ABox.height()).arg(ARatio);
-  if (const auto it = cache.constFind(key); it != cache.constEnd())
-    return *it;
+  // Per picture and ratio, the few sizes drawn last, the latest first. A picture is shown at a
+  // size or two at once and drawn again at every layout; a window being resized passes through
+  // sizes never asked for again, which must not stay for the life of the process.
+  struct TDrawn {
+    QSize Box;
+    QPixmap Pixmap;
+  };
+  constexpr qsizetype SizesKept = 4;
+  static QHash<QString, QList<TDrawn>> cache;
+  QList<TDrawn> &drawn = cache[QStringLiteral("%1|%2").arg(APath).arg(ARatio)];
+  for (qsizetype i = 0; i < drawn.size(); ++i)
+    if (drawn.at(i).Box == ABox) {
+      drawn.move(i, 0);
+      return drawn.constFirst().Pixmap;
+    }
   QSvgRenderer renderer(APath);
   QPixmap pixmap;
   if (renderer.isValid()) {
@@ -137,6 +149,8 @@ QPixmap CachedSvgPixmap(const QString &APath, const QSize &ABox, qreal ARatio) {
     QPainter painter(&pixmap);
     renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
   }
-  cache.insert(key, pixmap);
+  drawn.prepend({ABox, pixmap});
+  if (drawn.size() > SizesKept)
+    drawn.removeLast();
   return pixmap;
 }

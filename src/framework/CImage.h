@@ -51,6 +51,6 @@ private:
 
 // An SVG picture drawn to fit ABox in proportion (at the screen's pixel ratio), kept by picture,
 // size and ratio: the menu and the pages draw the same few icons, in the same colours (each
-// colour is a picture of its own) and sizes, again at every layout. Empty for a picture that
-// cannot be read or an empty box.
+// colour is a picture of its own) and sizes, again at every layout. Only the last few sizes of
+// each picture are kept. Empty for a picture that cannot be read or an empty box.
 QPixmap CachedSvgPixmap(const QString &APath, const QSize &ABox, qreal ARatio);

@@ -15,10 +15,12 @@
 
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -255,6 +257,30 @@ private slots:
     image.setEnabled(true);
     QCOMPARE(image.Rendered(), normal);
     QVERIFY_THROWS_EXCEPTION(EVornalkError, LoadImageResource(&image, QStringLiteral("No_Such_Picture")));
+  }
+
+  // Icons drawn for the menu and the pages are kept for the sizes asked last, not for every size a
+  // window being resized passes through. The cache's own copy is seen through the pixmaps handed
+  // out: one nobody else holds any more is detached.
+  void drawnIconsKeepOnlyTheLatestSizes() {
+    ImageResourceData(QStringLiteral("Info_Green")); // registers the pictures
+    const QString path = QStringLiteral(":/images/info_green.svg");
+    // One picture shown at two sizes at once is drawn once for each, however often it is asked.
+    const QPixmap small = CachedSvgPixmap(path, QSize(16, 16), 1);
+    const QPixmap tall = CachedSvgPixmap(path, QSize(24, 36), 1);
+    QVERIFY(!small.isNull() && !tall.isNull());
+    for (int i = 0; i < 3; ++i) {
+      QCOMPARE(CachedSvgPixmap(path, QSize(16, 16), 1).cacheKey(), small.cacheKey());
+      QCOMPARE(CachedSvgPixmap(path, QSize(24, 36), 1).cacheKey(), tall.cacheKey());
+    }
+    QList<QPixmap> resized;
+    for (int side = 20; side < 420; ++side)
+      resized << CachedSvgPixmap(path, QSize(side, side), 1);
+    const auto kept = std::count_if(resized.cbegin(), resized.cend(), [](const QPixmap &p) { return !p.isDetached(); });
+    QVERIFY2(kept >= 1 && kept <= 8, qPrintable(QString::number(kept)));
+    QVERIFY(!resized.constLast().isDetached());
+    QCOMPARE(CachedSvgPixmap(path, QSize(419, 419), 1).cacheKey(), resized.constLast().cacheKey());
+    QVERIFY(small.isDetached() && tall.isDetached());
   }
 
   void comboDropsItsSelectionAfterResizeUnlessFocused() {
