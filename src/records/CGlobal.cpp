@@ -247,85 +247,134 @@ TDateTime ISO8601ToDateOrZero(const QString &AText) {
 // ---------------------------------------------------------------------------------------------
 // Money
 
-namespace {
-// The decimal digits of a value and the position of the decimal point in them: the value is
-// 0.<digits> x 10^point. A value that is exactly a double is written in the shortest form that
-// reads back as that double (so 2.675 is "2675" and not "267499999..."); a value with more
-// precision than a double gets 18 significant digits.
-bool DecimalDigits(TMoney AValue, QByteArray &ADigits, int &APoint) {
-  if (!std::isfinite(AValue))
-    return false;
-  const TMoney magnitude = std::fabs(AValue);
-  char buffer[128];
-  std::to_chars_result written;
-  const double asDouble = static_cast<double>(magnitude);
-  if (static_cast<TMoney>(asDouble) == magnitude)
-    written = std::to_chars(buffer, buffer + sizeof buffer, asDouble, std::chars_format::scientific);
+QString ScientificToDecimalText(QStringView AText) {
+  const qsizetype e = AText.indexOf(QLatin1Char('e'));
+  QString mantissa = AText.left(e).toString();
+  const int exponent = AText.mid(e + 1).toInt();
+  const bool negative = mantissa.startsWith(QLatin1Char('-'));
+  if (negative)
+    mantissa.remove(0, 1);
+  QString digits = mantissa.remove(QLatin1Char('.'));
+  while (digits.endsWith(QLatin1Char('0')))
+    digits.chop(1);
+  if (digits.isEmpty())
+    return QStringLiteral("0");
+  // The digits stand for 0.digits x 10^(exponent + 1).
+  const int point = exponent + 1;
+  QString plain;
+  if (point <= 0)
+    plain = QStringLiteral("0.") + QString(-point, QLatin1Char('0')) + digits;
+  else if (point >= digits.size())
+    plain = digits + QString(point - digits.size(), QLatin1Char('0'));
   else
-    written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 17);
-  if (written.ec != std::errc())
-    return false;
-  const QByteArray text(buffer, written.ptr - buffer);
-  const qsizetype e = text.indexOf('e');
-  if (e < 0)
-    return false;
-  ADigits = text.left(e).replace(".", "");
-  APoint = text.mid(e + 1).toInt() + 1;
-  return true;
+    plain = digits.left(point) + QLatin1Char('.') + digits.mid(point);
+  return negative ? QLatin1Char('-') + plain : plain;
 }
-} // namespace
 
-QString MoneyDecimalText(TMoney AValue, int ADecimals) {
-  ADecimals = qBound(0, ADecimals, 18);
-  QByteArray digits;
-  int point = 0;
-  if (!DecimalDigits(AValue, digits, point))
-    return std::isnan(AValue) ? QStringLiteral("NAN") : AValue < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
-  if (point < -ADecimals - 1) {
-    digits = "0";
-    point = 1;
+namespace {
+// The longest plain decimal text read as money: more than any figure a user or HMRC writes, and
+// enough for every figure the figures reader accepts (400 digits) with its decimals and sign.
+constexpr qsizetype KMaxMoneyText = 1000;
+
+// A plain decimal text split into its sign, whole digits and fraction digits: an optional sign,
+// digits with at most one point, at least one digit. False for anything else.
+bool SplitDecimalText(QStringView AText, bool &ANegative, QString &AWhole, QString &AFraction) {
+  ANegative = false;
+  AWhole.clear();
+  AFraction.clear();
+  qsizetype i = 0;
+  if (!AText.isEmpty() && (AText.at(0) == QLatin1Char('-') || AText.at(0) == QLatin1Char('+')))
+    ANegative = AText.at(i++) == QLatin1Char('-');
+  bool point = false;
+  for (; i < AText.size(); ++i) {
+    const QChar c = AText.at(i);
+    if (IsDigit(c))
+      (point ? AFraction : AWhole) += c;
+    else if (c == QLatin1Char('.') && !point)
+      point = true;
+    else
+      return false;
   }
-  if (point < 1) {
-    digits.prepend(QByteArray(1 - point, '0'));
-    point = 1;
-  }
+  return !AWhole.isEmpty() || !AFraction.isEmpty();
+}
+
+// A plain decimal text rounded to ADecimals decimals on its digits, half away from zero: "-1234.50",
+// "1235". Exactly ADecimals decimals, no leading zeros, never a negative zero. Empty for a text that
+// is no plain decimal text.
+QString RoundDecimalText(QStringView AText, int ADecimals) {
+  bool negative = false;
+  QString whole, fraction;
+  if (!SplitDecimalText(AText, negative, whole, fraction))
+    return {};
+  QString digits = whole + fraction;
+  qsizetype point = whole.size();
   const qsizetype keep = point + ADecimals;
   if (digits.size() > keep) {
-    // Half away from zero, decided on the decimal text.
-    const bool up = digits.at(keep) >= '5';
+    const bool up = digits.at(keep) >= QLatin1Char('5');
     digits.truncate(keep);
     if (up) {
       qsizetype i = keep;
-      while (i > 0 && digits.at(i - 1) == '9')
-        digits[--i] = '0';
+      while (i > 0 && digits.at(i - 1) == QLatin1Char('9'))
+        digits[--i] = QLatin1Char('0');
       if (i == 0) {
-        digits.prepend('1');
+        digits.prepend(QLatin1Char('1'));
         ++point;
       } else {
-        ++digits[i - 1];
+        digits[i - 1] = QChar(digits.at(i - 1).unicode() + 1);
       }
     }
   }
-  if (digits.size() < point + ADecimals)
-    digits.append(QByteArray(point + ADecimals - digits.size(), '0'));
-  QString whole = QString::fromLatin1(digits.left(point));
-  const QString fraction = QString::fromLatin1(digits.mid(point));
-  while (whole.size() > 1 && whole.startsWith(QLatin1Char('0')))
-    whole.remove(0, 1);
+  digits = digits.leftJustified(point + ADecimals, QLatin1Char('0'));
+  whole = digits.left(point);
+  fraction = digits.mid(point);
+  qsizetype lead = 0;
+  while (lead < whole.size() && whole.at(lead) == QLatin1Char('0'))
+    ++lead;
+  whole = lead == whole.size() ? QStringLiteral("0") : whole.mid(lead);
   const bool zero = whole == QLatin1String("0") && fraction.count(QLatin1Char('0')) == fraction.size();
-  QString result = (AValue < 0 && !zero) ? QLatin1Char('-') + whole : whole;
+  QString result = negative && !zero ? QLatin1Char('-') + whole : whole;
   if (ADecimals > 0)
     result += QLatin1Char('.') + fraction;
   return result;
 }
 
-QString CurrencyText(TMoney AValue, int ADecimals) {
-  QString plain = MoneyDecimalText(AValue, ADecimals);
+// The decimal text of a value: a value that is exactly a double is written in the shortest form that
+// reads back as that double (so 2.675 is "2.675" and not "2.67499999..."); a value with more
+// precision than a double gets 18 significant digits. Empty for infinity and NaN.
+QString ExactDecimalText(TMoney AValue) {
+  if (!std::isfinite(AValue))
+    return {};
+  char buffer[128];
+  std::to_chars_result written;
+  const double asDouble = static_cast<double>(AValue);
+  if (static_cast<TMoney>(asDouble) == AValue)
+    written = std::to_chars(buffer, buffer + sizeof buffer, asDouble, std::chars_format::scientific);
+  else
+    written = std::to_chars(buffer, buffer + sizeof buffer, AValue, std::chars_format::scientific, 17);
+  if (written.ec != std::errc())
+    return {};
+  return ScientificToDecimalText(QString::fromLatin1(buffer, written.ptr - buffer));
+}
+
+QString NonFiniteText(TMoney AValue) {
+  return std::isnan(AValue) ? QStringLiteral("NAN") : AValue < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+}
+} // namespace
+
+QString MoneyDecimalText(TMoney AValue, int ADecimals) {
+  const QString exact = ExactDecimalText(AValue);
+  if (exact.isEmpty())
+    return NonFiniteText(AValue);
+  return RoundDecimalText(exact, qBound(0, ADecimals, 18));
+}
+
+QString DecimalCurrencyText(QStringView ADecimal, int ADecimals) {
+  QString plain = RoundDecimalText(ADecimal, qBound(0, ADecimals, 18));
+  if (plain.isEmpty())
+    return {};
   const bool negative = plain.startsWith(QLatin1Char('-'));
   if (negative)
     plain.remove(0, 1);
-  if (!plain.isEmpty() && !IsDigit(plain.at(0)))
-    return (negative ? QStringLiteral("-") : QString()) + plain;
   qsizetype point = plain.indexOf(QLatin1Char('.'));
   if (point < 0)
     point = plain.size();
@@ -334,35 +383,26 @@ QString CurrencyText(TMoney AValue, int ADecimals) {
   return (negative ? QStringLiteral("-£") : QStringLiteral("£")) + plain;
 }
 
+QString CurrencyText(TMoney AValue, int ADecimals) {
+  const QString exact = ExactDecimalText(AValue);
+  if (exact.isEmpty())
+    return NonFiniteText(AValue);
+  return DecimalCurrencyText(exact, ADecimals);
+}
+
 bool TryTextToMoney(const QString &AText, TMoney &AValue) {
-  if (AText.isEmpty() || AText.size() > 400)
+  bool negative = false;
+  QString whole, fraction;
+  if (AText.size() > KMaxMoneyText || !SplitDecimalText(AText, negative, whole, fraction))
     return false;
-  std::string text;
-  qsizetype i = 0;
-  if (AText.at(0) == QLatin1Char('-') || AText.at(0) == QLatin1Char('+')) {
-    if (AText.at(0) == QLatin1Char('-'))
-      text += '-';
-    ++i;
-  }
-  bool digit = false, point = false;
-  for (; i < AText.size(); ++i) {
-    const QChar c = AText.at(i);
-    if (IsDigit(c)) {
-      digit = true;
-    } else if (c == QLatin1Char('.') && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-    text += static_cast<char>(c.unicode());
-  }
-  if (!digit)
-    return false;
+  const std::string text =
+      ((negative ? QStringLiteral("-") : QString()) + whole + QLatin1Char('.') + fraction).toStdString();
   TMoney value = 0;
   const auto parsed = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (parsed.ec != std::errc() || parsed.ptr != text.data() + text.size())
     return false;
-  AValue = value;
+  // "-0.00" is zero: a negative zero would be shown or sent as "-0".
+  AValue = value == 0 ? TMoney(0) : value;
   return true;
 }
 

@@ -42,8 +42,16 @@ TDateTime ISO8601ToDateOrZero(const QString &AText);
 QString CurrencyText(TMoney AValue, int ADecimals = 2);
 // The plain decimal text of an amount rounded the same way: "-1234.50", "1235"; never "-0.00".
 QString MoneyDecimalText(TMoney AValue, int ADecimals);
+// The money text of an amount written as a plain decimal text ("-1234.567", "12", ".5"), rounded on
+// those digits as CurrencyText rounds, and keeping every digit a long amount has. Empty for a text
+// that is no plain decimal text. CurrencyText writes its amount through this.
+QString DecimalCurrencyText(QStringView ADecimal, int ADecimals);
+// A number as std::to_chars writes it in scientific form ("-1.2500e+03") as a plain decimal text
+// without exponent or trailing zeros ("-1250"); "0" for a zero of either sign.
+QString ScientificToDecimalText(QStringView AText);
 // A plain decimal text ("-1234.5", "12", ".5") to an amount, whatever the process locale; False
-// for anything else (blanks, exponents, separators, several points).
+// for anything else (blanks, exponents, separators, several points, more than 1,000 characters).
+// "-0" gives zero, not a negative zero.
 bool TryTextToMoney(const QString &AText, TMoney &AValue);
 
 // "<prefix><from> to <to>". With AAsGiven the texts are used as they stand; otherwise both are read

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -103,8 +102,6 @@ void RoundDigits(TDecimal &D, long AKeep) {
   Normalise(D);
 }
 
-void RoundToDecimals(TDecimal &D, int ADecimals) { RoundDigits(D, long(D.Point) + ADecimals); }
-
 // The fraction cut off, toward zero.
 void Truncate(TDecimal &D) {
   if (D.Point < D.Digits.size())
@@ -136,27 +133,6 @@ QString PlainText(const TDecimal &D) {
 QString GeneralText(TDecimal D) {
   RoundDigits(D, 15);
   return PlainText(D);
-}
-
-// The money text: the number rounded to ADigits decimals on its digits, then written with the
-// United Kingdom currency format ("-£1,234.50"). Written from the digits themselves, so a long
-// figure keeps every digit it has.
-QString MoneyText(TDecimal D, int ADigits) {
-  RoundToDecimals(D, ADigits);
-  QString Plain = PlainText(D);
-  bool Negative = Plain.startsWith(QLatin1Char('-'));
-  if (Negative)
-    Plain.remove(0, 1);
-  qsizetype Point = Plain.indexOf(QLatin1Char('.'));
-  QString Int = Point < 0 ? Plain : Plain.left(Point);
-  QString Frac = Point < 0 ? QString() : Plain.mid(Point + 1);
-  Frac = Frac.leftJustified(ADigits, QLatin1Char('0'));
-  for (qsizetype i = Int.size() - 3; i > 0; i -= 3)
-    Int.insert(i, QLatin1Char(','));
-  QString Text = (Negative ? QStringLiteral("-\u00A3") : QStringLiteral("\u00A3")) + Int;
-  if (ADigits > 0)
-    Text += QLatin1Char('.') + Frac;
-  return Text;
 }
 
 // Texts a spreadsheet shows for an error value: read through NumericChars they would become a
@@ -469,14 +445,8 @@ void TFiguresReader::Clear() {
 bool TFiguresReader::DataIn_Null(int AIndex) const { return Data(AIndex).FIn_Null; }
 
 TMoney TFiguresReader::DataOutAsFloat(int AIndex) const {
-  // Read on its digits, so every figure the reader accepts (up to 400 digits) has its value.
-  TDecimal D;
-  if (!ParseDecimal(NumericChars(Data(AIndex).FOut), D))
-    return std::numeric_limits<TMoney>::quiet_NaN();
-  const std::string Text = PlainText(D).toStdString();
   TMoney Value = 0;
-  auto Result = std::from_chars(Text.data(), Text.data() + Text.size(), Value, std::chars_format::fixed);
-  if (Result.ec != std::errc() || Result.ptr != Text.data() + Text.size())
+  if (!TryTextToMoney(NumericChars(Data(AIndex).FOut), Value))
     return std::numeric_limits<TMoney>::quiet_NaN();
   return Value;
 }
@@ -523,7 +493,7 @@ void TFiguresReader::SetDataOutAsFloat(int AIndex, const QString &AFloat, int AD
   TDecimal D;
   if (!ParseDecimal(AFloat.trimmed(), D))
     throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(AFloat));
-  Data(AIndex).FOut = MoneyText(D, std::clamp(ADigits, 0, 18));
+  Data(AIndex).FOut = DecimalCurrencyText(PlainText(D), ADigits);
 }
 
 void TFiguresReader::SetNull(int AIndex, int ADigits, const QString &ANullHint, const TFiguresHint &AShow) {

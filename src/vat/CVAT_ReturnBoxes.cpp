@@ -1,5 +1,7 @@
 #include "vat/CVAT_ReturnBoxes.h"
 
+#include "records/CGlobal.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -78,28 +80,7 @@ QString FloatToGeneralText(TMoney AValue) {
   // locale: "d.dddddddddddddde+XX".
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, AValue, std::chars_format::scientific, 14);
-  const QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-  const qsizetype e = text.indexOf(QLatin1Char('e'));
-  QString mantissa = text.left(e);
-  const int exponent = text.mid(e + 1).toInt();
-  const bool negative = mantissa.startsWith(QLatin1Char('-'));
-  if (negative)
-    mantissa.remove(0, 1);
-  QString digits = mantissa.remove(QLatin1Char('.'));
-  while (digits.endsWith(QLatin1Char('0')))
-    digits.chop(1);
-  if (digits.isEmpty())
-    return QStringLiteral("0");
-  // The digits stand for 0.digits x 10^(exponent + 1).
-  const int point = exponent + 1;
-  QString plain;
-  if (point <= 0)
-    plain = QStringLiteral("0.") + QString(-point, QLatin1Char('0')) + digits;
-  else if (point >= digits.size())
-    plain = digits + QString(point - digits.size(), QLatin1Char('0'));
-  else
-    plain = digits.left(point) + QLatin1Char('.') + digits.mid(point);
-  return negative ? QLatin1Char('-') + plain : plain;
+  return ScientificToDecimalText(QString::fromLatin1(buffer, result.ptr - buffer));
 }
 
 bool VAT_FiguresAgree(TMoney AValue1, TMoney AValue2) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <clocale>
+#include <cmath>
 
 namespace {
 class RecordingUI : public IUserInterface {
@@ -104,6 +105,34 @@ private slots:
     QCOMPARE(MoneyDecimalText(value, decimals), plain);
   }
 
+  // Amounts written as decimal text: rounded on those digits, so a long figure keeps every digit.
+  void decimalCurrencyText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("carry into a new digit") << "9.995" << 2 << QStringLiteral("£10.00");
+    QTest::newRow("carry below zero") << "-9.995" << 2 << QStringLiteral("-£10.00");
+    QTest::newRow("carry into thousands") << "999.5" << 0 << QStringLiteral("£1,000");
+    QTest::newRow("negative rounding to zero") << "-0.004" << 2 << QStringLiteral("£0.00");
+    QTest::newRow("negative whole pounds to zero") << "-0.49" << 0 << QStringLiteral("£0");
+    QTest::newRow("negative zero written") << "-0.00" << 2 << QStringLiteral("£0.00");
+    QTest::newRow("long figure keeps its digits")
+        << "-123456789012345678901234567890.125" << 2 << QStringLiteral("-£123,456,789,012,345,678,901,234,567,890.13");
+    QTest::newRow("only a fraction") << ".5" << 0 << QStringLiteral("£1");
+    QTest::newRow("leading zeros") << "+000012.5" << 2 << QStringLiteral("£12.50");
+    QTest::newRow("no decimals asked") << "1234" << 0 << QStringLiteral("£1,234");
+    QTest::newRow("grouped text is no decimal text") << "1,234" << 2 << QString();
+    QTest::newRow("exponent") << "1e5" << 2 << QString();
+    QTest::newRow("only a sign") << "-" << 2 << QString();
+    QTest::newRow("empty") << "" << 2 << QString();
+  }
+  void decimalCurrencyText() {
+    QFETCH(QString, text);
+    QFETCH(int, decimals);
+    QFETCH(QString, expected);
+    QCOMPARE(DecimalCurrencyText(text, decimals), expected);
+  }
+
   void textToMoney_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
@@ -122,6 +151,10 @@ private slots:
     QTest::newRow("only point") << "." << false << "";
     QTest::newRow("infinity") << "inf" << false << "";
     QTest::newRow("empty") << "" << false << "";
+    QTest::newRow("negative zero") << "-0.00" << true << "£0.00";
+    QTest::newRow("1,000 characters") << "1" + QString(999, '0') << true
+                                      << "£1" + QString(",000").repeated(333) + ".00";
+    QTest::newRow("more than 1,000 characters") << "1" + QString(1000, '0') << false << "";
   }
   void textToMoney() {
     QFETCH(QString, text);
@@ -129,9 +162,10 @@ private slots:
     QFETCH(QString, shown);
     TMoney value = 42;
     QCOMPARE(TryTextToMoney(text, value), ok);
-    if (ok)
+    if (ok) {
       QCOMPARE(CurrencyText(value), shown);
-    else
+      QVERIFY(value != 0 || !std::signbit(value)); // never a negative zero
+    } else
       QCOMPARE(value, TMoney(42));
   }
 
