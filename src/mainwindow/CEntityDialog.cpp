@@ -250,7 +250,7 @@ void TEntityDialog::FormCreate() {
   }
   VrnLookup->setEnabled(!VrnEdit->text().isEmpty());
   if (!AgentPanel->isHidden() && DataIO) {
-    DataIO->FillEntityCombo(AgentCombo, TDataIO_Type::diotAgent);
+    FillComboTexts(AgentCombo, DataIO->EntityNames(TDataIO_Type::diotAgent));
     AgentCombo->insertItem(0, QString());
     AgentCombo->setCurrentIndex(0);
   }

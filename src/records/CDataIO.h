@@ -92,11 +92,6 @@ public:
   int EntityIndex(TDataIO_Type ADataType, const QString &AFileName) const;
   // The names of that list, in list order.
   QStringList EntityNames(TDataIO_Type ADataType) const;
-  // Clears a combo box and adds the names of that list, so that item i is entry i.
-  template <typename TComboBox> void FillEntityCombo(TComboBox *ACombo, TDataIO_Type ADataType) const {
-    ACombo->clear();
-    ACombo->addItems(EntityNames(ADataType));
-  }
 
   // Agents. The load operations return a new record (nullptr for a file holding only null or
   // nothing) and raise when the file cannot be read or is no JSON object.
