@@ -106,6 +106,10 @@ public:
     return FRows[ARow].value(ACol);
   }
 
+  // The title of column ACol as given, whether or not the table has that column yet; empty when
+  // none was given.
+  QString Title(int ACol) const { return ACol >= 0 && ACol < FTitles.size() ? FTitles[ACol] : QString(); }
+
   void SetTitles(const QStringList &ATitles) {
     FTitles = ATitles;
     if (FColumns > 0)
@@ -241,7 +245,7 @@ protected:
     APainter->fillRect(ARect, FGrid->isEnabled() ? KGridAccent : KGrid3DLight);
     APainter->setPen(QColor(255, 255, 255));
     APainter->setFont(FGrid->font());
-    const QString title = ASection < FGrid->FColumnTitles.size() ? FGrid->FColumnTitles[ASection] : QString();
+    const QString title = FGrid->FModel->Title(ASection);
     // A title is fitted inside a small margin of its section, so that two long titles side by side
     // never run into each other.
     DrawCellText(APainter, ARect.adjusted(KHeaderTitleMargin, 0, -KHeaderTitleMargin, 0),
@@ -305,9 +309,10 @@ void TGrid::SetColumns(const QStringList &AColumnTitles, const QList<int> &AColu
     FActionHints = AActionHints;
   FColumnAlignments = AColumnAlignments;
   FColumnSizes = AColumnSizes;
-  FColumnTitles = AColumnTitles;
-  setColumnCount(int(AColumnTitles.size()));
+  // The titles go in before the column count changes, so that anyone told of a moved current cell
+  // on the way already reads the new ones.
   FModel->SetTitles(AColumnTitles);
+  setColumnCount(int(AColumnTitles.size()));
   FCopyColumns = ACopyColumns;
   FOnActionClicked = std::move(AActionClicked);
   FOnGetCellBackgroundColor = std::move(AGetCellBackgroundColor);
@@ -365,7 +370,7 @@ void TGrid::SetHighlightSelectedRow(bool AValue) {
 
 QString TGrid::Cells(int ACol, int ARow) const {
   if (ARow == 0)
-    return ACol >= 0 && ACol < FColumnTitles.size() ? FColumnTitles[ACol] : QString();
+    return FModel->Title(ACol);
   return FModel->Text(ARow - 1, ACol);
 }
 

@@ -136,7 +136,6 @@ private:
   QList<quint8> FActionsEnabled;
   QList<int> FColumnAlignments;
   QList<double> FColumnSizes;
-  QStringList FColumnTitles;
   QList<int> FCopyColumns;
   bool FEmpty = false;
   bool FHighlightSelectedRow = true;
