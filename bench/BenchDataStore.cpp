@@ -11,6 +11,7 @@
 // Without a size it runs 200/20, 2,000/200 and 20,000/2,000; the last line then holds the largest
 // ratio of each operation over the sizes:
 //   list_ratio=… save_ratio=… tokens_ratio=…
+#include "BenchDataFolder.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "support/TestEnv.h"
@@ -66,39 +67,31 @@ TRatios Run(int ABusinesses, int AAgents) {
 
   // The folder, written once through the store's own file writer, in files named as the store
   // names them.
-  QStringList agentFiles, businessFiles, agentGuids;
-  for (int i = 0; i < AAgents; ++i) {
-    TJson_Agent agent;
-    agent.SetName(QStringLiteral("Agent %1").arg((i * 7) % AAgents, 5, 10, QLatin1Char('0')));
-    agent.SetAddress(QStringLiteral("\"%1 Station Road\",Leeds,\"LS1 1AA\"").arg(i));
-    agent.SetAccessToken(QString(32, u'a'));
-    agent.SetRefreshToken(QString(32, u'r'));
-    agent.SetEnrolledVAT(true);
-    agent.SetVrn(QStringLiteral("123456789"));
-    const QString f = DataFolder + QStringLiteral("/A%1.agent").arg(i, 31, 10, QLatin1Char('0'));
-    WriteEntityFile(f, agent.ToJsonString());
-    agentFiles << f;
-    agentGuids << agent.GUID();
-  }
-  for (int i = 0; i < ABusinesses; ++i) {
-    TJson_Business business;
-    // Names in no particular order, some equal, so that sorting does real work.
-    business.SetName(QStringLiteral("Business %1 Ltd").arg((i * 7919) % (ABusinesses * 3 / 4 + 1)));
-    business.SetAddress(QStringLiteral("\"Unit %1\",\"Caf\u00e9 Street\",Bradford,\"BD1 2AB\"").arg(i));
-    business.SetNotes(QStringLiteral("Quarterly returns, \"spreadsheet\" kept by the office"));
-    business.SetVrn(QStringLiteral("%1").arg(100000000 + i));
-    business.SetAgentGUID(AAgents == 0 || i % 3 == 0 ? QString() : agentGuids[(i * 31) % AAgents]);
-    business.Excel().SetExcel1(QStringLiteral("VAT Return|C5"));
-    business.Excel().SetExcel6(QStringLiteral("VAT Return|C10"));
-    for (int r = 0; r < 8; ++r)
-      business.AddSubmissionReceipt(QStringLiteral("XQ%1").arg(r), QStringLiteral("0925%1").arg(r),
-                                    QStringLiteral("BANK"), QStringLiteral("2%1A%2").arg(r / 4).arg(r % 4 + 1),
-                                    QStringLiteral("2024-05-07T10:12:34.000Z"), QStringLiteral("r-%1").arg(r),
-                                    QStringLiteral("2024-05-07T10:12:34.567Z"));
-    const QString f = DataFolder + QStringLiteral("/B%1.business").arg(i, 31, 10, QLatin1Char('0'));
-    WriteEntityFile(f, business.ToJsonString());
-    businessFiles << f;
-  }
+  QStringList agentFiles, businessFiles;
+  WriteBenchFolder(
+      ABusinesses, AAgents,
+      [](TJson_Agent &AAgent, int) {
+        AAgent.SetAccessToken(QString(32, u'a'));
+        AAgent.SetRefreshToken(QString(32, u'r'));
+        AAgent.SetVrn(QStringLiteral("123456789"));
+      },
+      [](TJson_Business &ABusiness, int i) {
+        ABusiness.SetAddress(QStringLiteral("\"Unit %1\",\"Caf\u00e9 Street\",Bradford,\"BD1 2AB\"").arg(i));
+        ABusiness.SetNotes(QStringLiteral("Quarterly returns, \"spreadsheet\" kept by the office"));
+        ABusiness.Excel().SetExcel1(QStringLiteral("VAT Return|C5"));
+        ABusiness.Excel().SetExcel6(QStringLiteral("VAT Return|C10"));
+        for (int r = 0; r < 8; ++r)
+          AddBenchReceipt(ABusiness, r, QStringLiteral("2%1A%2").arg(r / 4).arg(r % 4 + 1));
+      },
+      [&](TDataIO_Type AKind, const QString &AJson) {
+        // Numbered names, in the order written.
+        QStringList &files = AKind == TDataIO_Type::diotAgent ? agentFiles : businessFiles;
+        const QString f = DataFolder + (AKind == TDataIO_Type::diotAgent ? QStringLiteral("/A%1.agent")
+                                                                         : QStringLiteral("/B%1.business"))
+                                           .arg(files.size(), 31, 10, QLatin1Char('0'));
+        WriteEntityFile(f, AJson);
+        files << f;
+      });
   std::printf("data folder: %d businesses, %d agents (two-thirds of the businesses linked)\n", ABusinesses, AAgents);
   TRatios ratios;
 

@@ -8,6 +8,7 @@
 // (default 2,000 businesses, 200 agents, two-thirds of the businesses linked; no added round
 // trip; 5 runs). The last line holds the medians:
 //   startup_ms=… floor_ms=… rss_mb=… floor_rss_mb=…
+#include "BenchDataFolder.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "standins/DelayProxy.h"
@@ -157,33 +158,25 @@ int main(int argc, char *argv[]) {
   // The data folder: agents, then businesses of which two in three name an agent, in files named as
   // the store names them.
   DataFolder = env.appDataPath();
-  QStringList guids;
   {
     TDataIO store;
-    for (int i = 0; i < agents; ++i) {
-      TJson_Agent agent;
-      agent.SetName(QStringLiteral("Agent %1").arg((i * 7) % agents, 5, 10, QLatin1Char('0')));
-      agent.SetAddress(QStringLiteral("\"%1 Station Road\",Leeds,\"LS1 1AA\"").arg(i));
-      agent.SetEnrolledVAT(true);
-      agent.SetActive(true);
-      agent.SetVrn(QStringLiteral("%1").arg(900000000 + i));
-      WriteRecord(store.GetFileName(QStringLiteral(".agent")), agent.ToJsonString());
-      guids << agent.GUID();
-    }
-    for (int i = 0; i < businesses; ++i) {
-      TJson_Business business;
-      business.SetName(QStringLiteral("Business %1 Ltd").arg((i * 7919) % (businesses * 3 / 4 + 1)));
-      business.SetAddress(QStringLiteral("\"Unit %1\",\"High Street\",Bradford,\"BD1 2AB\"").arg(i));
-      business.SetVrn(QStringLiteral("%1").arg(100000000 + i));
-      business.SetActive(true);
-      business.SetAgentGUID(agents == 0 || i % 3 == 0 ? QString() : guids[(i * 31) % agents]);
-      for (int r = 0; r < 4; ++r)
-        business.AddSubmissionReceipt(QStringLiteral("XQ%1").arg(r), QStringLiteral("0925%1").arg(r),
-                                      QStringLiteral("BANK"), QStringLiteral("24A%1").arg(r + 1),
-                                      QStringLiteral("2024-05-07T10:12:34.000Z"), QStringLiteral("r-%1").arg(r),
-                                      QStringLiteral("2024-05-07T10:12:34.567Z"));
-      WriteRecord(store.GetFileName(QStringLiteral(".business")), business.ToJsonString());
-    }
+    WriteBenchFolder(
+        businesses, agents,
+        [](TJson_Agent &AAgent, int i) {
+          AAgent.SetActive(true);
+          AAgent.SetVrn(QStringLiteral("%1").arg(900000000 + i));
+        },
+        [](TJson_Business &ABusiness, int i) {
+          ABusiness.SetAddress(QStringLiteral("\"Unit %1\",\"High Street\",Bradford,\"BD1 2AB\"").arg(i));
+          ABusiness.SetActive(true);
+          for (int r = 0; r < 4; ++r)
+            AddBenchReceipt(ABusiness, r, QStringLiteral("24A%1").arg(r + 1));
+        },
+        [&store](TDataIO_Type AKind, const QString &AJson) {
+          WriteRecord(store.GetFileName(AKind == TDataIO_Type::diotAgent ? QStringLiteral(".agent")
+                                                                         : QStringLiteral(".business")),
+                      AJson);
+        });
   }
   DataFolder.clear();
 
