@@ -1084,15 +1084,11 @@ void XlsxLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
           return Text && std::from_chars(Text->data(), Text->data() + Text->size(), AValue).ec == std::errc();
         };
         double Min = 0, Max = 0, Width = 0;
-        // Both ends within the sheet's columns before they become whole numbers (a converted
-        // value beyond the type's range is undefined).
-        if (Name == "col" && Number("min", Min) && Number("max", Max) && Number("width", Width) && Min >= 1 &&
-            Min <= Max && Max <= 16384)
-          ASheet.AddWidth(std::uint32_t(Min), std::uint32_t(Max), Width);
-        else if (Name == "sheetFormatPr" && Number("defaultColWidth", Width) && Width > 0 && Width <= 255)
-          ASheet.DefaultWidth = Width;
-        else if (Name == "sheetFormatPr" && Number("baseColWidth", Width) && Width > 0 && Width <= 255)
-          ASheet.DefaultWidth = Width + 5.0 / 7; // the digits without the margins of 5 pixels
+        if (Name == "col" && Number("min", Min) && Number("max", Max) && Number("width", Width))
+          ASheet.AddWidth(Min, Max, Width);
+        else if (Name == "sheetFormatPr" && !(Number("defaultColWidth", Width) && ASheet.SetDefaultWidth(Width)) &&
+                 Number("baseColWidth", Width))
+          ASheet.SetDefaultDigits(Width);
         continue;
       } else if (Name == "row") {
         std::uint32_t R = 0;

@@ -656,12 +656,12 @@ void XlsLoadSheet(TWorkbook::TData &AData, TSheet &ASheet) {
       // In characters without the margins; a standard width, when given, comes first.
       Need(AData, R, 2);
       if (!StandardWidth)
-        ASheet.DefaultWidth = std::min(255.0, U16(R.Data) + 5.0 / 7);
+        ASheet.SetDefaultDigits(U16(R.Data));
       break;
     case recStandardWidth:
       Need(AData, R, 2);
       StandardWidth = true;
-      ASheet.DefaultWidth = U16(R.Data) / 256.0;
+      ASheet.SetDefaultWidth(U16(R.Data) / 256.0);
       break;
     case recNumber:
       Need(AData, R, 14);

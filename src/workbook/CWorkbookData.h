@@ -80,12 +80,28 @@ struct TSheet {
   std::vector<TColumnWidth> Widths; // in the file's order; a later entry wins
   double DefaultWidth = 0;          // 0: the file gives none
 
-  // Adds a column width read from the file, ignoring nonsense.
-  void AddWidth(std::uint32_t AFirst, std::uint32_t ALast, double AWidth) {
-    if (AFirst < 1 || ALast < AFirst || AFirst > 16384 || !(AWidth >= 0 && AWidth <= 255) || Widths.size() >= 16384)
+  // Adds a column width read from the file, ignoring nonsense. The ends come as read (an XLSX
+  // gives any number there) and must lie within the sheet's columns before they become whole
+  // numbers: converting a value beyond the type's range is undefined.
+  void AddWidth(double AFirst, double ALast, double AWidth) {
+    if (!(AFirst >= 1 && AFirst <= ALast && ALast <= 16384) || !SaneWidth(AWidth) || Widths.size() >= 16384)
       return;
-    Widths.push_back({std::uint16_t(AFirst), std::uint16_t(std::min<std::uint32_t>(ALast, 16384)), AWidth});
+    Widths.push_back({std::uint16_t(AFirst), std::uint16_t(ALast), AWidth});
   }
+  // Sets the width of columns the file gives none; false when the width is not one a column can
+  // have (0 would read as "none given").
+  bool SetDefaultWidth(double AWidth) {
+    if (!(AWidth > 0 && SaneWidth(AWidth)))
+      return false;
+    DefaultWidth = AWidth;
+    return true;
+  }
+  // The same from a count of digits, which leaves out the cell's margins of 5 pixels on either
+  // side (5/7 of a digit).
+  bool SetDefaultDigits(double ADigits) {
+    return SaneWidth(ADigits) && SetDefaultWidth(std::min(255.0, ADigits + 5.0 / 7));
+  }
+  static bool SaneWidth(double AWidth) { return AWidth >= 0 && AWidth <= 255; }
   QString Part;          // XLSX: the sheet's part in the archive
   std::uint32_t Offset = 0; // XLS: the stream offset of the sheet's first record
 };

@@ -486,6 +486,32 @@ private slots:
     QCOMPARE(Book.ColumnWidth(5), Default);
   }
 
+  // The default width is taken as given, or from a count of digits to which the cell's margins
+  // (5/7 of a digit) are added; a width no column can have is passed over, the digits then
+  // standing in for it.
+  void defaultColumnWidth_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<double>("width");
+    QTest::newRow("given") << "defaultColWidth=\"12.5\"" << 12.5;
+    QTest::newRow("digits") << "baseColWidth=\"8\"" << 8 + 5.0 / 7;
+    QTest::newRow("given wins") << "defaultColWidth=\"12.5\" baseColWidth=\"8\"" << 12.5;
+    QTest::newRow("no column has it") << "defaultColWidth=\"0\" baseColWidth=\"8\"" << 8 + 5.0 / 7;
+    QTest::newRow("far too wide") << "defaultColWidth=\"1e300\"" << 0.0;
+    QTest::newRow("digits at most wide") << "baseColWidth=\"255\"" << 255.0;
+    QTest::newRow("digits too many") << "baseColWidth=\"256\"" << 0.0;
+    QTest::newRow("digits below none") << "baseColWidth=\"-1\"" << 0.0;
+  }
+  void defaultColumnWidth() {
+    QFETCH(QString, format);
+    QFETCH(double, width);
+    TParts Parts = SmallWorkbookParts();
+    Replace(Parts, "xl/worksheets/sheet1.xml", "<sheetData>",
+            "<sheetFormatPr " + format.toStdString() + "/><sheetData>");
+    TWorkbook Book;
+    Book.OpenData(ZipOf(Parts), "default.xlsx");
+    QCOMPARE(Book.ColumnWidth(300), width);
+  }
+
   // Widths as the spreadsheet program saved them (1/100 mm there), in characters of its digit
   // with the cell's margins.
   void columnWidthsAndHiddenSheets_data() {
