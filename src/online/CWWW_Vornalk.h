@@ -53,11 +53,11 @@ private:
 // The start-up's first questions to the service (the web-link table and the notice), sent in that
 // order on a thread of their own as soon as the settings can be read, so that the network's round
 // trips pass while the window is built and shown. The reference date is never asked ahead: it is
-// asked where the start-up uses it, after the notice's dialogs, however long they stayed open. The start-up's
-// operations take these answers at their usual points (waiting under the hourglass for one not yet
-// in) and show a failure there, as if they had just sent the request. An operation whose request
-// would now differ from the one sent ahead (a setting changed in the meantime) or that was not
-// asked ahead waits until the thread is done and sends its own.
+// asked where the start-up uses it, after the notice's dialogs, however long they stayed open. The
+// start-up's operations take these answers at their usual points (waiting under the hourglass for
+// one not yet in) and show a failure there, as if they had just sent the request. An operation
+// whose request would now differ from the one sent ahead (a setting changed in the meantime) or
+// that was not asked ahead waits until the thread is done and sends its own.
 //
 // The thread keeps to the start-up's rule: it stops when the service could not be reached. It
 // shows nothing; errors are shown by the operation that takes the answer.

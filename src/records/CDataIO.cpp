@@ -109,13 +109,18 @@ QByteArray ReadEntityFileBytes(const QString &AFileName) {
   throw EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(AFileName, reason));
 }
 
-// Some members of a record file, read as the record would read them, without building it: one read
-// of the file. The program's own files are UTF-8 and are parsed as they are.
+// Some members of a record file's bytes, read as the record would read them, without building it.
+// The program's own files are UTF-8 and are parsed as they are, without decoding them first. No
+// value for bytes that hold no record.
+std::optional<std::vector<TJsonMemberValue>> EntityMembers(const QByteArray &ABytes, const char *const *ANames,
+                                                           int ACount) {
+  return ABytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(ABytes).sliced(3), ANames, ACount)
+                                           : JsonObjectMembers(EntityFileText(ABytes), ANames, ACount);
+}
+
+// Those members of a record file: one read of the file.
 std::vector<TJsonMemberValue> ReadEntityMembers(const QString &AFileName, const char *const *ANames, int ACount) {
-  const QByteArray bytes = ReadEntityFileBytes(AFileName);
-  std::optional<std::vector<TJsonMemberValue>> values =
-      bytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(bytes).sliced(3), ANames, ACount)
-                                       : JsonObjectMembers(EntityFileText(bytes), ANames, ACount);
+  std::optional<std::vector<TJsonMemberValue>> values = EntityMembers(ReadEntityFileBytes(AFileName), ANames, ACount);
   if (!values)
     RaiseNoRecord(AFileName);
   return std::move(*values);
@@ -363,10 +368,7 @@ std::optional<TDataIO_Entry> EntityEntry(TDataIO_Type ADataType, const QByteArra
                              : ADataType == TDataIO_Type::diotBusiness ? KBusinessMembers
                                                                        : KTaxPayerMembers;
   const int count = agent ? 6 : 4;
-  // The program's own files are UTF-8 and are read as they are, without decoding them first.
-  std::optional<std::vector<TJsonMemberValue>> values =
-      ABytes.startsWith("\xEF\xBB\xBF") ? JsonObjectMembers(QByteArrayView(ABytes).sliced(3), names, count)
-                                        : JsonObjectMembers(EntityFileText(ABytes), names, count);
+  const std::optional<std::vector<TJsonMemberValue>> values = EntityMembers(ABytes, names, count);
   if (!values)
     return std::nullopt;
   const std::vector<TJsonMemberValue> &v = *values;
