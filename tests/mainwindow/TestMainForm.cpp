@@ -28,8 +28,6 @@
 #include <QTest>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 class TestMainForm : public QObject {
   Q_OBJECT
@@ -517,15 +515,11 @@ private slots:
     }
     const QString added = TDataIO().GetFileName(QStringLiteral(".business"));
     DataFolder.clear();
-    // Files that have stood a while, as a user's have: nothing could take them for half-written.
-    QTest::qWait(120);
     std::atomic<int> dates{0};
     vendor.on(QStringLiteral("POST"), QRegularExpression::escape(VendorStandin::serverDateResource()),
               [&](const StandinRequest &) {
                 if (++dates == 2) {
-                  // Another program changes the folder while this answer is on its way, a moment
-                  // after the request came.
-                  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                  // Another program changes the folder while this answer is on its way.
                   const QByteArray acme = readFileBytes(files[0]);
                   writeFileBytes(files[0], QByteArray(acme).replace("Acme Trading Ltd", "Zinc Holdings"));
                   writeFileBytes(added, QByteArray(acme).replace("Acme Trading Ltd", "Delta Ltd"));

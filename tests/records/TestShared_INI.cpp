@@ -358,7 +358,9 @@ private slots:
     QCOMPARE(FUI.messages, QStringList({expected, expected, expected}));
 
     // Reads give what is there (or the default) and stay silent unless asked.
-    const bool kept = !file.isEmpty() && QFileInfo(file).isFile() && setup != QLatin1String("pipe");
+    // Decided by the setup, not by what is left: a failed change that lost the file must fail here.
+    const bool kept = setup != QLatin1String("empty") && setup != QLatin1String("folderIsFile") &&
+                      setup != QLatin1String("fileIsFolder") && setup != QLatin1String("pipe");
     QCOMPARE(IniReadInteger(file, QStringLiteral("A"), QStringLiteral("k"), 5, false), kept ? 7 : 5);
     QCOMPARE(FUI.messages.size(), 3);
     full.reset();

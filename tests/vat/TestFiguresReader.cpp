@@ -115,6 +115,18 @@ QByteArray XlsWithBuiltInFormat(int AId) {
     qFatal("no style of the format 0.00 in formats.xls");
   return Bytes;
 }
+
+// Writes ABytes as APath and reads the figure of one cell: its text and whether it is refused.
+void CheckOneCell(const QString &APath, const QByteArray &ABytes, const QString &ASheet, const QString &ACell,
+                  const QString &AOutput, bool AError) {
+  QVERIFY(writeFileBytes(APath, ABytes));
+  TFiguresReader Figures(1);
+  Figures.SetInputFile(APath);
+  TShown Shown;
+  Figures.ReadXLSFigure(0, 2, false, NullHint, Shown.Sink(), ASheet, ACell);
+  QCOMPARE(Figures.DataOutAsString(0), AOutput);
+  QCOMPARE(Shown.toolTip(), AError ? NotMoneyHint : QString());
+}
 } // namespace
 
 class TestFiguresReader : public QObject {
@@ -410,14 +422,9 @@ private slots:
     };
     for (const TFile &F : {TFile{"built-in.xlsx", "S1", "A1", OneNumberWorkbook(45382.75, id)},
                            TFile{"built-in.xls", "Matrix", "L4", XlsWithBuiltInFormat(id)}}) {
-      const QString Path = Env.path(F.Name);
-      QVERIFY(writeFileBytes(Path, F.Bytes));
-      TFiguresReader Figures(1);
-      Figures.SetInputFile(Path);
-      TShown Shown;
-      Figures.ReadXLSFigure(0, 2, false, NullHint, Shown.Sink(), F.Sheet, F.Cell);
-      QCOMPARE(Figures.DataOutAsString(0), output);
-      QCOMPARE(Shown.toolTip(), error ? NotMoneyHint : QString());
+      CheckOneCell(Env.path(F.Name), F.Bytes, F.Sheet, F.Cell, output, error);
+      if (QTest::currentTestFailed())
+        return;
     }
   }
 
@@ -447,14 +454,7 @@ private slots:
     QFETCH(QString, output);
     QFETCH(bool, error);
     TestEnv Env;
-    const QString Path = Env.path("words.xlsx");
-    QVERIFY(writeFileBytes(Path, OneNumberWorkbook(value, 164, code.toStdString())));
-    TFiguresReader Figures(1);
-    Figures.SetInputFile(Path);
-    TShown Shown;
-    Figures.ReadXLSFigure(0, 2, false, NullHint, Shown.Sink(), "S1", "A1");
-    QCOMPARE(Figures.DataOutAsString(0), output);
-    QCOMPARE(Shown.toolTip(), error ? NotMoneyHint : QString());
+    CheckOneCell(Env.path("words.xlsx"), OneNumberWorkbook(value, 164, code.toStdString()), "S1", "A1", output, error);
   }
 
   void aWorkbookRenamedAsAnotherStillReads() {
