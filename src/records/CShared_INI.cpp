@@ -17,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 bool IniError = false;
@@ -344,8 +345,14 @@ template <typename TChange> void ChangeFile(const QString &AFileName, TChange AC
   const QFileInfo info(AFileName);
   if (info.exists() && info.isDir())
     throw IniFailure{UnableToWrite(AFileName, SystemErrorText(EISDIR))};
-  if (info.exists() && info.isFile() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner)))
-    throw IniFailure{UnableToWrite(AFileName, SystemErrorText(EACCES))};
+  if (info.exists() && info.isFile()) {
+    // The system's own answer names the reason: a read-only mount is "Read-only file system", not
+    // a permission the user could change.
+    if (::access(QFile::encodeName(AFileName).constData(), W_OK) != 0)
+      throw IniFailure{UnableToWrite(AFileName, SystemErrorText(errno))};
+    if (!(info.permissions() & QFileDevice::WriteOwner))
+      throw IniFailure{UnableToWrite(AFileName, SystemErrorText(EACCES))};
+  }
   // Anything else that is not a regular file is refused by the reading, with its reason.
   IniText text = LoadText(AFileName, UnableToWrite(AFileName, QString()), false, true);
   if (!AChange(text))

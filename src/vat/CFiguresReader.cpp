@@ -135,16 +135,37 @@ QString GeneralText(TDecimal D) {
   return PlainText(D);
 }
 
+// The first AAscii.size() characters of AText spell AAscii (upper-case ASCII), letter case aside. A
+// character stands for a letter when its own upper or lower case is that letter: a text that shows
+// as an error value ("#D\u0131V/0!" with a dotless i, "#\u017FPILL!" with a long s) is one to the
+// user, whereas the platform's case folding takes the long s and not the dotless i.
+bool StartsAsAscii(QStringView AText, QLatin1String AAscii) {
+  if (AText.size() < AAscii.size())
+    return false;
+  for (qsizetype i = 0; i < AAscii.size(); ++i) {
+    const char16_t Want = char16_t(AAscii[i].unicode()), Got = AText[i].unicode();
+    if (Got == Want)
+      continue;
+    if (Want < u'A' || Want > u'Z')
+      return false;
+    if (AText[i].toUpper().unicode() != Want && AText[i].toLower().unicode() != Want + (u'a' - u'A'))
+      return false;
+  }
+  return true;
+}
+
 // Texts a spreadsheet shows for an error value: read through NumericChars they would become a
 // number ("#DIV/0!" gives 0), so they are refused as money.
 bool IsErrorValueText(const QString &AText) {
   static const char *const Errors[] = {"#NULL!",    "#DIV/0!",       "#VALUE!", "#REF!",    "#NAME?", "#NUM!",
                                        "#N/A",      "#GETTING_DATA", "#FMT",    "#SPILL!",  "#CALC!", "#FIELD!",
                                        "#BLOCKED!", "#CONNECT!",     "#BUSY!",  "#UNKNOWN!"};
-  for (const char *E : Errors)
-    if (AText.compare(QLatin1String(E), Qt::CaseInsensitive) == 0)
+  for (const char *E : Errors) {
+    const QLatin1String Error(E);
+    if (AText.size() == Error.size() && StartsAsAscii(AText, Error))
       return true;
-  if (AText.startsWith(QLatin1String("ERR:"), Qt::CaseInsensitive))
+  }
+  if (StartsAsAscii(AText, QLatin1String("ERR:")))
     return true;
   // A column too narrow for its number shows only "#" marks.
   return !AText.isEmpty() && AText.count(QLatin1Char('#')) == AText.size();
@@ -380,15 +401,20 @@ const std::initializer_list<const char *> FiguresExtensions = {".csv", ".txt", "
 } // namespace
 
 QStringList LoadTextLines(const QString &AFileName, qsizetype AMaxLines) {
-  QFile File(AFileName);
+  // The buffer is the file's size, not the limit's: most figures files are a few bytes.
+  QByteArray Bytes;
   QString Error;
-  if (!OpenRegularFile(File, Error))
-    CannotOpen(AFileName, Error);
-  if (File.size() > TFiguresReader::MaxTextFileSize)
+  switch (ReadRegularFile(AFileName, TFiguresReader::MaxTextFileSize, Bytes, Error)) {
+  case TFileRead::frRead:
+    break;
+  case TFileRead::frTooLarge:
     throw EVornalkError(QStringLiteral("The file \"%1\" is too large to be a figures file.").arg(AFileName));
-  QByteArray Bytes = File.read(TFiguresReader::MaxTextFileSize + 1);
-  if (File.error() != QFileDevice::NoError)
-    throw EVornalkError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(AFileName, File.errorString()));
+  case TFileRead::frCannotRead:
+    throw EVornalkError(QStringLiteral("The file \"%1\" cannot be read: %2").arg(AFileName, Error));
+  case TFileRead::frMissing:
+  case TFileRead::frCannotOpen:
+    CannotOpen(AFileName, Error);
+  }
   QString Text;
   if (Bytes.startsWith("\xEF\xBB\xBF")) {
     Text = QString::fromUtf8(QByteArrayView(Bytes).sliced(3));

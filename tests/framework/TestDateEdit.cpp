@@ -12,6 +12,7 @@
 
 namespace {
 const QDate KStart(2026, 6, 30);
+const QDate KMinimum(2000, 1, 1);
 
 // What is selected before the keys: the whole text, one section, or nothing (the text cursor at
 // the end).
@@ -24,6 +25,7 @@ struct TPicker {
   TPicker() {
     Edit = new TDateEdit(&Window);
     Edit->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    Edit->setMinimumDate(KMinimum);
     Edit->setCalendarPopup(true);
     Edit->setGeometry(10, 10, 130, 26);
     Other = new QLineEdit(&Window);
@@ -90,6 +92,12 @@ private slots:
     QTest::newRow("two-digit year") << all << "15/03/26" << false << KStart;
     QTest::newRow("letters refused") << all << "15/03/2O26" << false << KStart;
     QTest::newRow("a digit past the end") << TSelection::None << "1" << false << KStart;
+    // Without separators every part has all its digits: six or seven digits are no date, though
+    // they could be read as one with a short day or month.
+    QTest::newRow("six digits") << all << "152026" << false << KStart;
+    QTest::newRow("seven digits") << all << "1532026" << true << KStart;
+    QTest::newRow("the day before the minimum") << all << "31/12/1999" << false << KStart;
+    QTest::newRow("the minimum itself") << all << "01/01/2000" << false << KMinimum;
   }
   void typedDatesAreTakenExactly() {
     QFETCH(TSelection, selection);

@@ -519,6 +519,19 @@ private slots:
                                          << false << "rest error";
     QTest::newRow("400 invalid_grant") << 400 << QByteArray(R"({"error":"INVALID_GRANT"})") << false << true << false
                                        << "not connected";
+    QTest::newRow("400 invalid_request naming the refresh token")
+        << 400 << QByteArray(R"({"error":"invalid_request","error_description":"refresh_token is invalid"})") << false
+        << true << false << "not connected";
+    // Only HMRC's refusal of the grant itself means signing in again; anything else is reported.
+    QTest::newRow("invalid_grant with another status")
+        << 401 << QByteArray(R"({"error":"invalid_grant"})") << false << true << false << "rest error";
+    QTest::newRow("400 invalid_request about the code verifier")
+        << 400 << QByteArray(R"({"error":"invalid_request","error_description":"code_verifier is invalid"})") << false
+        << true << false << "rest error";
+    QTest::newRow("400 unauthorized_client naming the refresh token")
+        << 400
+        << QByteArray(R"({"error":"unauthorized_client","error_description":"refresh_token grant is not allowed"})")
+        << false << true << false << "rest error";
     QTest::newRow("500, no JSON") << 500 << QByteArray("<html>oops</html>") << false << true << false << "rest error";
     QTest::newRow("JSON that is no object")
         << 403 << QByteArray(R"(["CLIENT_OR_AGENT_NOT_AUTHORISED"])") << false << true << false << "rest error";

@@ -5,6 +5,7 @@
 #include "standins/RawTlsServer.h"
 #include "standins/StandinServer.h"
 #include "support/TestCertificates.h"
+#include "support/TestEnv.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -231,12 +232,16 @@ private slots:
     QCOMPARE(stranger.requestCount(), 0);
   }
 
-  // The configured authorities file is read as a regular file of a bundle's size: anything else
-  // fails the request with the reason, before a connection is made, and never blocks or fills the
-  // memory (a pipe nobody writes to, an endless device).
+  // The configured authorities file is read as a regular file of a bundle's size (up to 8 MB):
+  // anything else fails the request with the reason, before a connection is made, and never blocks
+  // or fills the memory (a pipe nobody writes to, an endless device).
   void authoritiesFileThatIsNoBundleFailsTheRequest_data() {
     QTest::addColumn<QString>("kind");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("reason"); // empty: the file is read and the request answered
+    QTest::newRow("a bundle at the size limit") << "atLimit"
+                                                << "";
+    QTest::newRow("a bundle a byte over the size limit") << "overLimit"
+                                                         << "larger than 8 MB";
     QTest::newRow("named pipe") << "fifo"
                                 << "Not a regular file";
     QTest::newRow("endless device") << "/dev/zero"
@@ -267,6 +272,11 @@ private slots:
       const QByteArray pem = bundle.readAll();
       while (big.size() < 9 * 1024 * 1024)
         big.write(pem);
+    } else if (kind.endsWith(QLatin1String("Limit"))) {
+      // The test CA, then a line of other text up to the size.
+      QByteArray bytes = readFileBytes(FCerts.caFile()) + '\n';
+      bytes += QByteArray(8 * 1024 * 1024 + (kind == QLatin1String("overLimit") ? 1 : 0) - bytes.size(), 'x');
+      QVERIFY(writeFileBytes(file, bytes));
     } else if (kind == QLatin1String("empty")) {
       QFile empty(file);
       QVERIFY(empty.open(QIODevice::WriteOnly));
@@ -280,6 +290,11 @@ private slots:
     TRESTRequest request(client, response);
     request.Resource = QStringLiteral("/echo");
     const QString failure = FailureOf(request);
+    if (reason.isEmpty()) {
+      QVERIFY2(failure.isEmpty(), qPrintable(failure));
+      QCOMPARE(response.StatusCode, 200);
+      return;
+    }
     QVERIFY2(failure.contains(file) && failure.contains(reason), qPrintable(failure));
     QCOMPARE(FServer->connectionsAccepted(), connections);
     QCOMPARE(FServer->requestCount(), 0);

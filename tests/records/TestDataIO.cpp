@@ -51,6 +51,16 @@ int Mode(const QString &AFileName) {
 
 QByteArray Bom(const QString &AJson) { return QByteArray("\xEF\xBB\xBF") + AJson.toLatin1(); }
 
+// The largest record file the store reads.
+constexpr qsizetype KMaxRecordSize = 32 * 1024 * 1024;
+
+// AJson followed by blanks, ASize bytes in all.
+QByteArray AtSize(const char *AJson, qsizetype ASize) {
+  QByteArray bytes(AJson);
+  bytes += QByteArray(ASize - bytes.size(), ' ');
+  return bytes;
+}
+
 } // namespace
 
 class TestDataIO : public QObject {
@@ -380,6 +390,8 @@ private slots:
         << true;
     QTest::newRow("nested members are not the record's")
         << "R.business" << QByteArray(R"({"excel":{"active":false,"name":"inner"},"name":"outer"})") << true;
+    // 32 MB with its byte order mark: the largest record file read.
+    QTest::newRow("at the size limit") << "R.business" << AtSize(R"({"name":"Big"})", KMaxRecordSize - 3) << true;
   }
   void listsShowWhatTheRecordReads() {
     QFETCH(QString, file);
@@ -414,6 +426,8 @@ private slots:
 
   void unreadableFilesAreLeftOutAndNamedOnce() {
     WriteRecord("Good.business", "{\"name\":\"Good\"}");
+    QVERIFY(writeFileBytes(InFolder("TooLarge.business"),
+                           "\xEF\xBB\xBF" + AtSize(R"({"name":"Big"})", KMaxRecordSize - 2)));
     WriteRecord("NotJson.business", "{\"name\":");
     WriteRecord("Array.business", "[{\"name\":\"x\"}]");
     QVERIFY(writeFileBytes(InFolder("Empty.business"), QByteArray()));
@@ -424,7 +438,8 @@ private slots:
     QVERIFY(store.AgentList().empty());
     QVERIFY(store.TaxPayerList().empty());
     QCOMPARE(FUI.messages.size(), 1);
-    for (const char *name : {"NotJson.business", "Array.business", "Empty.business", "Null.taxpayer", "Gone.agent"})
+    for (const char *name :
+         {"NotJson.business", "Array.business", "Empty.business", "Null.taxpayer", "Gone.agent", "TooLarge.business"})
       QVERIFY2(FUI.messages[0].contains(InFolder(name)), qPrintable(name));
     QVERIFY(!FUI.messages[0].contains("Good.business"));
 

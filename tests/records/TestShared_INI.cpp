@@ -254,6 +254,47 @@ private slots:
     QCOMPARE(IniReadString(FFile, section, ident, QString(), false), QStringLiteral("/new"));
   }
 
+  // Removing a key takes out its line and nothing else; when there is nothing to remove the file
+  // is not written at all (the same file, not a copy of it).
+  void removalChangesOnlyItsOwnLine_data() {
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("ident");
+    QTest::addColumn<QByteArray>("after"); // empty: the file is left untouched
+    QTest::newRow("first of two keys") << QByteArray("[A]\nk=7\nn=8\n") << "A"
+                                       << "k" << QByteArray("[A]\nn=8\n");
+    QTest::newRow("last key, names in other case") << QByteArray("[A]\nk=7\nn=8\n") << " a "
+                                                   << "N" << QByteArray("[A]\nk=7\n");
+    QTest::newRow("CRLF kept") << QByteArray("[A]\r\nk=7\r\nn=8\r\n") << "A"
+                               << "k" << QByteArray("[A]\r\nn=8\r\n");
+    QTest::newRow("first of duplicates only") << QByteArray("[A]\nk=1\nk=2\n") << "A"
+                                              << "k" << QByteArray("[A]\nk=2\n");
+    QTest::newRow("the next section's key is not this one's") << QByteArray("[A]\nx=1\n[B]\nk=2\n") << "A"
+                                                              << "k" << QByteArray();
+    QTest::newRow("missing key") << QByteArray("[A]\nk=7\nn=8\n") << "A"
+                                 << "z" << QByteArray();
+    QTest::newRow("missing section") << QByteArray("[A]\nk=7\n") << "B"
+                                     << "k" << QByteArray();
+  }
+  void removalChangesOnlyItsOwnLine() {
+    QFETCH(QByteArray, before);
+    QFETCH(QString, section);
+    QFETCH(QString, ident);
+    QFETCH(QByteArray, after);
+    QVERIFY(writeFileBytes(FFile, before));
+    struct stat old {};
+    QCOMPARE(::stat(QFile::encodeName(FFile).constData(), &old), 0);
+    IniDeleteKey(FFile, section, ident, true);
+    QVERIFY(!IniError);
+    QVERIFY(FUI.messages.isEmpty());
+    QCOMPARE(readFileBytes(FFile), after.isEmpty() ? before : after);
+    struct stat now {};
+    QCOMPARE(::stat(QFile::encodeName(FFile).constData(), &now), 0);
+    // A write replaces the file by a new one.
+    QCOMPARE(now.st_ino == old.st_ino, after.isEmpty());
+    QCOMPARE(QDir(AppDataPath).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("App.ini")});
+  }
+
   void writtenValuesReadBack() {
     const QString text = QStringLiteral("Zoë's £ folder | with = and ; and \"quotes\" inside");
     IniWriteString(FFile, KApp, QStringLiteral("Data"), text, true);
@@ -298,6 +339,9 @@ private slots:
                                                << "Unable to write to %1. Is a directory";
     QTest::newRow("read-only file") << "readOnly"
                                     << "Unable to write to %1. Permission denied";
+    // The file itself may be written; the disk refuses (a mount made read-only).
+    QTest::newRow("read-only mount") << "readOnlyMount"
+                                     << "Unable to write to %1. Read-only file system";
     QTest::newRow("full disk") << "fullDisk"
                                << "Unable to write to %1. File too large";
     QTest::newRow("the disk cannot sync") << "syncFails"
@@ -352,6 +396,8 @@ private slots:
       QVERIFY(RunWithFailingCalls({FailingCall::fsync}, EIO, changes));
     else if (setup == QLatin1String("renameFails"))
       QVERIFY(RunWithFailingCalls({FailingCall::rename}, EIO, changes));
+    else if (setup == QLatin1String("readOnlyMount"))
+      QVERIFY(RunWithFailingCalls({FailingCall::writeAccess}, EROFS, changes));
     else
       changes();
     QVERIFY(errors[0] && errors[1] && errors[2] && errors[3]);
@@ -372,15 +418,28 @@ private slots:
     }
   }
 
+  // A file of up to 16 MB is read; a larger one is no settings file: it reads as the defaults and is
+  // reported when asked.
+  void unreadableFileGivesDefaultAndIsReportedWhenAsked_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("at the size limit") << 16 * 1024 * 1024 << true;
+    QTest::newRow("a byte over the size limit") << 16 * 1024 * 1024 + 1 << false;
+    QTest::newRow("far over the size limit") << 17 * 1024 * 1024 << false;
+  }
   void unreadableFileGivesDefaultAndIsReportedWhenAsked() {
+    QFETCH(int, size);
+    QFETCH(bool, read);
     QVERIFY(QDir().mkpath(AppDataPath));
-    QVERIFY(writeFileBytes(FFile, QByteArray(17 * 1024 * 1024, 'x')));
+    QByteArray content = "[Application]\nFiguresFolder=/f\nShowHints=0\n;";
+    content += QByteArray(size - content.size(), 'x');
+    QVERIFY(writeFileBytes(FFile, content));
     QCOMPARE(IniReadString(FFile, KApp, QStringLiteral("FiguresFolder"), QStringLiteral("d"), true),
-             QStringLiteral("d"));
-    QVERIFY(IniError);
-    QCOMPARE(FUI.messages, QStringList{QStringLiteral("Unable to read %1").arg(FFile)});
-    QCOMPARE(IniReadBool(FFile, KApp, QStringLiteral("ShowHints"), true, false), true);
-    QCOMPARE(FUI.messages.size(), 1);
+             read ? QStringLiteral("/f") : QStringLiteral("d"));
+    QCOMPARE(IniError, !read);
+    QCOMPARE(FUI.messages, read ? QStringList() : QStringList{QStringLiteral("Unable to read %1").arg(FFile)});
+    QCOMPARE(IniReadBool(FFile, KApp, QStringLiteral("ShowHints"), true, false), !read);
+    QCOMPARE(FUI.messages.size(), read ? 0 : 1);
   }
 
   // Reads outside a read scope see every change at once, even one of the same size made within the

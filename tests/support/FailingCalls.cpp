@@ -5,6 +5,7 @@
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <thread>
@@ -42,8 +43,30 @@ std::vector<long> SystemCalls(FailingCall ACall) {
         SYS_linkat};
   case FailingCall::fchmod:
     return {SYS_fchmod, SYS_fchmodat};
+  case FailingCall::writeAccess:
+    return {
+#ifdef SYS_access
+        SYS_access,
+#endif
+#ifdef SYS_faccessat2
+        SYS_faccessat2,
+#endif
+        SYS_faccessat};
   }
   return {};
+}
+
+// For the calls that fail only for some arguments, the number of the argument that decides; -1 for
+// a call that always fails.
+int DecidingArgument(FailingCall ACall, long ANumber) {
+  if (ACall != FailingCall::writeAccess)
+    return -1;
+#ifdef SYS_access
+  if (ANumber == SYS_access)
+    return 1; // access(path, mode)
+#endif
+  (void)ANumber;
+  return 2; // faccessat(dirfd, path, mode[, flags])
 }
 
 bool InstallFilter(std::initializer_list<FailingCall> ACalls, int AErrno) {
@@ -53,13 +76,27 @@ bool InstallFilter(std::initializer_list<FailingCall> ACalls, int AErrno) {
   filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
   filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, KArch, 1, 0));
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+  const sock_filter fail = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(AErrno) & SECCOMP_RET_DATA));
+  const sock_filter allow = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
   for (FailingCall call : ACalls)
     for (long number : SystemCalls(call)) {
-      filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(number), 0, 1));
-      filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(AErrno) & SECCOMP_RET_DATA)));
+      // Each call's test starts from its number, as the one before may have loaded an argument.
+      filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+      const int argument = DecidingArgument(call, number);
+      if (argument < 0) {
+        filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(number), 0, 1));
+        filter.push_back(fail);
+        continue;
+      }
+      // The argument's low word (both architectures are little-endian): fails with W_OK in it.
+      filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(number), 0, 4));
+      filter.push_back(
+          BPF_STMT(BPF_LD | BPF_W | BPF_ABS, unsigned(offsetof(seccomp_data, args) + argument * sizeof(__u64))));
+      filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, W_OK, 0, 1));
+      filter.push_back(fail);
+      filter.push_back(allow);
     }
-  filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  filter.push_back(allow);
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
   // Without root a filter needs the promise never to gain privileges; it holds for this thread only.
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;

@@ -8,7 +8,9 @@
 #include <initializer_list>
 
 // The calls that can be made to fail.
-enum class FailingCall { fsync, rename, link, fchmod, flock };
+// writeAccess: the check whether a file may be written (access() with W_OK), as a read-only
+// mount answers it; other checks of the same file still succeed.
+enum class FailingCall { fsync, rename, link, fchmod, flock, writeAccess };
 
 // Runs AWork on a new thread where every ACalls fails with AErrno, and waits for it; threads that
 // AWork starts fail alike. False when the filter could not be set (AWork did not run). AWork must

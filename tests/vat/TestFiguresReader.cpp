@@ -152,14 +152,28 @@ private slots:
                                          << "£5.00|£6.00|£7.00|£8.00";
     QTest::newRow("Windows-1252 pound sign") << QByteArray("\xA3" "5\n6\n7\n8\n") << "£5.00|£6.00|£7.00|£8.00";
     QTest::newRow("blanks and tabs around") << QByteArray(" 1 \n\t2\t\n3\n4") << "£1.00|£2.00|£3.00|£4.00";
+    // The size limit: a file of exactly that size is read, one a byte larger is refused whole.
+    QByteArray AtLimit("1\n2\n3\n4\n");
+    AtLimit += QByteArray(TFiguresReader::MaxTextFileSize - AtLimit.size(), 'x');
+    QTest::newRow("at the size limit") << AtLimit << "£1.00|£2.00|£3.00|£4.00";
+    QTest::newRow("a byte over the size limit") << AtLimit + 'x' << "is too large to be a figures file";
   }
   void textFiles() {
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, outputs);
+    QFETCH(QString, outputs); // or what the refusal of the whole file says
     TestEnv Env;
     QString Path = Env.path("figures.csv");
     QVERIFY(writeFileBytes(Path, bytes));
     TFiguresReader Figures(4);
+    if (!outputs.contains(QLatin1Char('|'))) {
+      try {
+        Figures.SetInputFile(Path);
+        QFAIL("the file was taken");
+      } catch (const EVornalkError &E) {
+        QCOMPARE(E.message(), QStringLiteral("The file \"%1\" %2.").arg(Path, outputs));
+      }
+      return;
+    }
     Figures.SetInputFile(Path);
     TShown Shown;
     QStringList Got;
@@ -221,6 +235,9 @@ private slots:
         << "";
     QTest::newRow("400 digits") << "1" + QString(399, '0') << 0 << false
                                 << "£1" + QString(",000").repeated(133) << "";
+    // The longest number text taken: 400 digits, their thousands commas and a point.
+    QTest::newRow("400 digits with their commas and a point")
+        << "1" + QString(",000").repeated(133) + "." << 0 << false << "£1" + QString(",000").repeated(133) << "";
     // Anything else beside the number makes it no money.
     QTest::newRow("a second minus") << "--1,234.50" << 2 << false << "--1,234.50" << NotMoneyHint;
     QTest::newRow("minus and brackets") << "-(1,234.50)" << 2 << false << "-(1,234.50)" << NotMoneyHint;
@@ -253,6 +270,8 @@ private slots:
     QTest::newRow("percentage") << "12%" << 2 << false << "12%" << NotMoneyHint;
     QTest::newRow("decimal comma") << "1,2" << 2 << false << "1,2" << NotMoneyHint;
     QTest::newRow("misplaced thousands comma") << "12,34.5" << 2 << false << "12,34.5" << NotMoneyHint;
+    QTest::newRow("leading comma") << ",500" << 2 << false << ",500" << NotMoneyHint;
+    QTest::newRow("leading comma before a group") << ",123.45" << 2 << false << ",123.45" << NotMoneyHint;
     QTest::newRow("comma after the point") << "1.234,5" << 2 << false << "1.234,5" << NotMoneyHint;
     QTest::newRow("more than 400 digits") << QString(401, '1') << 0 << false << QString(401, '1') << NotMoneyHint;
     QTest::newRow("error text Err:502") << "Err:502" << 2 << false << "Err:502" << NotMoneyHint;
@@ -429,7 +448,8 @@ private slots:
   }
 
   // A number cell whose text shows no digit is zero only when its value is zero: any other value
-  // shown as words (a negative as "Credit", anything as "see note") is refused.
+  // shown as words (a negative as "Credit", anything as "see note") is refused. So is a format that
+  // shows an error value's text, in whatever letters read as one, though that text holds a digit.
   void noDigitsShown_data() {
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("code");
@@ -447,6 +467,10 @@ private slots:
                                           << "£0.00" << false;
     QTest::newRow("the positive of the same format") << 500.0 << "#,##0.00;\"Credit\""
                                                      << "£500.00" << false;
+    QTest::newRow("an error text in small letters") << 1234.5 << "\"#div/0!\""
+                                                    << "#div/0!" << true;
+    QTest::newRow("an error text with a dotless i") << 1234.5 << "\"#D\u0131V/0!\""
+                                                    << "#D\u0131V/0!" << true;
   }
   void noDigitsShown() {
     QFETCH(double, value);
