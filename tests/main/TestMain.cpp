@@ -4,6 +4,9 @@
 // these tests never run beside each other, nor beside another build's run of them on the same
 // machine (a lock file in the temporary folder keeps them apart).
 #include "main/CMain.h"
+#include "records/CDataIO.h"
+#include "records/CGlobal.h"
+#include "standins/HmrcStandin.h"
 #include "standins/VendorStandin.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
@@ -14,7 +17,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <sys/prctl.h>
 
 namespace {
@@ -66,6 +72,42 @@ QString WaitForLine(QProcess &AProcess, const QString &AStart, QStringList &ALin
 QByteArray ConnectionSection(const QString &AVendor, const QString &ACaFile) {
   return QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n").arg(AVendor, ACaFile).toUtf8();
 }
+
+// Whether the signal ASignal sent to the process APid has reached it: no longer pending (its
+// handler has started), or the process is gone.
+bool SignalTaken(qint64 APid, int ASignal) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(APid));
+  if (!status.open(QIODevice::ReadOnly))
+    return true;
+  const quint64 bit = quint64(1) << (ASignal - 1);
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
+      if (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit)
+        return false;
+  return true;
+}
+
+// Lets a stand-in's answer wait until the test releases it; released at the latest when it goes,
+// so that the stand-in can stop.
+struct THeldAnswer {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Released = false;
+  std::atomic<bool> Waiting{false};
+  void Wait() {
+    Waiting = true;
+    std::unique_lock lock(Mutex);
+    Changed.wait(lock, [this] { return Released; });
+  }
+  void Release() {
+    {
+      const std::lock_guard lock(Mutex);
+      Released = true;
+    }
+    Changed.notify_all();
+  }
+  ~THeldAnswer() { Release(); }
+};
 
 } // namespace
 
@@ -256,6 +298,114 @@ private slots:
     QCOMPARE(WaitForLine(program, QStringLiteral("TITLE"), lines), QStringLiteral("TITLE ") + caption);
     program.write("close\n");
     QVERIFY(program.waitForFinished(20000));
+  }
+
+  // The system's requests to end (log-out, shut-down, kill, Ctrl+C) close the program as its close
+  // button does, wherever they find it: running, in a modal window, or in the start-up while it
+  // waits for the vendor's answer or shows its error. The lock goes and the window's settings are
+  // written; a start-up under way stops where it stands: no lock taken, nothing sent to HMRC.
+  void closeSignalsCloseAsTheCloseButton_data() {
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("SIGTERM while running") << QList<int>{SIGTERM} << "running";
+    QTest::newRow("SIGHUP while running") << QList<int>{SIGHUP} << "running";
+    QTest::newRow("SIGINT while running") << QList<int>{SIGINT} << "running";
+    QTest::newRow("a second SIGTERM while closing") << QList<int>{SIGTERM, SIGTERM} << "running";
+    QTest::newRow("SIGTERM in a modal window") << QList<int>{SIGTERM} << "modal";
+    QTest::newRow("SIGTERM while the vendor holds its answer") << QList<int>{SIGTERM} << "held";
+    QTest::newRow("SIGTERM in the start-up's error dialog") << QList<int>{SIGTERM} << "dialog";
+    QTest::newRow("SIGHUP in the start-up's error dialog") << QList<int>{SIGHUP} << "dialog";
+  }
+
+  void closeSignalsCloseAsTheCloseButton() {
+    QFETCH(QList<int>, sent);
+    QFETCH(QString, moment);
+    TProgramHome home;
+    VendorStandin vendor(FCertificates);
+    HmrcStandin hmrc(FCertificates);
+    THeldAnswer held;
+    vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
+    const QString links = QRegularExpression::escape(VendorStandin::serverUrlsResource());
+    if (moment == QLatin1String("held"))
+      vendor.on(QStringLiteral("GET"), links, [&held](const StandinRequest &) {
+        held.Wait();
+        return StandinResponse::json(200, VendorStandin::serverUrlsAnswer());
+      });
+    if (moment == QLatin1String("dialog"))
+      vendor.on(QStringLiteral("GET"), links,
+                [](const StandinRequest &) { return StandinResponse::json(503, R"({"code":"DOWN"})"); });
+    vendor.start();
+    hmrc.start();
+    // A business connected with HMRC whose obligations page was open when the program last ended:
+    // a start-up that runs on asks HMRC for them.
+    QVERIFY(QDir().mkpath(home.AppData()));
+    DataFolder = home.AppData();
+    {
+      TDataIO store;
+      QString file;
+      store.BusinessAdd(true, QString(), QString(), QString(), QStringLiteral("Acme Trading Ltd"), QString(),
+                        QStringLiteral("123456789"), file);
+      store.SetBusinessIndex(store.EntityIndex(TDataIO_Type::diotBusiness, file));
+      store.OAuthTokensUpdate(TMTD_Type::mtdVAT, hmrc.accessToken(), hmrc.refreshToken());
+    }
+    DataFolder.clear();
+    home.WriteIni(ConnectionSection(vendor.baseUrl(), FCertificates.caFile()) +
+                  QStringLiteral("ApiBaseURL=%1\nClientId=%2\nClientSecret=%3\n[Application]\nImportedVornalkVAT=1\n"
+                                 "BusinessNotFound=0\nSelectedBusiness=Acme Trading Ltd\nSelectedMenuItem=10\n")
+                      .arg(hmrc.baseUrl(), HmrcStandin::clientId(), HmrcStandin::clientSecret())
+                      .toUtf8());
+
+    QProcess program;
+    const bool holdModal = moment == QLatin1String("modal") || moment == QLatin1String("dialog");
+    StartProgram(program, VORNALK_HOST_PROGRAM,
+                 ProgramEnvironment(home.DataHome(), holdModal ? QStringLiteral("hold") : QString()));
+    QVERIFY(program.waitForStarted());
+    QStringList lines;
+    const auto said = [&lines] { return lines.join('\n').toUtf8(); };
+    if (moment == QLatin1String("running") || moment == QLatin1String("modal")) {
+      QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), said().constData());
+      QTRY_VERIFY_WITH_TIMEOUT(hmrc.requestCount() > 0, 20000); // the page asked for its obligations
+      QVERIFY(QFile::exists(home.Lock()));
+    }
+    if (moment == QLatin1String("modal")) {
+      program.write("menu 22\n");
+      QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL PreferencesDialog"), lines).isEmpty(), said().constData());
+    }
+    if (moment == QLatin1String("held"))
+      QTRY_VERIFY_WITH_TIMEOUT(held.Waiting, 20000);
+    if (moment == QLatin1String("dialog"))
+      QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL UnhandledRESTErrorDialog"), lines).isEmpty(),
+               said().constData());
+
+    for (const int signal : sent) {
+      ::kill(pid_t(program.processId()), signal);
+      QTRY_VERIFY_WITH_TIMEOUT(SignalTaken(program.processId(), signal), 10000);
+    }
+    // The answer the start-up waited for comes only now, after the signal.
+    held.Release();
+    QVERIFY2(program.waitForFinished(30000), said().constData());
+    while (program.canReadLine())
+      lines << QString::fromUtf8(program.readLine()).trimmed();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    // As the close button leaves it: no lock, the window's placement written.
+    QCOMPARE(QDir(home.AppData()).entryList({QStringLiteral("Lock.dat*")}, QDir::Files | QDir::Hidden), QStringList());
+    const QByteArray ini = readFileBytes(home.Ini());
+    QVERIFY2(ini.contains("LeftTop=") && ini.contains("WidthHeight="), ini.constData());
+    // The page remembered: the obligations page, or Options, whose Preferences entry was opened.
+    QVERIFY(ini.contains(moment == QLatin1String("modal") ? "SelectedMenuItem=14" : "SelectedMenuItem=10"));
+    QVERIFY2(lines.filter(QStringLiteral("RUNNING")).isEmpty() ==
+                 (moment == QLatin1String("held") || moment == QLatin1String("dialog")),
+             said().constData());
+    // A start-up that was under way sent HMRC nothing and asked the vendor nothing more of its own
+    // (the reference date is the first thing it asks itself; the two questions before it are asked
+    // ahead on a thread).
+    if (moment == QLatin1String("held") || moment == QLatin1String("dialog")) {
+      QCOMPARE(hmrc.requestCount(), 0);
+      for (const StandinRequest &r : vendor.requests())
+        QVERIFY2(r.method == QLatin1String("GET"), qPrintable(r.path));
+    }
   }
 
   void vendorServiceFailingStillReachesTheData_data() {
