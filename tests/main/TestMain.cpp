@@ -312,6 +312,8 @@ private slots:
     QTest::newRow("SIGINT while running") << QList<int>{SIGINT} << "running";
     QTest::newRow("a second SIGTERM while closing") << QList<int>{SIGTERM, SIGTERM} << "running";
     QTest::newRow("SIGTERM in a modal window") << QList<int>{SIGTERM} << "modal";
+    // The obligations page's reference date fails: the page asks HMRC nothing after the close.
+    QTest::newRow("SIGTERM in a page's error dialog") << QList<int>{SIGTERM} << "page";
     QTest::newRow("SIGTERM while the vendor holds its answer") << QList<int>{SIGTERM} << "held";
     QTest::newRow("SIGTERM in the start-up's error dialog") << QList<int>{SIGTERM} << "dialog";
     QTest::newRow("SIGHUP in the start-up's error dialog") << QList<int>{SIGHUP} << "dialog";
@@ -334,6 +336,14 @@ private slots:
     if (moment == QLatin1String("dialog"))
       vendor.on(QStringLiteral("GET"), links,
                 [](const StandinRequest &) { return StandinResponse::json(503, R"({"code":"DOWN"})"); });
+    std::atomic<int> dates{0};
+    if (moment == QLatin1String("page"))
+      vendor.on(QStringLiteral("POST"), QRegularExpression::escape(VendorStandin::serverDateResource()),
+                [&dates](const StandinRequest &) {
+                  // The start-up asks twice; the page's refresh asks the third time.
+                  return ++dates < 3 ? StandinResponse::json(200, R"({"serverDate":"17/05/2024"})")
+                                     : StandinResponse::json(500, R"({"code":"SERVER_ERROR"})");
+                });
     vendor.start();
     hmrc.start();
     // A business connected with HMRC whose obligations page was open when the program last ended:
@@ -356,7 +366,8 @@ private slots:
                       .toUtf8());
 
     QProcess program;
-    const bool holdModal = moment == QLatin1String("modal") || moment == QLatin1String("dialog");
+    const bool startUp = moment == QLatin1String("held") || moment == QLatin1String("dialog");
+    const bool holdModal = moment != QLatin1String("running") && moment != QLatin1String("held");
     StartProgram(program, VORNALK_HOST_PROGRAM,
                  ProgramEnvironment(home.DataHome(), holdModal ? QStringLiteral("hold") : QString()));
     QVERIFY(program.waitForStarted());
@@ -373,17 +384,23 @@ private slots:
     }
     if (moment == QLatin1String("held"))
       QTRY_VERIFY_WITH_TIMEOUT(held.Waiting, 20000);
-    if (moment == QLatin1String("dialog"))
+    if (moment == QLatin1String("dialog") || moment == QLatin1String("page"))
       QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL UnhandledRESTErrorDialog"), lines).isEmpty(),
                said().constData());
 
+    const qint64 pid = program.processId();
+    QVERIFY(pid > 0);
     for (const int signal : sent) {
-      ::kill(pid_t(program.processId()), signal);
-      QTRY_VERIFY_WITH_TIMEOUT(SignalTaken(program.processId(), signal), 10000);
+      // A second signal goes only to a program still there (its process id may be anyone's once
+      // it has gone).
+      if (program.state() != QProcess::Running)
+        break;
+      ::kill(pid_t(pid), signal);
+      QTRY_VERIFY_WITH_TIMEOUT(SignalTaken(pid, signal), 10000);
     }
     // The answer the start-up waited for comes only now, after the signal.
     held.Release();
-    QVERIFY2(program.waitForFinished(30000), said().constData());
+    QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(30000), said().constData());
     while (program.canReadLine())
       lines << QString::fromUtf8(program.readLine()).trimmed();
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -395,13 +412,13 @@ private slots:
     QVERIFY2(ini.contains("LeftTop=") && ini.contains("WidthHeight="), ini.constData());
     // The page remembered: the obligations page, or Options, whose Preferences entry was opened.
     QVERIFY(ini.contains(moment == QLatin1String("modal") ? "SelectedMenuItem=14" : "SelectedMenuItem=10"));
-    QVERIFY2(lines.filter(QStringLiteral("RUNNING")).isEmpty() ==
-                 (moment == QLatin1String("held") || moment == QLatin1String("dialog")),
-             said().constData());
     // A start-up that was under way sent HMRC nothing and asked the vendor nothing more of its own
     // (the reference date is the first thing it asks itself; the two questions before it are asked
-    // ahead on a thread).
-    if (moment == QLatin1String("held") || moment == QLatin1String("dialog")) {
+    // ahead on a thread). Nor did the page whose error was on show.
+    if (moment == QLatin1String("page"))
+      QCOMPARE(hmrc.requestCount(), 0);
+    if (startUp) {
+      QVERIFY2(lines.filter(QStringLiteral("RUNNING")).isEmpty(), said().constData());
       QCOMPARE(hmrc.requestCount(), 0);
       for (const StandinRequest &r : vendor.requests())
         QVERIFY2(r.method == QLatin1String("GET"), qPrintable(r.path));

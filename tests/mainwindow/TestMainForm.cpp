@@ -694,7 +694,8 @@ private slots:
     });
     FForm = std::make_unique<TMainForm>();
     FForm->show();
-    QTRY_VERIFY2_WITH_TIMEOUT(driver.Done(), qPrintable(driver.Failure()), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->isVisible() || FForm->Running(), 20000);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     flushPostedEvents();
     const QString lock = FEnv->appDataPath() + QStringLiteral("/Lock.dat");
     if (!close) {
