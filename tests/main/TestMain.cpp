@@ -4,8 +4,6 @@
 // these tests never run beside each other, nor beside another build's run of them on the same
 // machine (a lock file in the temporary folder keeps them apart).
 #include "main/CMain.h"
-#include "records/CDataIO.h"
-#include "records/CGlobal.h"
 #include "standins/HmrcStandin.h"
 #include "standins/VendorStandin.h"
 #include "support/TestCertificates.h"
@@ -348,17 +346,7 @@ private slots:
     hmrc.start();
     // A business connected with HMRC whose obligations page was open when the program last ended:
     // a start-up that runs on asks HMRC for them.
-    QVERIFY(QDir().mkpath(home.AppData()));
-    DataFolder = home.AppData();
-    {
-      TDataIO store;
-      QString file;
-      store.BusinessAdd(true, QString(), QString(), QString(), QStringLiteral("Acme Trading Ltd"), QString(),
-                        QStringLiteral("123456789"), file);
-      store.SetBusinessIndex(store.EntityIndex(TDataIO_Type::diotBusiness, file));
-      store.OAuthTokensUpdate(TMTD_Type::mtdVAT, hmrc.accessToken(), hmrc.refreshToken());
-    }
-    DataFolder.clear();
+    hmrc.writeConnectedBusiness(home.AppData(), QStringLiteral("Acme Trading Ltd"), QStringLiteral("123456789"));
     home.WriteIni(ConnectionSection(vendor.baseUrl(), FCertificates.caFile()) +
                   QStringLiteral("ApiBaseURL=%1\nClientId=%2\nClientSecret=%3\n[Application]\nImportedVornalkVAT=1\n"
                                  "BusinessNotFound=0\nSelectedBusiness=Acme Trading Ltd\nSelectedMenuItem=10\n")

@@ -662,17 +662,7 @@ private slots:
                         StandinResponse::json(500, R"({"code":"SERVER_ERROR"})"));
     vendor.start();
     hmrc.start();
-    QDir().mkpath(FEnv->appDataPath());
-    DataFolder = FEnv->appDataPath();
-    {
-      TDataIO store;
-      QString file;
-      store.BusinessAdd(true, QString(), QString(), QString(), QStringLiteral("Acme Trading Ltd"), QString(),
-                        QStringLiteral("123456789"), file);
-      store.SetBusinessIndex(store.EntityIndex(TDataIO_Type::diotBusiness, file));
-      store.OAuthTokensUpdate(TMTD_Type::mtdVAT, hmrc.accessToken(), hmrc.refreshToken());
-    }
-    DataFolder.clear();
+    hmrc.writeConnectedBusiness(FEnv->appDataPath(), QStringLiteral("Acme Trading Ltd"), QStringLiteral("123456789"));
     QVERIFY(writeFileBytes(iniPath(), QStringLiteral("[Application]\nImportedVornalkVAT=1\nBusinessNotFound=0\n"
                                                      "SelectedBusiness=Acme Trading Ltd\nSelectedMenuItem=10\n"
                                                      "[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n"
