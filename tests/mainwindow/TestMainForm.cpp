@@ -619,35 +619,33 @@ private slots:
   }
 
   // A window closed while a start-up message is open (a close that does not come from the close
-  // button, which the message blocks: the system, the application told to quit) closes the message
-  // too and ends the start-up where it stands: no lock, no records, nothing more asked of the
-  // vendor and nothing sent to HMRC, whose obligations page was to open. The window's own close
-  // has run. The control row answers the message instead, and the start-up runs on to HMRC.
+  // button, which the message blocks: a signal, the application told to quit or the session ending,
+  // which close every window) closes the message too and ends the start-up where it stands: no
+  // lock, no records, nothing more asked of the vendor and nothing sent to HMRC, whose obligations
+  // page was to open. The window's own close has run. The control row answers the message
+  // instead, and the start-up runs on to HMRC.
   void startUpEndsWhereAClosedWindowFindsIt_data() {
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QString>("dialog");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<bool>("close");
+    QTest::addColumn<QString>("closing");
     QTest::addColumn<int>("vendorAsked");
-    QTest::newRow("link table error") << "links"
-                                      << "UnhandledRESTErrorDialog"
-                                      << "" << true << 1;
-    QTest::newRow("update available") << ""
-                                      << "GenericInformationDialog"
-                                      << "Update" << true << 2;
-    QTest::newRow("reference date error") << "date"
-                                          << "UnhandledRESTErrorDialog"
-                                          << "" << true << 3;
-    QTest::newRow("answered, not closed") << "date"
-                                          << "UnhandledRESTErrorDialog"
-                                          << "" << false << 0;
+    const QString rest = QStringLiteral("UnhandledRESTErrorDialog");
+    const QString generic = QStringLiteral("GenericInformationDialog");
+    QTest::newRow("link table error") << "links" << rest << QString() << "window" << 1;
+    QTest::newRow("update available") << QString() << generic << "Update"
+                                      << "window" << 2;
+    QTest::newRow("reference date error") << "date" << rest << QString() << "window" << 3;
+    QTest::newRow("every window closed") << "links" << rest << QString() << "all" << 1;
+    QTest::newRow("answered, not closed") << "date" << rest << QString() << "answer" << 0;
   }
   void startUpEndsWhereAClosedWindowFindsIt() {
     QFETCH(QString, failing);
     QFETCH(QString, dialog);
     QFETCH(QString, title);
-    QFETCH(bool, close);
+    QFETCH(QString, closing);
     QFETCH(int, vendorAsked);
+    const bool close = closing != QLatin1String("answer");
     TestCertificates certificates;
     VendorStandin vendor(certificates);
     HmrcStandin hmrc(certificates);
@@ -677,8 +675,10 @@ private slots:
     ModalDriver driver;
     driver.Then(dialog, [&](QWidget *AWindow) {
       QVERIFY(AWindow->windowTitle().contains(title));
-      if (close)
+      if (closing == QLatin1String("window"))
         FForm->close();
+      else if (closing == QLatin1String("all"))
+        QApplication::closeAllWindows();
       else
         AWindow->close();
     });
