@@ -42,8 +42,6 @@ void DeliverPendingClose() {
 }
 } // namespace
 
-bool ApplicationEnding() { return GEnding; }
-
 void SetApplicationEnding(bool AEnding) { GEnding = AEnding; }
 
 void AbandonIfEnding() {

@@ -16,8 +16,8 @@ class QDialog;
 // report passes over it.
 class EAbandon {};
 
-// True once the main window has closed. A new main window starts a new run, so it clears this.
-bool ApplicationEnding();
+// The program is ending once its main window has closed; the main window says so. A new main
+// window starts a new run, so it clears this.
 void SetApplicationEnding(bool AEnding);
 
 // A point where a long handler may stop: a close that a signal asked for is carried out now, and
