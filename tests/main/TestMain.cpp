@@ -71,18 +71,24 @@ QByteArray ConnectionSection(const QString &AVendor, const QString &ACaFile) {
   return QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n").arg(AVendor, ACaFile).toUtf8();
 }
 
+// The signals of one of the signal lines of the process's status ("SigCgt:", "ShdPnd:", ...), as
+// a mask (signal n is bit n - 1); none when the process is gone.
+quint64 SignalMask(qint64 APid, const QByteArray &AField) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(APid));
+  if (!status.open(QIODevice::ReadOnly))
+    return 0;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith(AField))
+      return line.mid(AField.size()).trimmed().toULongLong(nullptr, 16);
+  return 0;
+}
+
+quint64 SignalBit(int ASignal) { return quint64(1) << (ASignal - 1); }
+
 // Whether the signal ASignal sent to the process APid has reached it: no longer pending (its
 // handler has started), or the process is gone.
 bool SignalTaken(qint64 APid, int ASignal) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(APid));
-  if (!status.open(QIODevice::ReadOnly))
-    return true;
-  const quint64 bit = quint64(1) << (ASignal - 1);
-  for (const QByteArray &line : status.readAll().split('\n'))
-    if (line.startsWith("SigPnd:") || line.startsWith("ShdPnd:"))
-      if (line.mid(7).trimmed().toULongLong(nullptr, 16) & bit)
-        return false;
-  return true;
+  return !((SignalMask(APid, "SigPnd:") | SignalMask(APid, "ShdPnd:")) & SignalBit(ASignal));
 }
 
 // Lets a stand-in's answer wait until the test releases it; released at the latest when it goes,
@@ -305,6 +311,9 @@ private slots:
   void closeSignalsCloseAsTheCloseButton_data() {
     QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<QString>("moment");
+    // As soon as the program catches the signal: before its window is shown, or early in the
+    // start-up.
+    QTest::newRow("SIGTERM as the program starts") << QList<int>{SIGTERM} << "start";
     QTest::newRow("SIGTERM while running") << QList<int>{SIGTERM} << "running";
     QTest::newRow("SIGHUP while running") << QList<int>{SIGHUP} << "running";
     QTest::newRow("SIGINT while running") << QList<int>{SIGINT} << "running";
@@ -370,6 +379,8 @@ private slots:
       program.write("menu 22\n");
       QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL PreferencesDialog"), lines).isEmpty(), said().constData());
     }
+    if (moment == QLatin1String("start"))
+      QTRY_VERIFY_WITH_TIMEOUT(SignalMask(program.processId(), "SigCgt:") & SignalBit(SIGTERM), 20000);
     if (moment == QLatin1String("held"))
       QTRY_VERIFY_WITH_TIMEOUT(held.Waiting, 20000);
     if (moment == QLatin1String("dialog") || moment == QLatin1String("page"))
