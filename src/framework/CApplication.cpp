@@ -1,5 +1,6 @@
 #include "framework/CApplication.h"
 
+#include "framework/CProgramEnd.h"
 #include "framework/CShared_Window.h"
 #include "records/CShared_Types.h"
 
@@ -91,6 +92,9 @@ void ReportCurrentException() {
   QString text;
   try {
     throw;
+  } catch (const EAbandon &) {
+    // A handler abandoned because the program is ending: nothing went wrong.
+    return;
   } catch (const EVornalkError &e) {
     text = e.message();
   } catch (const std::exception &e) {

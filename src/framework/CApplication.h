@@ -3,7 +3,8 @@
 //
 // No exception ever unwinds through Qt: every slot and posted handler runs inside RunGuarded (or
 // is wrapped by Guarded), and TApplication::notify catches whatever an event handler lets out. The
-// error's text is shown in an error box, the handler is abandoned and the loop goes on.
+// error's text is shown in an error box, the handler is abandoned and the loop goes on. A handler
+// abandoned because the program is ending (EAbandon, see CProgramEnd) ends without a box.
 
 #include <QApplication>
 #include <QEvent>

@@ -1,6 +1,7 @@
 #include "framework/CForm.h"
 
 #include "framework/CApplication.h"
+#include "framework/CProgramEnd.h"
 #include "framework/CShared_Window.h"
 
 #include <QAbstractButton>
@@ -58,6 +59,13 @@ void TForm::SetClientSize(int AWidth, int AHeight, bool AFixed) {
     setFixedSize(AWidth, AHeight);
   else
     resize(AWidth, AHeight);
+}
+
+int TForm::exec() {
+  AbandonIfEnding();
+  const int result = QDialog::exec();
+  AbandonIfEnding();
+  return result;
 }
 
 void TForm::setVisible(bool AVisible) {

@@ -28,6 +28,10 @@ public:
   // Sets the client area's size (fixed when AFixed).
   void SetClientSize(int AWidth, int AHeight, bool AFixed);
 
+  // The modal loop, run as every modal loop of the program is (ExecModal): none opens once the
+  // program is ending, and one that ends because it is ending abandons the caller.
+  int exec() override;
+
   void setVisible(bool AVisible) override;
   void done(int AResult) override;
   void reject() override;

@@ -2,6 +2,7 @@
 
 #include "framework/CApplication.h"
 #include "framework/CGenericInformationDialog.h"
+#include "framework/CProgramEnd.h"
 #include "framework/CShared_Window.h"
 #include "online/CUnhandledRESTErrorDialog.h"
 
@@ -65,7 +66,11 @@ void TGuiUserInterface::ShowUnhandledRESTError(int AStatusCode, const QString &A
                                                const QString &AOrigin) {
   // The dialog wants the ordinary pointer even while a request keeps the hourglass up.
   TArrowPointer arrow(FBusy > 0);
+  // Its loop is a modal loop like every other (ExecModal): the request's caller does not carry on
+  // when the program was closed while the dialog was open.
+  AbandonIfEnding();
   TUnhandledRESTErrorDialog::Execute(AStatusCode, AStatusText, AContent, AOrigin);
+  AbandonIfEnding();
 }
 
 void TGuiUserInterface::ShowLockedData(const QString &AUserName) {

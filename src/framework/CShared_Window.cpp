@@ -2,6 +2,7 @@
 
 #include "framework/CGenericInformationDialog.h"
 #include "framework/CImage.h"
+#include "framework/CProgramEnd.h"
 #include "records/CShared_Types.h"
 
 #include <QAbstractItemView>
@@ -99,7 +100,7 @@ int ShowMessageDialog(const QString &AMessage, TMsgDlgType ADlgType, TMsgDlgButt
     added.append({box.addButton(QMessageBox::Ok), mrOk});
   box.adjustSize();
   CentreForm(&box, AControl && AControl->isWindow() ? AControl : (AControl ? AControl->window() : nullptr));
-  box.exec();
+  ExecModal(box);
   for (const auto &[button, result] : added)
     if (box.clickedButton() == button)
       return result;
@@ -189,7 +190,7 @@ bool SelectFolder(const QString &ALabel, QString &AFolder) {
   dialog.setOption(QFileDialog::ShowDirsOnly);
   dialog.setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot);
   dialog.setLabelText(QFileDialog::FileName, ALabel);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+  if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return false;
   AFolder = dialog.selectedFiles().constFirst();
   return true;

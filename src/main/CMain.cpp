@@ -2,6 +2,7 @@
 
 #include "framework/CApplication.h"
 #include "framework/CGuiUserInterface.h"
+#include "framework/CProgramEnd.h"
 #include "framework/CShared_Window.h"
 #include "mainwindow/CMainForm.h"
 #include "online/CDataModule_Main.h"
@@ -15,6 +16,9 @@
 
 int VornalkMain(int &argc, char **argv) {
   TApplication app(argc, argv);
+  // From here a log-out, a shut-down, kill or Ctrl+C closes the program as its close button does,
+  // rather than ending it where it stands with the data folder's lock left behind.
+  InstallCloseSignals();
   MTD_Initialise(QCoreApplication::arguments());
   TGuiUserInterface ui;
   SetUserInterface(&ui);

@@ -13,6 +13,7 @@
 #include "records/CObscuredStrings.h"
 #include "records/CPreferences.h"
 #include "framework/CPreferencesDialog.h"
+#include "framework/CProgramEnd.h"
 #include "records/CShared_Files.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
@@ -33,6 +34,7 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <cmath>
+#include <functional>
 
 namespace {
 // Whether a click on the menu entry AMenuId would open its page: the entry exists, and neither it
@@ -298,6 +300,7 @@ TMainForm::TMainForm(QWidget *AParent) : QWidget(AParent) {
   setMinimumSize(1084, 711);
   FApplicationStartup = true;
   FRunning = false;
+  SetApplicationEnding(false);
   FormCreate();
 }
 
@@ -308,6 +311,8 @@ TMainForm::~TMainForm() {
   for (QObject *child : findChildren<QObject *>())
     QObject::disconnect(child, nullptr, this, nullptr);
   FormDestroy();
+  // The program's end belonged to this window.
+  SetApplicationEnding(false);
 }
 
 QObject *TMainForm::Named(const char *AName) const {
@@ -319,6 +324,9 @@ QObject *TMainForm::Named(const char *AName) const {
 }
 
 bool TMainForm::event(QEvent *AEvent) {
+  // What was posted to the window before it closed is not done after.
+  if (FClosed && (AEvent->type() == QEvent::Type(WM_AFTER_SHOW) || AEvent->type() == QEvent::Type(WM_MAIN_FORM_ACTION)))
+    return true;
   // A failure in a posted handler is reported and abandons that handler only.
   if (AEvent->type() == QEvent::Type(WM_AFTER_SHOW)) {
     RunGuarded([this] { WMAfterShow(); });
@@ -340,8 +348,18 @@ void TMainForm::showEvent(QShowEvent *AEvent) {
 }
 
 void TMainForm::closeEvent(QCloseEvent *AEvent) {
-  FormClose();
   AEvent->accept();
+  // The close runs once, however many ways it is asked for (a second signal, the application told
+  // to quit after the window has closed).
+  if (FClosed)
+    return;
+  FClosed = true;
+  // A modal window still open (a close that did not come from the close button, which a modal
+  // window blocks) closes first, as its close box would, so that nothing waits in it for a user
+  // who has gone. The handler that opened it is abandoned once its loop returns.
+  CloseModalWindows();
+  RunGuarded([this] { FormClose(); });
+  SetApplicationEnding(true);
 }
 
 void TMainForm::resizeEvent(QResizeEvent *AEvent) {
@@ -415,32 +433,55 @@ void TMainForm::WMAfterShow() {
   // A service that fails once is not asked again during the start-up.
   TVendorStartup vendorStartup;
 
-  LoadServerUrls();
-  if (CheckForUpdate(true, true, false)) {
-    Terminate();
-    return;
+  // The steps in order; one that answers false ends the program (Terminate). Each step begins
+  // where a close stops the start-up: the window closed while a message of the step before was
+  // open, or a signal came while it waited for an answer. No lock is taken, no record listed and
+  // nothing sent after the window has closed.
+  const std::function<bool()> steps[] = {
+      [this] {
+        LoadServerUrls();
+        return true;
+      },
+      [this] { return !CheckForUpdate(true, true, false); },
+      [this] {
+        SetVATYearTo(GetServerDate());
+        return true;
+      },
+      [this] {
+        if (!FInitialised)
+          ShowMessageBox(
+              this, QStringLiteral("Initialisation: \"Common Application Data\" folder not found! Unable to continue."),
+              TGenericInformationDialog_Type::gidtError, {mbOK}, {}, mbOK, mbOK);
+        return FInitialised;
+      },
+      [] { return !DataLocked(); },
+      [] { return CreateDataLock(); },
+      [this] {
+        FServerDate = GetServerDate();
+        return true;
+      },
+      [this] {
+        ImportPreviousData();
+        return true;
+      },
+      [this] {
+        CreateDataStore();
+        FillEntityLists();
+        return true;
+      },
+      [this] {
+        RestoreSelections();
+        return true;
+      },
+  };
+  for (const std::function<bool()> &step : steps) {
+    AbandonIfEnding();
+    if (!step()) {
+      Terminate();
+      return;
+    }
   }
-  SetVATYearTo(GetServerDate());
-  if (!FInitialised) {
-    ShowMessageBox(this,
-                   QStringLiteral("Initialisation: \"Common Application Data\" folder not found! Unable to continue."),
-                   TGenericInformationDialog_Type::gidtError, {mbOK}, {}, mbOK, mbOK);
-    Terminate();
-    return;
-  }
-  if (DataLocked()) {
-    Terminate();
-    return;
-  }
-  if (!CreateDataLock()) {
-    Terminate();
-    return;
-  }
-  FServerDate = GetServerDate();
-  ImportPreviousData();
-  CreateDataStore();
-  FillEntityLists();
-  RestoreSelections();
+  AbandonIfEnding();
   // A remembered page that cannot open now (no entry has its id, or its section is switched off)
   // falls back to Welcome, whose click also marks Welcome as the selected entry of the menu.
   if (!MenuEntryOpens(FSelectedMenuItem))
@@ -626,6 +667,9 @@ void TMainForm::ApplyPreferences() {
 // Navigation
 
 void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bool AExpanding) {
+  // A click posted before the window closed opens no page after.
+  if (FClosed)
+    return;
   static const int NotRemembered[] = {8, 13, 17, 18, 19, 20, 22, 24, 25, 26};
   if (ACanSelect && !FApplicationStartup && std::find(std::begin(NotRemembered), std::end(NotRemembered), int(AMenuId)) == std::end(NotRemembered))
     FSelectedMenuItem = AMenuId;

@@ -266,6 +266,7 @@ private:
   QDate FVATYearToAsked;
   QString FVAT_Penalties_Content;
   bool FTerminated = false;
+  bool FClosed = false;
 
   QWidget *MainPanelTop = nullptr;
   TClickImage *MainImage = nullptr;

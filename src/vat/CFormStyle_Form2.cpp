@@ -3,6 +3,7 @@
 #include "framework/CApplication.h"
 #include "framework/CImage.h"
 #include "framework/CPanel.h"
+#include "framework/CProgramEnd.h"
 #include "framework/CShared_Window.h"
 #include "records/CObscuredStrings.h"
 #include "records/CShared_Global.h"
@@ -168,7 +169,7 @@ void TFormStyle_Form2::FiguresFileFindClick() {
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setAcceptMode(QFileDialog::AcceptOpen);
   dialog.setOption(QFileDialog::DontUseNativeDialog);
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+  if (ExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
     return;
   const QString name = dialog.selectedFiles().first();
   // The same file when the names match as this file system matches them: case matters here.

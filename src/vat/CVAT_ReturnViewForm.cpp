@@ -3,6 +3,7 @@
 #include "framework/CApplication.h"
 #include "framework/CImage.h"
 #include "framework/CPanel.h"
+#include "framework/CProgramEnd.h"
 #include "framework/CShared_Window.h"
 #include "framework/CWebLinks.h"
 #include "online/CMTD_VAT.h"
@@ -300,7 +301,7 @@ void TVAT_ReturnViewForm::ButtonPrintClick() {
   {
     QPrintDialog dialog(&printer, this);
     dialog.setObjectName(QStringLiteral("PrintDialog"));
-    if (dialog.exec() != QDialog::Accepted)
+    if (ExecModal(dialog) != QDialog::Accepted)
       return;
   }
   PrintReturn(&printer);

@@ -4,6 +4,7 @@
 // these tests never run beside each other, nor beside another build's run of them on the same
 // machine (a lock file in the temporary folder keeps them apart).
 #include "main/CMain.h"
+#include "standins/HmrcStandin.h"
 #include "standins/VendorStandin.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
@@ -14,7 +15,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <sys/prctl.h>
 
 namespace {
@@ -66,6 +70,48 @@ QString WaitForLine(QProcess &AProcess, const QString &AStart, QStringList &ALin
 QByteArray ConnectionSection(const QString &AVendor, const QString &ACaFile) {
   return QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n").arg(AVendor, ACaFile).toUtf8();
 }
+
+// The signals of one of the signal lines of the process's status ("SigCgt:", "ShdPnd:", ...), as
+// a mask (signal n is bit n - 1); none when the process is gone.
+quint64 SignalMask(qint64 APid, const QByteArray &AField) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(APid));
+  if (!status.open(QIODevice::ReadOnly))
+    return 0;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith(AField))
+      return line.mid(AField.size()).trimmed().toULongLong(nullptr, 16);
+  return 0;
+}
+
+quint64 SignalBit(int ASignal) { return quint64(1) << (ASignal - 1); }
+
+// Whether the signal ASignal sent to the process APid has reached it: no longer pending (its
+// handler has started), or the process is gone.
+bool SignalTaken(qint64 APid, int ASignal) {
+  return !((SignalMask(APid, "SigPnd:") | SignalMask(APid, "ShdPnd:")) & SignalBit(ASignal));
+}
+
+// Lets a stand-in's answer wait until the test releases it; released at the latest when it goes,
+// so that the stand-in can stop.
+struct THeldAnswer {
+  std::mutex Mutex;
+  std::condition_variable Changed;
+  bool Released = false;
+  std::atomic<bool> Waiting{false};
+  void Wait() {
+    Waiting = true;
+    std::unique_lock lock(Mutex);
+    Changed.wait(lock, [this] { return Released; });
+  }
+  void Release() {
+    {
+      const std::lock_guard lock(Mutex);
+      Released = true;
+    }
+    Changed.notify_all();
+  }
+  ~THeldAnswer() { Release(); }
+};
 
 } // namespace
 
@@ -256,6 +302,126 @@ private slots:
     QCOMPARE(WaitForLine(program, QStringLiteral("TITLE"), lines), QStringLiteral("TITLE ") + caption);
     program.write("close\n");
     QVERIFY(program.waitForFinished(20000));
+  }
+
+  // The system's requests to end (log-out, shut-down, kill, Ctrl+C) close the program as its close
+  // button does, wherever they find it: running, in a modal window, or in the start-up while it
+  // waits for the vendor's answer or shows its error. The lock goes and the window's settings are
+  // written; a start-up under way stops where it stands: no lock taken, nothing sent to HMRC.
+  void closeSignalsCloseAsTheCloseButton_data() {
+    QTest::addColumn<QList<int>>("sent");
+    QTest::addColumn<QString>("moment");
+    // As soon as the program catches the signal: before its window is shown, or early in the
+    // start-up.
+    QTest::newRow("SIGTERM as the program starts") << QList<int>{SIGTERM} << "start";
+    QTest::newRow("SIGTERM while running") << QList<int>{SIGTERM} << "running";
+    QTest::newRow("SIGHUP while running") << QList<int>{SIGHUP} << "running";
+    QTest::newRow("SIGINT while running") << QList<int>{SIGINT} << "running";
+    QTest::newRow("a second SIGTERM while closing") << QList<int>{SIGTERM, SIGTERM} << "running";
+    QTest::newRow("SIGTERM in a modal window") << QList<int>{SIGTERM} << "modal";
+    // The obligations page's reference date fails: the page asks HMRC nothing after the close.
+    QTest::newRow("SIGTERM in a page's error dialog") << QList<int>{SIGTERM} << "page";
+    QTest::newRow("SIGTERM while the vendor holds its answer") << QList<int>{SIGTERM} << "held";
+    QTest::newRow("SIGTERM in the start-up's error dialog") << QList<int>{SIGTERM} << "dialog";
+    QTest::newRow("SIGHUP in the start-up's error dialog") << QList<int>{SIGHUP} << "dialog";
+  }
+
+  void closeSignalsCloseAsTheCloseButton() {
+    QFETCH(QList<int>, sent);
+    QFETCH(QString, moment);
+    TProgramHome home;
+    VendorStandin vendor(FCertificates);
+    HmrcStandin hmrc(FCertificates);
+    THeldAnswer held;
+    vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
+    const QString links = QRegularExpression::escape(VendorStandin::serverUrlsResource());
+    if (moment == QLatin1String("held"))
+      vendor.on(QStringLiteral("GET"), links, [&held](const StandinRequest &) {
+        held.Wait();
+        return StandinResponse::json(200, VendorStandin::serverUrlsAnswer());
+      });
+    if (moment == QLatin1String("dialog"))
+      vendor.on(QStringLiteral("GET"), links,
+                [](const StandinRequest &) { return StandinResponse::json(503, R"({"code":"DOWN"})"); });
+    std::atomic<int> dates{0};
+    if (moment == QLatin1String("page"))
+      vendor.on(QStringLiteral("POST"), QRegularExpression::escape(VendorStandin::serverDateResource()),
+                [&dates](const StandinRequest &) {
+                  // The start-up asks twice; the page's refresh asks the third time.
+                  return ++dates < 3 ? StandinResponse::json(200, R"({"serverDate":"17/05/2024"})")
+                                     : StandinResponse::json(500, R"({"code":"SERVER_ERROR"})");
+                });
+    vendor.start();
+    hmrc.start();
+    // A business connected with HMRC whose obligations page was open when the program last ended:
+    // a start-up that runs on asks HMRC for them.
+    hmrc.writeConnectedBusiness(home.AppData(), QStringLiteral("Acme Trading Ltd"), QStringLiteral("123456789"));
+    home.WriteIni(ConnectionSection(vendor.baseUrl(), FCertificates.caFile()) +
+                  QStringLiteral("ApiBaseURL=%1\nClientId=%2\nClientSecret=%3\n[Application]\nImportedVornalkVAT=1\n"
+                                 "BusinessNotFound=0\nSelectedBusiness=Acme Trading Ltd\nSelectedMenuItem=10\n")
+                      .arg(hmrc.baseUrl(), HmrcStandin::clientId(), HmrcStandin::clientSecret())
+                      .toUtf8());
+
+    QProcess program;
+    const bool startUp = moment == QLatin1String("held") || moment == QLatin1String("dialog");
+    const bool holdModal = moment != QLatin1String("running") && moment != QLatin1String("held");
+    StartProgram(program, VORNALK_HOST_PROGRAM,
+                 ProgramEnvironment(home.DataHome(), holdModal ? QStringLiteral("hold") : QString()));
+    QVERIFY(program.waitForStarted());
+    QStringList lines;
+    const auto said = [&lines] { return lines.join('\n').toUtf8(); };
+    if (moment == QLatin1String("running") || moment == QLatin1String("modal")) {
+      QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), said().constData());
+      QTRY_VERIFY_WITH_TIMEOUT(hmrc.requestCount() > 0, 20000); // the page asked for its obligations
+      QVERIFY(QFile::exists(home.Lock()));
+    }
+    if (moment == QLatin1String("modal")) {
+      program.write("menu 22\n");
+      QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL PreferencesDialog"), lines).isEmpty(), said().constData());
+    }
+    if (moment == QLatin1String("start"))
+      QTRY_VERIFY_WITH_TIMEOUT(SignalMask(program.processId(), "SigCgt:") & SignalBit(SIGTERM), 20000);
+    if (moment == QLatin1String("held"))
+      QTRY_VERIFY_WITH_TIMEOUT(held.Waiting, 20000);
+    if (moment == QLatin1String("dialog") || moment == QLatin1String("page"))
+      QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL UnhandledRESTErrorDialog"), lines).isEmpty(),
+               said().constData());
+
+    const qint64 pid = program.processId();
+    QVERIFY(pid > 0);
+    for (const int signal : sent) {
+      // A second signal goes only to a program still there (its process id may be anyone's once
+      // it has gone).
+      if (program.state() != QProcess::Running)
+        break;
+      ::kill(pid_t(pid), signal);
+      QTRY_VERIFY_WITH_TIMEOUT(SignalTaken(pid, signal), 10000);
+    }
+    // The answer the start-up waited for comes only now, after the signal.
+    held.Release();
+    QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(30000), said().constData());
+    while (program.canReadLine())
+      lines << QString::fromUtf8(program.readLine()).trimmed();
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    // As the close button leaves it: no lock, the window's placement written.
+    QCOMPARE(QDir(home.AppData()).entryList({QStringLiteral("Lock.dat*")}, QDir::Files | QDir::Hidden), QStringList());
+    const QByteArray ini = readFileBytes(home.Ini());
+    QVERIFY2(ini.contains("LeftTop=") && ini.contains("WidthHeight="), ini.constData());
+    // The page remembered: the obligations page, or Options, whose Preferences entry was opened.
+    QVERIFY(ini.contains(moment == QLatin1String("modal") ? "SelectedMenuItem=14" : "SelectedMenuItem=10"));
+    // A start-up that was under way sent HMRC nothing and asked the vendor nothing more of its own
+    // (the reference date is the first thing it asks itself; the two questions before it are asked
+    // ahead on a thread). Nor did the page whose error was on show.
+    if (moment == QLatin1String("page"))
+      QCOMPARE(hmrc.requestCount(), 0);
+    if (startUp) {
+      QVERIFY2(lines.filter(QStringLiteral("RUNNING")).isEmpty(), said().constData());
+      QCOMPARE(hmrc.requestCount(), 0);
+      for (const StandinRequest &r : vendor.requests())
+        QVERIFY2(r.method == QLatin1String("GET"), qPrintable(r.path));
+    }
   }
 
   void vendorServiceFailingStillReachesTheData_data() {

@@ -2,11 +2,13 @@
 // through the side menu and the link labels, its proportional layout and its disabled sections.
 // With VORNALK_SCREENSHOT_DIR set, the first page of each section is saved there as PNG.
 #include "framework/CApplication.h"
+#include "framework/CGuiUserInterface.h"
 #include "mainwindow/CMainForm.h"
 #include "online/CWWW_Vornalk.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CShared_Global.h"
+#include "standins/HmrcStandin.h"
 #include "standins/VendorStandin.h"
 #include "support/ModalDriver.h"
 #include "support/TestCertificates.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QHelpEvent>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 
@@ -613,6 +616,93 @@ private slots:
       }
       FForm.reset();
     }
+  }
+
+  // A window closed while a start-up message is open (a close that does not come from the close
+  // button, which the message blocks: a signal, the application told to quit or the session ending,
+  // which close every window) closes the message too and ends the start-up where it stands: no
+  // lock, no records, nothing more asked of the vendor and nothing sent to HMRC, whose obligations
+  // page was to open. The window's own close has run. The control row answers the message
+  // instead, and the start-up runs on to HMRC.
+  void startUpEndsWhereAClosedWindowFindsIt_data() {
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<int>("vendorAsked");
+    const QString rest = QStringLiteral("UnhandledRESTErrorDialog");
+    const QString generic = QStringLiteral("GenericInformationDialog");
+    QTest::newRow("link table error") << "links" << rest << QString() << "window" << 1;
+    QTest::newRow("update available") << QString() << generic << "Update"
+                                      << "window" << 2;
+    QTest::newRow("reference date error") << "date" << rest << QString() << "window" << 3;
+    QTest::newRow("every window closed") << "links" << rest << QString() << "all" << 1;
+    QTest::newRow("answered, not closed") << "date" << rest << QString() << "answer" << 0;
+  }
+  void startUpEndsWhereAClosedWindowFindsIt() {
+    QFETCH(QString, failing);
+    QFETCH(QString, dialog);
+    QFETCH(QString, title);
+    QFETCH(QString, closing);
+    QFETCH(int, vendorAsked);
+    const bool close = closing != QLatin1String("answer");
+    TestCertificates certificates;
+    VendorStandin vendor(certificates);
+    HmrcStandin hmrc(certificates);
+    vendor.setNotifications(title.isEmpty()
+                                ? R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})"
+                                : R"({"version":"9.0","minimumversion":"0.1","forceupdate":"0","notification":""})");
+    if (failing == QLatin1String("links"))
+      vendor.answerOnce(QStringLiteral("GET"), QRegularExpression::escape(VendorStandin::serverUrlsResource()),
+                        StandinResponse::json(503, R"({"code":"DOWN"})"));
+    if (failing == QLatin1String("date"))
+      vendor.answerOnce(QStringLiteral("POST"), QRegularExpression::escape(VendorStandin::serverDateResource()),
+                        StandinResponse::json(500, R"({"code":"SERVER_ERROR"})"));
+    vendor.start();
+    hmrc.start();
+    hmrc.writeConnectedBusiness(FEnv->appDataPath(), QStringLiteral("Acme Trading Ltd"), QStringLiteral("123456789"));
+    QVERIFY(writeFileBytes(iniPath(), QStringLiteral("[Application]\nImportedVornalkVAT=1\nBusinessNotFound=0\n"
+                                                     "SelectedBusiness=Acme Trading Ltd\nSelectedMenuItem=10\n"
+                                                     "[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n"
+                                                     "ApiBaseURL=%3\nClientId=%4\nClientSecret=%5\n")
+                                          .arg(vendor.baseUrl(), certificates.caFile(), hmrc.baseUrl(),
+                                               HmrcStandin::clientId(), HmrcStandin::clientSecret())
+                                          .toUtf8()));
+    // The program's own windows for the service's errors.
+    TGuiUserInterface gui;
+    IUserInterface *const oldInterface = SetUserInterface(&gui);
+    const auto restore = qScopeGuard([oldInterface] { SetUserInterface(oldInterface); });
+    ModalDriver driver;
+    driver.Then(dialog, [&](QWidget *AWindow) {
+      QVERIFY(AWindow->windowTitle().contains(title));
+      if (closing == QLatin1String("window"))
+        FForm->close();
+      else if (closing == QLatin1String("all"))
+        QApplication::closeAllWindows();
+      else
+        AWindow->close();
+    });
+    FForm = std::make_unique<TMainForm>();
+    FForm->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!FForm->isVisible() || FForm->Running(), 20000);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    flushPostedEvents();
+    const QString lock = FEnv->appDataPath() + QStringLiteral("/Lock.dat");
+    if (!close) {
+      QTRY_VERIFY(hmrc.requestCount() > 0);
+      QVERIFY(FForm->Running());
+      QVERIFY(QFile::exists(lock));
+      return;
+    }
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(!FForm->isVisible());
+    QVERIFY(!FForm->Running());
+    QVERIFY(!DataIO);
+    QVERIFY(!QFile::exists(lock));
+    QCOMPARE(hmrc.requestCount(), 0);
+    QCOMPARE(vendor.requestCount(), vendorAsked);
+    const QByteArray ini = readFileBytes(iniPath());
+    QVERIFY(ini.contains("LeftTop=") && ini.contains("SelectedMenuItem=10"));
   }
 
   void startUpMaximisedCloseKeepsThePlacement() {

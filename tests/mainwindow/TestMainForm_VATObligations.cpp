@@ -93,17 +93,7 @@ private slots:
                                .arg(FVendor->baseUrl(), FCerts.caFile(), FHmrc->baseUrl(), HmrcStandin::clientId(),
                                     HmrcStandin::clientSecret())
                                .toUtf8()));
-    QDir().mkpath(FEnv->appDataPath());
-    DataFolder = FEnv->appDataPath();
-    {
-      TDataIO store;
-      QString file;
-      store.BusinessAdd(true, QString(), QString(), QString(), QStringLiteral("Acme Trading Ltd"), QString(),
-                        QStringLiteral("123456789"), file);
-      store.SetBusinessIndex(store.EntityIndex(TDataIO_Type::diotBusiness, file));
-      store.OAuthTokensUpdate(TMTD_Type::mtdVAT, FHmrc->accessToken(), FHmrc->refreshToken());
-    }
-    DataFolder.clear();
+    FHmrc->writeConnectedBusiness(FEnv->appDataPath(), QStringLiteral("Acme Trading Ltd"), QStringLiteral("123456789"));
     FForm = std::make_unique<TMainForm>();
     FForm->show();
     QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));

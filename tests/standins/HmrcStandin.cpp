@@ -1,9 +1,12 @@
 #include "standins/HmrcStandin.h"
 
+#include "records/CDataIO.h"
+#include "records/CGlobal.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 
 #include <QDate>
+#include <QDir>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -381,4 +384,17 @@ void HmrcStandin::writeConnectionSettings(const QString &ACaFile) const {
                                                      {QStringLiteral("CACertificates"), ACaFile}};
   for (const auto &[key, value] : connection)
     IniWriteString(AppIniFile, QStringLiteral("Connection"), key, value, false);
+}
+
+void HmrcStandin::writeConnectedBusiness(const QString &AFolder, const QString &AName, const QString &AVrn) const {
+  QDir().mkpath(AFolder);
+  DataFolder = AFolder;
+  {
+    TDataIO store;
+    QString file;
+    store.BusinessAdd(true, QString(), QString(), QString(), AName, QString(), AVrn, file);
+    store.SetBusinessIndex(store.EntityIndex(TDataIO_Type::diotBusiness, file));
+    store.OAuthTokensUpdate(TMTD_Type::mtdVAT, accessToken(), refreshToken());
+  }
+  DataFolder.clear();
 }

@@ -27,6 +27,9 @@ public:
   // Points the program's connection settings (App.ini, section Connection) at this stand-in: its
   // credentials, its address and the CA that signed its certificate.
   void writeConnectionSettings(const QString &ACaFile) const;
+  // Writes a business into the data folder AFolder (made when missing), connected with this
+  // stand-in: its VAT tokens are the pair it honours now. DataFolder is left empty.
+  void writeConnectedBusiness(const QString &AFolder, const QString &AName, const QString &AVrn) const;
 
   // The pair HMRC currently honours.
   void setTokens(const QString &AAccess, const QString &ARefresh);

@@ -4,10 +4,10 @@
 //   MODAL <objectName>|<window title>|<texts of its labels, joined by " / ">
 //
 // and answers with the buttons listed in VORNALK_HOST_ANSWERS (comma-separated, used in order;
-// a window without a listed answer is closed as by its close box). "RUNNING" is printed once the
-// start-up has finished; the line "close" on standard input closes the main window as the user
-// would, "title" prints its caption, "shown" prints its visible page and "menu <id>" clicks that
-// side-menu entry.
+// a window without a listed answer is closed as by its close box; the answer "hold" leaves the
+// window open). "RUNNING" is printed once the start-up has finished; the line "close" on standard
+// input closes the main window as the user would, "title" prints its caption, "shown" prints its
+// visible page and "menu <id>" clicks that side-menu entry.
 #include "main/CMain.h"
 #include "mainwindow/CMainForm.h"
 #include "mainwindow/CMainForm_Menu.h"
@@ -52,6 +52,8 @@ void InstallHand() {
     Say(QStringLiteral("MODAL %1|%2|%3").arg(modal->objectName(), modal->windowTitle(), texts.join(QStringLiteral(" / "))));
     QPointer<QWidget> target = modal;
     const QString answer = answers->isEmpty() ? QString() : answers->takeFirst();
+    if (answer == QLatin1String("hold"))
+      return;
     QTimer::singleShot(0, qApp, [target, answer] {
       if (!target)
         return;

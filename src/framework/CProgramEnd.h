@@ -1,0 +1,45 @@
+#pragma once
+// How the program ends when the user (or the system) closes it.
+//
+// The main window's close ends the program however it comes: its close button, a signal from the
+// system, the application told to quit, the session ending. A close can reach the program while a
+// handler waits in a modal window's loop (a start-up message, a dialog the user opened): the loop
+// then returns, and the handler must not carry on as if the user had answered, taking the lock,
+// listing records or sending requests after the window has gone. So every modal loop of the
+// program runs through ExecModal (TForm::exec does so too), and the start-up passes
+// AbandonIfEnding between its steps: once the program is ending they raise EAbandon, which unwinds
+// the handler to the message loop's guard, where it ends without a word.
+
+class QDialog;
+
+// Raised to abandon a handler because the program is ending. It is no error: the general error
+// report passes over it.
+class EAbandon {};
+
+// The program is ending once its main window has closed; the main window says so. A new main
+// window starts a new run, so it clears this.
+void SetApplicationEnding(bool AEnding);
+
+// A point where a long handler may stop: a close that a signal asked for is carried out now, and
+// when the program is ending the handler is abandoned (EAbandon).
+void AbandonIfEnding();
+
+// Runs ADialog's modal loop and gives its result. No modal window opens once the program is
+// ending, and one whose loop ended because the program is ending abandons its caller.
+int ExecModal(QDialog &ADialog);
+
+// Closes the open modal windows, the innermost first, as their close box would.
+void CloseModalWindows();
+
+// Closes the program as the main window's close button does (settings saved, lock removed), its
+// open modal windows first, and ends the message loop. Without a main window yet, the modal
+// windows are closed and the loop ended.
+void CloseProgram();
+
+// The system's requests to end close the program as its close button does: SIGTERM and SIGHUP
+// (log-out, shut-down, kill, a closed terminal) and SIGINT (Ctrl+C in the terminal that started
+// it). The signal handler only notes the request and wakes the message loop; the close runs on the
+// main thread in the loop, or at the start-up's next step when the start-up is waiting for an
+// answer. A second signal while closing changes nothing. Call once, after the application object
+// exists.
+void InstallCloseSignals();
