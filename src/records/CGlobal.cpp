@@ -609,7 +609,10 @@ bool ReadOpenLock(QFile &AFile, TLockText &ALock, QString &AError) {
     return false;
   }
   ALock.TooLong = bytes.size() > KMaxLockSize;
-  ALock.Text = DecodeLockText(ALock.TooLong ? bytes.left(KMaxLockSize) : bytes);
+  // A file system that stores a file's size before its data (FAT) shows a name still being
+  // written, or one a power cut lost, as zero bytes: no name, as in an empty file.
+  const bool unwritten = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+  ALock.Text = unwritten && !ALock.TooLong ? QString() : DecodeLockText(bytes.left(KMaxLockSize));
   return true;
 }
 

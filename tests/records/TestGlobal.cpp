@@ -434,23 +434,27 @@ private slots:
   void existingLock_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("nobodys");
     const QByteArray me = GetWindowsUserName().toUtf8();
-    QTest::newRow("own name, other case") << me.toUpper() << false;
-    QTest::newRow("own name with mark") << "\xEF\xBB\xBF" + me << false;
+    QTest::newRow("own name, other case") << me.toUpper() << false << false;
+    QTest::newRow("own name with mark") << "\xEF\xBB\xBF" + me << false << false;
     QTest::newRow("own name in UTF-16") << QByteArray("\xFF\xFE") +
                                                QByteArray(reinterpret_cast<const char *>(GetWindowsUserName().utf16()),
                                                           GetWindowsUserName().size() * 2)
-                                        << false;
-    QTest::newRow("own name and a line break") << me + "\r\n" << true;
-    QTest::newRow("own name with a blank") << " " + me << true;
-    QTest::newRow("someone else") << QByteArray("Zoë Example") << true;
-    // What a crash leaves while a lock is made: nobody's, and replaced.
-    QTest::newRow("empty file") << QByteArray() << false;
-    QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << false;
+                                        << false << false;
+    QTest::newRow("own name and a line break") << me + "\r\n" << true << false;
+    QTest::newRow("own name with a blank") << " " + me << true << false;
+    QTest::newRow("someone else") << QByteArray("Zoë Example") << true << false;
+    // What a crash leaves while a lock is made: nobody's, and replaced. FAT shows a name that is
+    // not on the disk yet (or that a power cut lost) as zero bytes.
+    QTest::newRow("empty file") << QByteArray() << false << true;
+    QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << false << true;
+    QTest::newRow("zero bytes") << QByteArray(4, '\0') << false << true;
   }
   void existingLock() {
     QFETCH(QByteArray, content);
     QFETCH(bool, locked);
+    QFETCH(bool, nobodys);
     QVERIFY(WriteEmptyLockLeftByCrash(content));
     QCOMPARE(DataLocked(), locked);
     if (locked) {
@@ -464,8 +468,7 @@ private slots:
       // One left behind by our own earlier run: taken over, then removed on close.
       QVERIFY(CreateDataLock());
       QVERIFY(!DataLocked());
-      if (QString::fromUtf8(content.startsWith("\xEF\xBB\xBF") ? content.mid(3) : content).isEmpty())
-        QCOMPARE(readFileBytes(Lock()), GetWindowsUserName().toUtf8());
+      QCOMPARE(readFileBytes(Lock()), nobodys ? GetWindowsUserName().toUtf8() : content);
       QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
       QVERIFY(DeleteDataLock());
       QVERIFY(!QFile::exists(Lock()));
