@@ -689,8 +689,8 @@ bool IsTemporaryLockName(const char *AName) {
 }
 
 // Removes the temporary lock files that programs ended while making a lock have left behind. A
-// program making a lock holds its temporary file's lock from the file's creation until the file's
-// name is gone, so only a file whose lock nobody holds is removed, and only while the name still
+// program making a lock holds its temporary file's lock from the file's creation for as long as it
+// uses the file, so only a file whose lock nobody holds is removed, and only while the name still
 // names the file that was found so. What cannot be removed stays.
 void RemoveLeftTemporaryFiles(const QByteArray &AFolder) {
   DIR *folder = ::opendir(AFolder.constData());
@@ -731,16 +731,18 @@ void RememberWithoutLinks(const QByteArray &AFolder) {
   GFoldersWithoutLinks.insert(AFolder);
 }
 
-// A temporary lock file. Its name goes before the file is closed: its file lock, held from its
-// creation, then shows for as long as the name is there that the file is in use.
+// A temporary lock file. It is held (flock) from its creation for as long as it is in use, so that
+// no other program removes it as left behind; once it is done with, it is closed before its name
+// goes (on FUSE a removed file that is still open is kept under a hidden name, which a FAT driver
+// can leave behind when several programs do it at once).
 struct TTemporaryLock {
   QByteArray Path;
   int Fd = -1;
   ~TTemporaryLock() {
-    if (!Path.isEmpty())
-      ::unlink(Path.constData());
     if (Fd >= 0)
       ::close(Fd);
+    if (!Path.isEmpty())
+      ::unlink(Path.constData());
   }
 };
 
@@ -876,9 +878,7 @@ TEmptyLock ClearEmptyLock(QFile &ALock, const QByteArray &APath, TEmptyLockWatch
   TLockText text;
   if (!StillNamed(fd, APath))
     return TEmptyLock::elLookAgain; // removed or replaced meanwhile
-  if (!ReadOpenLock(ALock, text, AError))
-    return TEmptyLock::elFailed;
-  if (!text.IsEmpty())
+  if (!ReadOpenLock(ALock, text, AError) || !text.IsEmpty())
     return TEmptyLock::elLookAgain;
   if (::unlink(APath.constData()) != 0 && errno != ENOENT) {
     AError = SystemErrorText(errno);
@@ -907,8 +907,12 @@ TLockTake TakeLockFile(const QString &APath, const QString &AUser, QString &AHol
       bool free = false;
       if (OpenRegularFile(lock, reason, &free)) {
         TLockText found;
-        if (!ReadOpenLock(lock, found, AError))
-          return TLockTake::ltFailed;
+        if (!ReadOpenLock(lock, found, AError)) {
+          // Read again: a FUSE driver of FAT refuses to read a file while another program creates it.
+          ++lost;
+          watch.Wait();
+          continue;
+        }
         if (!found.IsEmpty()) {
           AHolder = found.Holder();
           return found.IsOwn(AUser) ? TLockTake::ltOwn : TLockTake::ltHeld;
