@@ -61,13 +61,14 @@ bool WriteEmptyLockLeftByCrash(const QByteArray &AContent = QByteArray()) {
   return writeFileBytes(Lock(), AContent) && SetFileAge(Lock(), -60);
 }
 
-// Runs AWork as on a disk without hard links (FAT, exFAT): link() is refused with EPERM.
-bool WithoutLinks(bool ANoLinks, const std::function<void()> &AWork) {
-  if (!ANoLinks) {
+// Runs AWork on a thread where ACall fails with AError (a disk without hard links refuses link()
+// with EPERM); with AError 0 it runs as it is.
+bool WithFailing(FailingCall ACall, int AError, const std::function<void()> &AWork) {
+  if (AError == 0) {
     AWork();
     return true;
   }
-  return RunWithFailingCalls({FailingCall::link}, EPERM, AWork);
+  return RunWithFailingCalls({ACall}, AError, AWork);
 }
 
 // A program that holds AFile's file lock (flock) without taking the lock itself.
@@ -556,37 +557,49 @@ private slots:
   // without file modes (fusefat: ENOSYS; FAT mounted for another user: EPERM) take the lock all the
   // same: the file holds the name and nothing else is left in the folder.
   void lockOnDisksWithoutLinksOrModes_data() {
-    QTest::addColumn<QList<int>>("calls");
-    QTest::addColumn<int>("error");
-    const int link = int(FailingCall::link), fchmod = int(FailingCall::fchmod);
-    QTest::newRow("no hard links: EPERM") << QList<int>{link} << EPERM;
-    QTest::newRow("no hard links: EOPNOTSUPP") << QList<int>{link} << EOPNOTSUPP;
-    QTest::newRow("no hard links: ENOSYS") << QList<int>{link} << ENOSYS;
-    QTest::newRow("no file modes: ENOSYS") << QList<int>{fchmod} << ENOSYS;
-    QTest::newRow("neither links nor modes: EPERM") << QList<int>{link, fchmod} << EPERM;
+    QTest::addColumn<int>("linkError"); // 0: links work
+    QTest::addColumn<int>("modeError"); // 0: modes work
+    QTest::newRow("no hard links: EPERM") << EPERM << 0;
+    QTest::newRow("no hard links: EOPNOTSUPP") << EOPNOTSUPP << 0;
+    QTest::newRow("no hard links: ENOSYS") << ENOSYS << 0;
+    QTest::newRow("no file modes: ENOSYS") << 0 << ENOSYS;
+    QTest::newRow("neither links nor modes: EPERM") << EPERM << EPERM;
   }
   void lockOnDisksWithoutLinksOrModes() {
-    QFETCH(QList<int>, calls);
-    QFETCH(int, error);
+    QFETCH(int, linkError);
+    QFETCH(int, modeError);
     bool created = false;
     const mode_t oldMask = ::umask(0077);
-    const bool filtered = calls.size() == 1
-                              ? RunWithFailingCalls({FailingCall(calls[0])}, error, [&] { created = CreateDataLock(); })
-                              : RunWithFailingCalls({FailingCall(calls[0]), FailingCall(calls[1])}, error,
-                                                    [&] { created = CreateDataLock(); });
+    bool filtered = false;
+    const bool outer = WithFailing(FailingCall::link, linkError, [&] {
+      filtered = WithFailing(FailingCall::fchmod, modeError, [&] { created = CreateDataLock(); });
+    });
     ::umask(oldMask);
+    QVERIFY(outer);
     QVERIFY(filtered);
     QVERIFY(created);
     QVERIFY2(FUI.messages.isEmpty(), qPrintable(FUI.messages.join('\n')));
     QCOMPARE(readFileBytes(Lock()), GetWindowsUserName().toUtf8());
     QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
-    if (!calls.contains(int(FailingCall::fchmod))) {
+    if (modeError == 0) {
       struct stat info {};
       QCOMPARE(::stat(QFile::encodeName(Lock()).constData(), &info), 0);
       QCOMPARE(info.st_mode & 07777, mode_t(0644));
     }
     QVERIFY(DeleteDataLock());
     QVERIFY(!QFile::exists(Lock()));
+  }
+
+  // Choosing a folder on such a disk in Options takes its lock the same way; the folder in use stays.
+  void otherFolderWithoutLinksIsLocked() {
+    const QString other = FEnv->path(QStringLiteral("stick"));
+    QVERIFY(QDir().mkpath(other));
+    bool locked = false;
+    QVERIFY(WithFailing(FailingCall::link, EPERM, [&] { locked = LockDataFolder(other); }));
+    QVERIFY2(locked, qPrintable(FUI.messages.join('\n')));
+    QCOMPARE(DataFolder, FEnv->path(QStringLiteral("data")));
+    QCOMPARE(readFileBytes(other + QStringLiteral("/Lock.dat")), GetWindowsUserName().toUtf8());
+    QCOMPARE(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"Lock.dat"});
   }
 
   // The lock is made in one step or not at all: whatever fails on the way, no Lock.dat (least of
@@ -612,7 +625,7 @@ private slots:
     if (emptyLock)
       QVERIFY(WriteEmptyLockLeftByCrash());
     bool created = true, filtered = false, found = !noLinks;
-    QVERIFY(WithoutLinks(noLinks, [&] {
+    QVERIFY(WithFailing(FailingCall::link, noLinks ? EPERM : 0, [&] {
       // A first take finds out that the disk has no hard links; the next goes that way at once.
       if (noLinks)
         found = CreateDataLock() && DeleteDataLock();
@@ -656,7 +669,7 @@ private slots:
         std::vector<std::thread> programs;
         for (int i = 0; i < KPrograms; ++i)
           programs.emplace_back([&, i] {
-            const bool ok = WithoutLinks(noLinks, [&] {
+            const bool ok = WithFailing(FailingCall::link, noLinks ? EPERM : 0, [&] {
               ++ready;
               while (ready.load() < KPrograms) {
               }
@@ -713,8 +726,8 @@ private slots:
       });
     TLockTake result = TLockTake::ltFailed;
     QString holder, error;
-    const bool filtered =
-        WithoutLinks(noLinks, [&] { result = TakeLockFile(Lock(), QStringLiteral("me"), holder, error); });
+    const bool filtered = WithFailing(FailingCall::link, noLinks ? EPERM : 0,
+                                      [&] { result = TakeLockFile(Lock(), QStringLiteral("me"), holder, error); });
     if (maker.joinable())
       maker.join();
     QVERIFY(filtered);
