@@ -67,12 +67,16 @@ namespace {
 // A descriptor for reading AFileName, or -1 with the reason in AReason. Opened without waiting, so
 // that a pipe without a writer cannot hold the program; what is not a regular file is then refused
 // before anything is read. The descriptor is left non-blocking, which changes nothing for a regular
-// file. AMissing tells whether the name names nothing at all.
-int OpenRegularFd(const QByteArray &APath, QString &AReason, struct stat &AInfo, bool *AMissing = nullptr) {
+// file. AMissing tells whether the name names nothing at all; ANoSuchFile whether the open itself
+// found nothing under the name (at that moment, which a later look cannot tell).
+int OpenRegularFd(const QByteArray &APath, QString &AReason, struct stat &AInfo, bool *AMissing = nullptr,
+                  bool *ANoSuchFile = nullptr) {
   int fd;
   do
     fd = ::open(APath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   while (fd < 0 && errno == EINTR);
+  if (ANoSuchFile)
+    *ANoSuchFile = fd < 0 && errno == ENOENT;
   if (fd < 0) {
     const int error = errno;
     AReason = SystemErrorText(error);
@@ -100,9 +104,9 @@ void SetBlocking(int AFd) { ::fcntl(AFd, F_SETFL, ::fcntl(AFd, F_GETFL) & ~O_NON
 
 } // namespace
 
-bool OpenRegularFile(QFile &AFile, QString &AError) {
+bool OpenRegularFile(QFile &AFile, QString &AError, bool *ANoSuchFile) {
   struct stat info {};
-  const int fd = OpenRegularFd(QFile::encodeName(AFile.fileName()), AError, info);
+  const int fd = OpenRegularFd(QFile::encodeName(AFile.fileName()), AError, info, nullptr, ANoSuchFile);
   if (fd < 0)
     return false;
   // QFile treats a read that would wait as an error.

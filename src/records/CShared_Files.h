@@ -24,8 +24,9 @@ bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, boo
 
 // Opens AFile (by its fileName()) for reading, but only when it is a regular file: a pipe, a
 // socket, a device or a folder is refused with "Not a regular file" in AError instead of blocking
-// or reading without end. False with the system's reason in AError when it cannot be opened.
-bool OpenRegularFile(QFile &AFile, QString &AError);
+// or reading without end. False with the system's reason in AError when it cannot be opened;
+// ANoSuchFile (when given) then tells whether nothing had the name when it was opened.
+bool OpenRegularFile(QFile &AFile, QString &AError, bool *ANoSuchFile = nullptr);
 
 // How reading a whole file ended.
 enum class TFileRead { frRead, frMissing, frCannotOpen, frTooLarge, frCannotRead };

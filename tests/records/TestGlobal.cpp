@@ -13,11 +13,18 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -41,6 +48,36 @@ QString Lock() { return DataFolder + QStringLiteral("/Lock.dat"); }
 QStringList FilesInData() {
   return QDir(DataFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
+
+// Moves a file's modification time ASeconds from now (into the past when negative): an empty lock
+// file that has lain for a while counts as left by a crash at once.
+bool SetFileAge(const QString &APath, int ASeconds) {
+  const timeval when[2] = {{time(nullptr) + ASeconds, 0}, {time(nullptr) + ASeconds, 0}};
+  return ::utimes(QFile::encodeName(APath).constData(), when) == 0;
+}
+
+// An empty lock file as a crash leaves it, long enough ago to be nobody's.
+bool WriteEmptyLockLeftByCrash(const QByteArray &AContent = QByteArray()) {
+  return writeFileBytes(Lock(), AContent) && SetFileAge(Lock(), -60);
+}
+
+// Runs AWork on a thread where ACall fails with AError (a disk without hard links refuses link()
+// with EPERM); with AError 0 it runs as it is.
+bool WithFailing(FailingCall ACall, int AError, const std::function<void()> &AWork) {
+  if (AError == 0) {
+    AWork();
+    return true;
+  }
+  return RunWithFailingCalls({ACall}, AError, AWork);
+}
+
+// A program that holds AFile's file lock (flock) without taking the lock itself.
+struct THeldFile {
+  int Fd;
+  explicit THeldFile(const QString &AFile) : Fd(::open(QFile::encodeName(AFile).constData(), O_RDONLY | O_CLOEXEC)) {}
+  ~THeldFile() { ::close(Fd); }
+  bool held() const { return Fd >= 0 && ::flock(Fd, LOCK_EX | LOCK_NB) == 0; }
+};
 } // namespace
 
 class TestGlobal : public QObject {
@@ -398,24 +435,28 @@ private slots:
   void existingLock_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("locked");
+    QTest::addColumn<bool>("nobodys");
     const QByteArray me = GetWindowsUserName().toUtf8();
-    QTest::newRow("own name, other case") << me.toUpper() << false;
-    QTest::newRow("own name with mark") << "\xEF\xBB\xBF" + me << false;
+    QTest::newRow("own name, other case") << me.toUpper() << false << false;
+    QTest::newRow("own name with mark") << "\xEF\xBB\xBF" + me << false << false;
     QTest::newRow("own name in UTF-16") << QByteArray("\xFF\xFE") +
                                                QByteArray(reinterpret_cast<const char *>(GetWindowsUserName().utf16()),
                                                           GetWindowsUserName().size() * 2)
-                                        << false;
-    QTest::newRow("own name and a line break") << me + "\r\n" << true;
-    QTest::newRow("own name with a blank") << " " + me << true;
-    QTest::newRow("someone else") << QByteArray("Zoë Example") << true;
-    // What a crash leaves while a lock is made: nobody's, and replaced.
-    QTest::newRow("empty file") << QByteArray() << false;
-    QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << false;
+                                        << false << false;
+    QTest::newRow("own name and a line break") << me + "\r\n" << true << false;
+    QTest::newRow("own name with a blank") << " " + me << true << false;
+    QTest::newRow("someone else") << QByteArray("Zoë Example") << true << false;
+    // What a crash leaves while a lock is made: nobody's, and replaced. FAT shows a name that is
+    // not on the disk yet (or that a power cut lost) as zero bytes.
+    QTest::newRow("empty file") << QByteArray() << false << true;
+    QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << false << true;
+    QTest::newRow("zero bytes") << QByteArray(4, '\0') << false << true;
   }
   void existingLock() {
     QFETCH(QByteArray, content);
     QFETCH(bool, locked);
-    QVERIFY(writeFileBytes(Lock(), content));
+    QFETCH(bool, nobodys);
+    QVERIFY(WriteEmptyLockLeftByCrash(content));
     QCOMPARE(DataLocked(), locked);
     if (locked) {
       QCOMPARE(FUI.lockedBy.size(), 1);
@@ -428,13 +469,63 @@ private slots:
       // One left behind by our own earlier run: taken over, then removed on close.
       QVERIFY(CreateDataLock());
       QVERIFY(!DataLocked());
-      if (QString::fromUtf8(content.startsWith("\xEF\xBB\xBF") ? content.mid(3) : content).isEmpty())
-        QCOMPARE(readFileBytes(Lock()), GetWindowsUserName().toUtf8());
+      QCOMPARE(readFileBytes(Lock()), nobodys ? GetWindowsUserName().toUtf8() : content);
       QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
       QVERIFY(DeleteDataLock());
       QVERIFY(!QFile::exists(Lock()));
     }
     QVERIFY(FUI.messages.isEmpty());
+  }
+
+  // No more of a lock file is read than the longest user name takes (256 characters of 4 bytes
+  // each, after a 3-byte mark): a longer one is nobody's own, and "Locked Data" shows at most a
+  // user name's length of it.
+  void lockFileSizeLimit_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<bool>("own");
+    QTest::newRow("exactly the limit") << qint64(1027) << true;
+    QTest::newRow("one byte over") << qint64(1028) << false;
+    QTest::newRow("2 GB") << qint64(2) * 1024 * 1024 * 1024 << false;
+  }
+  void lockFileSizeLimit() {
+    QFETCH(qint64, size);
+    QFETCH(bool, own);
+    // A name of letters up to 1,028 bytes; a larger file is sparse (no disk space taken).
+    const QByteArray name(qMin<qint64>(size, 1028), 'a');
+    QVERIFY(writeFileBytes(Lock(), name));
+    QVERIFY(QFile::resize(Lock(), size));
+    QString holder, error;
+    QCOMPARE(TakeLockFile(Lock(), QString::fromLatin1(name), holder, error),
+             own ? TLockTake::ltOwn : TLockTake::ltHeld);
+    QCOMPARE(holder, QString(256, QLatin1Char('a')));
+    if (size > 1028) {
+      // What the start shows for a lock of another user.
+      QVERIFY(DataLocked());
+      QCOMPARE(FUI.lockedBy.size(), 1);
+      QCOMPARE(FUI.lockedBy.first(), QString(256, QLatin1Char('a')));
+    }
+    QCOMPARE(QFileInfo(Lock()).size(), size);
+  }
+
+  // A folder the user cannot write (a read-only share, a write-protected stick) that holds the
+  // user's own lock opens: the lock is recognised before anything is written. Root may write any
+  // folder, so what is checked is that nothing was: no file made, the folder and the lock untouched.
+  void readOnlyFolderWithOwnLockOpens() {
+    QVERIFY(writeFileBytes(Lock(), GetWindowsUserName().toUtf8()));
+    QVERIFY(SetFileAge(Lock(), -60));
+    QVERIFY(SetFileAge(DataFolder, -60));
+    const QDateTime folderTime = QFileInfo(DataFolder).lastModified();
+    const QDateTime lockTime = QFileInfo(Lock()).lastModified();
+    QVERIFY(QFile::setPermissions(DataFolder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup |
+                                                  QFile::ReadOther | QFile::ExeOther));
+    const bool locked = !DataLocked() && CreateDataLock();
+    QFile::setPermissions(DataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QVERIFY(locked);
+    QVERIFY(FUI.messages.isEmpty());
+    QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
+    QCOMPARE(QFileInfo(DataFolder).lastModified(), folderTime);
+    QCOMPARE(QFileInfo(Lock()).lastModified(), lockTime);
+    QCOMPARE(readFileBytes(Lock()), GetWindowsUserName().toUtf8());
   }
 
   void lockRemovedOnlyWhileItHoldsOurName() {
@@ -462,26 +553,86 @@ private slots:
     QVERIFY(!QFileInfo::exists(DataFolder));
   }
 
+  // Disks without hard links (FAT, exFAT: EPERM; other file systems ENOSYS or EOPNOTSUPP) or
+  // without file modes (fusefat: ENOSYS; FAT mounted for another user: EPERM) take the lock all the
+  // same: the file holds the name and nothing else is left in the folder.
+  void lockOnDisksWithoutLinksOrModes_data() {
+    QTest::addColumn<int>("linkError"); // 0: links work
+    QTest::addColumn<int>("modeError"); // 0: modes work
+    QTest::newRow("no hard links: EPERM") << EPERM << 0;
+    QTest::newRow("no hard links: EOPNOTSUPP") << EOPNOTSUPP << 0;
+    QTest::newRow("no hard links: ENOSYS") << ENOSYS << 0;
+    QTest::newRow("no file modes: ENOSYS") << 0 << ENOSYS;
+    QTest::newRow("neither links nor modes: EPERM") << EPERM << EPERM;
+  }
+  void lockOnDisksWithoutLinksOrModes() {
+    QFETCH(int, linkError);
+    QFETCH(int, modeError);
+    bool created = false;
+    const mode_t oldMask = ::umask(0077);
+    bool filtered = false;
+    const bool outer = WithFailing(FailingCall::link, linkError, [&] {
+      filtered = WithFailing(FailingCall::fchmod, modeError, [&] { created = CreateDataLock(); });
+    });
+    ::umask(oldMask);
+    QVERIFY(outer);
+    QVERIFY(filtered);
+    QVERIFY(created);
+    QVERIFY2(FUI.messages.isEmpty(), qPrintable(FUI.messages.join('\n')));
+    QCOMPARE(readFileBytes(Lock()), GetWindowsUserName().toUtf8());
+    QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
+    if (modeError == 0) {
+      struct stat info {};
+      QCOMPARE(::stat(QFile::encodeName(Lock()).constData(), &info), 0);
+      QCOMPARE(info.st_mode & 07777, mode_t(0644));
+    }
+    QVERIFY(DeleteDataLock());
+    QVERIFY(!QFile::exists(Lock()));
+  }
+
+  // Choosing a folder on such a disk in Options takes its lock the same way; the folder in use stays.
+  void otherFolderWithoutLinksIsLocked() {
+    const QString other = FEnv->path(QStringLiteral("stick"));
+    QVERIFY(QDir().mkpath(other));
+    bool locked = false;
+    QVERIFY(WithFailing(FailingCall::link, EPERM, [&] { locked = LockDataFolder(other); }));
+    QVERIFY2(locked, qPrintable(FUI.messages.join('\n')));
+    QCOMPARE(DataFolder, FEnv->path(QStringLiteral("data")));
+    QCOMPARE(readFileBytes(other + QStringLiteral("/Lock.dat")), GetWindowsUserName().toUtf8());
+    QCOMPARE(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"Lock.dat"});
+  }
+
   // The lock is made in one step or not at all: whatever fails on the way, no Lock.dat (least of
   // all an empty one) and no temporary file is left, and the system's reason is shown.
   void aFailedLockLeavesNothing_data() {
     QTest::addColumn<int>("call");
     QTest::addColumn<int>("error");
     QTest::addColumn<bool>("emptyLock");
-    QTest::newRow("mode cannot be set") << int(FailingCall::fchmod) << EPERM << false;
-    QTest::newRow("the disk cannot sync") << int(FailingCall::fsync) << EIO << false;
-    QTest::newRow("cannot be linked") << int(FailingCall::link) << EIO << false;
+    QTest::addColumn<bool>("noLinks");
+    QTest::newRow("mode cannot be set") << int(FailingCall::fchmod) << EIO << false << false;
+    QTest::newRow("the disk cannot sync") << int(FailingCall::fsync) << EIO << false << false;
+    QTest::newRow("cannot be linked") << int(FailingCall::link) << EIO << false << false;
     // As on a file system that keeps no locks for the program: an empty lock is not replaced.
-    QTest::newRow("an empty lock cannot be held") << int(FailingCall::flock) << ENOLCK << true;
+    QTest::newRow("an empty lock cannot be held") << int(FailingCall::flock) << ENOLCK << true << false;
+    QTest::newRow("no hard links, mode cannot be set") << int(FailingCall::fchmod) << EIO << false << true;
+    QTest::newRow("no hard links, the disk cannot sync") << int(FailingCall::fsync) << EIO << false << true;
   }
   void aFailedLockLeavesNothing() {
     QFETCH(int, call);
     QFETCH(int, error);
     QFETCH(bool, emptyLock);
+    QFETCH(bool, noLinks);
     if (emptyLock)
-      QVERIFY(writeFileBytes(Lock(), QByteArray()));
-    bool created = true;
-    QVERIFY(RunWithFailingCalls({FailingCall(call)}, error, [&] { created = CreateDataLock(); }));
+      QVERIFY(WriteEmptyLockLeftByCrash());
+    bool created = true, filtered = false, found = !noLinks;
+    QVERIFY(WithFailing(FailingCall::link, noLinks ? EPERM : 0, [&] {
+      // A first take finds out that the disk has no hard links; the next goes that way at once.
+      if (noLinks)
+        found = CreateDataLock() && DeleteDataLock();
+      filtered = RunWithFailingCalls({FailingCall(call)}, error, [&] { created = CreateDataLock(); });
+    }));
+    QVERIFY(found);
+    QVERIFY(filtered);
     QVERIFY(!created);
     QCOMPARE(FUI.messages, QStringList{QStringLiteral("Unable to create the data lock file.\r%1\r\r%2")
                                            .arg(Lock(), QString::fromLocal8Bit(std::strerror(error)))});
@@ -492,34 +643,45 @@ private slots:
   }
 
   // Programs that start together on a free folder, or on one with an empty lock, never both take
-  // it: exactly one does, the others are refused, and the file holds the one's name.
+  // it: exactly one does, the others are refused, and the file holds the one's name. The same on a
+  // disk without hard links.
   void onlyOneOfManyTakesTheLock_data() {
     QTest::addColumn<bool>("emptyLock");
-    QTest::newRow("no lock") << false;
-    QTest::newRow("an empty lock") << true;
+    QTest::addColumn<bool>("noLinks");
+    QTest::newRow("no lock") << false << false;
+    QTest::newRow("an empty lock") << true << false;
+    QTest::newRow("no lock, no hard links") << false << true;
+    QTest::newRow("an empty lock, no hard links") << true << true;
   }
   void onlyOneOfManyTakesTheLock() {
     QFETCH(bool, emptyLock);
+    QFETCH(bool, noLinks);
     constexpr int KPrograms = 4;
     for (int round = 0; round < 150; ++round) {
       QFile::remove(Lock());
       if (emptyLock)
-        QVERIFY(writeFileBytes(Lock(), QByteArray()));
+        QVERIFY(WriteEmptyLockLeftByCrash());
       TLockTake results[KPrograms];
       QString holders[KPrograms], errors[KPrograms];
+      std::atomic<int> filtered{0};
       {
         std::atomic<int> ready{0};
         std::vector<std::thread> programs;
         for (int i = 0; i < KPrograms; ++i)
           programs.emplace_back([&, i] {
-            ++ready;
-            while (ready.load() < KPrograms) {
-            }
-            results[i] = TakeLockFile(Lock(), QStringLiteral("user-%1").arg(i), holders[i], errors[i]);
+            const bool ok = WithFailing(FailingCall::link, noLinks ? EPERM : 0, [&] {
+              ++ready;
+              while (ready.load() < KPrograms) {
+              }
+              results[i] = TakeLockFile(Lock(), QStringLiteral("user-%1").arg(i), holders[i], errors[i]);
+            });
+            if (ok)
+              ++filtered;
           });
         for (std::thread &program : programs)
           program.join();
       }
+      QCOMPARE(filtered.load(), KPrograms);
       int winner = -1;
       for (int i = 0; i < KPrograms; ++i) {
         QVERIFY2(results[i] == TLockTake::ltTaken || results[i] == TLockTake::ltHeld, qPrintable(errors[i]));
@@ -534,6 +696,98 @@ private slots:
       QCOMPARE(readFileBytes(Lock()), QStringLiteral("user-%1").arg(winner).toUtf8());
       QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
     }
+  }
+
+  // A new empty lock file may be a lock whose maker is still writing its name (an earlier build
+  // created the file and wrote the name after, without holding it): it is never replaced while
+  // it is new. One that nobody writes is nobody's once it has been seen empty for a few seconds,
+  // even when its time says it is new (a disk whose clock runs ahead).
+  void newEmptyLock_data() {
+    QTest::addColumn<int>("age");
+    QTest::addColumn<bool>("makerWrites");
+    QTest::addColumn<bool>("noLinks");
+    QTest::newRow("its maker writes the name") << 0 << true << false;
+    QTest::newRow("its maker writes the name, no hard links") << 0 << true << true;
+    QTest::newRow("nobody writes, its time ahead of ours") << 3600 << false << false;
+  }
+  void newEmptyLock() {
+    QFETCH(int, age);
+    QFETCH(bool, makerWrites);
+    QFETCH(bool, noLinks);
+    QVERIFY(writeFileBytes(Lock(), QByteArray()));
+    QVERIFY(SetFileAge(Lock(), age));
+    std::thread maker;
+    if (makerWrites)
+      maker = std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        QFile lock(Lock());
+        if (lock.open(QIODevice::WriteOnly | QIODevice::Append))
+          lock.write("earlier-build");
+      });
+    TLockTake result = TLockTake::ltFailed;
+    QString holder, error;
+    const bool filtered = WithFailing(FailingCall::link, noLinks ? EPERM : 0,
+                                      [&] { result = TakeLockFile(Lock(), QStringLiteral("me"), holder, error); });
+    if (maker.joinable())
+      maker.join();
+    QVERIFY(filtered);
+    QCOMPARE(result, makerWrites ? TLockTake::ltHeld : TLockTake::ltTaken);
+    QCOMPARE(holder, makerWrites ? QStringLiteral("earlier-build") : QString());
+    QCOMPARE(readFileBytes(Lock()), makerWrites ? QByteArray("earlier-build") : QByteArray("me"));
+    QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
+  }
+
+  // An empty lock file that another program holds (a stalled start) keeps the folder for a short
+  // wait only: then the data is in use ("Locked Data" with no name), and the file stays.
+  void emptyLockHeldByAnotherIsInUse() {
+    QVERIFY(WriteEmptyLockLeftByCrash());
+    THeldFile other(Lock());
+    QVERIFY(other.held());
+    // The other program lets go after a while, or as soon as the start has answered.
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false;
+    std::thread release([&] {
+      std::unique_lock<std::mutex> guard(mutex);
+      answered.wait_for(guard, std::chrono::seconds(8), [&] { return done; });
+      ::flock(other.Fd, LOCK_UN);
+    });
+    const bool created = CreateDataLock();
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      done = true;
+    }
+    answered.notify_one();
+    release.join();
+    QVERIFY(!created);
+    QCOMPARE(FUI.lockedBy, QStringList{QString()});
+    QVERIFY(FUI.messages.isEmpty());
+    QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
+    QCOMPARE(readFileBytes(Lock()), QByteArray());
+  }
+
+  // Temporary files that programs killed while making a lock left behind go at the next take;
+  // one whose maker still runs (it holds the file) stays, and so do names of another form.
+  void leftTemporaryFilesAreRemoved_data() {
+    QTest::addColumn<QByteArray>("lock");
+    QTest::newRow("free folder") << QByteArray();
+    QTest::newRow("own lock") << GetWindowsUserName().toUtf8();
+    QTest::newRow("another user's lock") << QByteArray("someone-else");
+  }
+  void leftTemporaryFilesAreRemoved() {
+    QFETCH(QByteArray, lock);
+    if (!lock.isEmpty())
+      QVERIFY(writeFileBytes(Lock(), lock));
+    for (const char *name : {"Lock.dat.a1B2c3", "Lock.dat.zzzzzz", "Lock.dat.inUse1", "Lock.dat.toolong", "Lock.dat.x",
+                             "Lock.dat.bak", "Lock.dat.a-b_c."})
+      QVERIFY(writeFileBytes(DataFolder + '/' + name, "someone"));
+    THeldFile inUse(DataFolder + QStringLiteral("/Lock.dat.inUse1"));
+    QVERIFY(inUse.held());
+    const bool created = CreateDataLock();
+    QCOMPARE(created, lock != "someone-else");
+    QStringList expected{"Lock.dat",        "Lock.dat.a-b_c.",  "Lock.dat.bak",
+                         "Lock.dat.inUse1", "Lock.dat.toolong", "Lock.dat.x"};
+    QCOMPARE(FilesInData(), expected);
   }
 
   void unreadableLockRaises() {

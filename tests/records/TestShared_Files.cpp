@@ -64,6 +64,34 @@ private slots:
     QCOMPARE(filesIn(FEnv->root()), QStringList{QStringLiteral("App.ini")});
   }
 
+  // A file exactly at the size limit is read whole; one byte more is refused unread.
+  void readingStopsAtTheSizeLimit_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<bool>("read");
+    QTest::newRow("empty, no limit left") << 0 << 0 << true;
+    QTest::newRow("one byte over nothing") << 1 << 0 << false;
+    QTest::newRow("exactly the limit") << 4096 << 4096 << true;
+    QTest::newRow("one byte over") << 4097 << 4096 << false;
+    QTest::newRow("well below") << 10 << 4096 << true;
+  }
+  void readingStopsAtTheSizeLimit() {
+    QFETCH(int, size);
+    QFETCH(int, limit);
+    QFETCH(bool, read);
+    const QString file = FEnv->path(QStringLiteral("input"));
+    QByteArray content(size, 'x');
+    for (int i = 0; i < size; ++i)
+      content[i] = char('a' + i % 26);
+    QVERIFY(writeFileBytes(file, content));
+    QByteArray bytes("old");
+    QString reason;
+    QCOMPARE(ReadRegularFile(file, limit, bytes, reason), read ? TFileRead::frRead : TFileRead::frTooLarge);
+    if (read)
+      QCOMPARE(bytes, content);
+    QCOMPARE(ReadRegularFile(FEnv->path(QStringLiteral("missing")), limit, bytes, reason), TFileRead::frMissing);
+  }
+
   void onlyRegularFilesAreOpened_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("error");
