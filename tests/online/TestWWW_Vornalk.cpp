@@ -89,6 +89,8 @@ private slots:
   }
 
   void cleanup() {
+    // What a start-up posted at its end is handled, as the program's event loop would.
+    QCoreApplication::sendPostedEvents();
     FVendor.reset();
     FCertificates.reset();
     FEnv.reset();
@@ -408,9 +410,9 @@ private slots:
     QCOMPARE(ahead, inTurn);
     QCOMPARE(aheadShown, inTurnShown);
     QCOMPARE(Asked(*FVendor), inTurnAsked);
-    // Each date that cannot be read is shown; every other failure once.
+    // Every failure is shown once, a date that cannot be read included.
     const bool fails = situation != QLatin1String("answered") && situation != QLatin1String("forced");
-    QCOMPARE(aheadShown.size(), situation == QLatin1String("unreadable") ? 2 : fails ? 1 : 0);
+    QCOMPARE(aheadShown.size(), fails ? 1 : 0);
   }
 
   // An answer of any status is the service answering: the start-up goes on asking it, so that a
@@ -427,7 +429,8 @@ private slots:
     QTest::newRow("web links 500, update forced") << "links 500 forced" << 2 << 1 << "1";
     QTest::newRow("notice 503") << "notice 503" << 4 << 1 << "f";
     QTest::newRow("first date 500") << "date 500" << 4 << 1 << "0";
-    QTest::newRow("dates unreadable") << "unreadable" << 4 << 2 << "0";
+    // The start-up takes the computer's date after the first date it cannot read.
+    QTest::newRow("dates unreadable") << "unreadable" << 3 << 1 << "0";
     QTest::newRow("connection refused") << "unreachable" << 0 << 1 << "f";
     QTest::newRow("TLS handshake fails") << "untrusted" << 0 << 1 << "f";
   }
