@@ -12,13 +12,14 @@
 #include <QCoreApplication>
 #include <QDate>
 
-#include <cerrno>
 #include <QRegularExpression>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -302,7 +303,13 @@ TVendorPrefetch::TVendorPrefetch() {
   } catch (...) {
     return;
   }
-  state->Thread = std::thread([raw = state.get()] { raw->Run(); });
+  try {
+    state->Thread = std::thread([raw = state.get()] { raw->Run(); });
+  } catch (const std::system_error &) {
+    // No thread can be made now (a process or thread limit is reached): the start-up sends its
+    // requests itself, in turn.
+    return;
+  }
   FState = std::move(state);
   GPrefetch = FState.get();
 }

@@ -66,7 +66,8 @@ private:
 class TVendorPrefetch {
 public:
   // Starts when a service is configured and its request can be made (the settings file is known
-  // and the stored proxy readable); otherwise the start-up sends its requests itself.
+  // and the stored proxy readable) and a thread can be made; otherwise the start-up sends its
+  // requests itself.
   TVendorPrefetch();
   // Waits for a request under way; answers not taken are dropped.
   ~TVendorPrefetch();

@@ -1,21 +1,23 @@
 // The vendor's web service over real HTTPS to a stand-in on 127.0.0.1: the five operations, their
 // defaults when the service answers otherwise or cannot be reached, and what is never sent to it.
 #include "online/CProxySettings.h"
-#include "records/CObscuredStrings.h"
 #include "online/CWWW_Vornalk.h"
+#include "records/CObscuredStrings.h"
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
 #include "standins/ProxyStandin.h"
 #include "standins/StandinServer.h"
 #include "standins/VendorStandin.h"
+#include "support/FailingCalls.h"
 #include "support/RestErrorRecorder.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
-#include "records/CShared_Global.h"
-#include "records/CShared_INI.h"
 
 #include <QDate>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -471,6 +473,29 @@ private slots:
       QCOMPARE(ui.errors.size(), shown);
       QCOMPARE(given.at(5), force);
     }
+  }
+
+  // Under a process or thread limit (RLIMIT_NPROC, a container's pids limit) no thread can be
+  // made: the start-up sends its questions itself, one after the other, and has every answer.
+  // pthread_create tries clone3 first and clone when the system does not know clone3.
+  void startUpGoesOnWhenNoThreadCanBeMade() {
+    RestErrorRecorder ui;
+    bool started = true;
+    QStringList given;
+    QVERIFY(RunWithFailingCalls({{FailingCall::clone3, ENOSYS}, {FailingCall::clone, EAGAIN}}, [&] {
+      TVendorPrefetch prefetch;
+      started = prefetch.Started();
+      given = AskAsTheStartUpDoes();
+    }));
+    QVERIFY(!started);
+    QCOMPARE(given, (QStringList{"200", QString::fromUtf8(VendorStandin::serverUrlsAnswer()), "200", "1.4", "1.2", "0",
+                                 "A new version is available.", QString::number(Date(2024, 5, 17)),
+                                 QString::number(Date(2024, 5, 17))}));
+    QCOMPARE(Asked(*FVendor), (QStringList{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
+                                           QStringLiteral("GET ") + VendorStandin::notificationsResource(),
+                                           QStringLiteral("POST ") + VendorStandin::serverDateResource(),
+                                           QStringLiteral("POST ") + VendorStandin::serverDateResource()}));
+    QVERIFY(ui.errors.isEmpty());
   }
 
   // The reference date is asked where the start-up asks it, never ahead: a notice that keeps the

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -42,11 +43,19 @@ std::vector<long> SystemCalls(FailingCall ACall) {
         SYS_linkat};
   case FailingCall::fchmod:
     return {SYS_fchmod, SYS_fchmodat};
+  case FailingCall::clone:
+    return {SYS_clone};
+  case FailingCall::clone3:
+#ifdef SYS_clone3
+    return {SYS_clone3};
+#else
+    return {};
+#endif
   }
   return {};
 }
 
-bool InstallFilter(std::initializer_list<FailingCall> ACalls, int AErrno) {
+bool InstallFilter(const std::vector<std::pair<FailingCall, int>> &ACalls) {
   if (KArch == 0)
     return false;
   std::vector<sock_filter> filter;
@@ -54,10 +63,10 @@ bool InstallFilter(std::initializer_list<FailingCall> ACalls, int AErrno) {
   filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, KArch, 1, 0));
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-  for (FailingCall call : ACalls)
+  for (const auto &[call, error] : ACalls)
     for (long number : SystemCalls(call)) {
       filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(number), 0, 1));
-      filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(AErrno) & SECCOMP_RET_DATA)));
+      filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(error) & SECCOMP_RET_DATA)));
     }
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
@@ -65,15 +74,27 @@ bool InstallFilter(std::initializer_list<FailingCall> ACalls, int AErrno) {
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-} // namespace
-
-bool RunWithFailingCalls(std::initializer_list<FailingCall> ACalls, int AErrno, const std::function<void()> &AWork) {
+bool RunFiltered(const std::vector<std::pair<FailingCall, int>> &ACalls, const std::function<void()> &AWork) {
   bool installed = false;
   std::thread worker([&] {
-    installed = InstallFilter(ACalls, AErrno);
+    installed = InstallFilter(ACalls);
     if (installed)
       AWork();
   });
   worker.join();
   return installed;
+}
+
+} // namespace
+
+bool RunWithFailingCalls(std::initializer_list<FailingCall> ACalls, int AErrno, const std::function<void()> &AWork) {
+  std::vector<std::pair<FailingCall, int>> calls;
+  for (FailingCall call : ACalls)
+    calls.emplace_back(call, AErrno);
+  return RunFiltered(calls, AWork);
+}
+
+bool RunWithFailingCalls(std::initializer_list<std::pair<FailingCall, int>> ACalls,
+                         const std::function<void()> &AWork) {
+  return RunFiltered(ACalls, AWork);
 }
