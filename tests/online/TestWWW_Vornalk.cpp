@@ -319,13 +319,16 @@ private slots:
     proxy.start();
     WriteProxySettings("bob", "pa55", "127.0.0.1", QString::number(proxy.port()));
     QCOMPARE(GetServerDate(), Date(2024, 5, 17));
-    QString urls;
+    QString urls, version, minimum, force, notice;
     QCOMPARE(GetServerUrls(urls), 200);
-    // Both through the proxy, on the one tunnel kept open between them.
-    QCOMPARE(proxy.tunnels(), 1);
+    QCOMPARE(GetServerNotifications(version, minimum, force, notice), 200);
+    // All through the proxy: the date (a POST) on a tunnel of its own, the two GETs on the one
+    // tunnel kept open between them.
+    QCOMPARE(proxy.tunnels(), 2);
     const QList<StandinRequest> sent = FVendor->requests();
-    QVERIFY(sent.size() >= 2);
-    QCOMPARE(sent[sent.size() - 2].connection, sent.last().connection);
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent[1].connection, sent[2].connection);
+    QVERIFY(sent[0].connection != sent[1].connection);
     QVERIFY(ui.errors.isEmpty());
   }
 
