@@ -213,14 +213,8 @@ private slots:
 
     // The service was asked what the start-up asks before it ended: no date after a forced update,
     // no second date when the lock is not taken, nothing without settings.
-    QStringList asked;
-    for (const StandinRequest &r : vendor.requests())
-      asked << r.method + QLatin1Char(' ') + r.path;
-    const QStringList all{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
-                          QStringLiteral("GET ") + VendorStandin::notificationsResource(),
-                          QStringLiteral("POST ") + VendorStandin::serverDateResource()};
     const qsizetype count = situation == QLatin1String("nodata") ? 0 : expected.startsWith("Critical") ? 2 : 3;
-    QCOMPARE(asked, all.mid(0, count));
+    QCOMPARE(vendor.asked(), VendorStandin::startUpAsked().mid(0, count));
   }
 
   // A critical update found by the Update option ends the running program the same way: nothing
@@ -319,13 +313,7 @@ private slots:
     QVERIFY2(!WaitForLine(limited, QStringLiteral("RUNNING"), lines).isEmpty(),
              qPrintable(lines.join('\n') + QString::fromUtf8(limited.readAllStandardError())));
     QCOMPARE(lines.filter(QStringLiteral("MODAL")), QStringList());
-    QStringList asked;
-    for (const StandinRequest &r : vendor.requests())
-      asked << r.method + QLatin1Char(' ') + r.path;
-    QCOMPARE(asked, (QStringList{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
-                                 QStringLiteral("GET ") + VendorStandin::notificationsResource(),
-                                 QStringLiteral("POST ") + VendorStandin::serverDateResource(),
-                                 QStringLiteral("POST ") + VendorStandin::serverDateResource()}));
+    QCOMPARE(vendor.asked(), VendorStandin::startUpAsked());
     QVERIFY(QFile::exists(home.Lock()));
     limited.write("close\n");
     QVERIFY(limited.waitForFinished(20000));

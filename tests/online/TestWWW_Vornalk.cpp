@@ -494,10 +494,7 @@ private slots:
     QCOMPARE(given, (QStringList{"200", QString::fromUtf8(VendorStandin::serverUrlsAnswer()), "200", "1.4", "1.2", "0",
                                  "A new version is available.", QString::number(Date(2024, 5, 17)),
                                  QString::number(Date(2024, 5, 17))}));
-    QCOMPARE(Asked(*FVendor), (QStringList{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
-                                           QStringLiteral("GET ") + VendorStandin::notificationsResource(),
-                                           QStringLiteral("POST ") + VendorStandin::serverDateResource(),
-                                           QStringLiteral("POST ") + VendorStandin::serverDateResource()}));
+    QCOMPARE(Asked(*FVendor), VendorStandin::startUpAsked());
     QVERIFY(ui.errors.isEmpty());
   }
 
@@ -535,10 +532,7 @@ private slots:
     SetConnection(QStringLiteral("VendorBaseURL"), other.baseUrl());
     const QStringList given = AskAsTheStartUpDoes();
     QCOMPARE(given.mid(7), QStringList({QString::number(Date(2025, 2, 1)), QString::number(Date(2025, 2, 1))}));
-    QCOMPARE(Asked(other), (QStringList{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
-                                        QStringLiteral("GET ") + VendorStandin::notificationsResource(),
-                                        QStringLiteral("POST ") + VendorStandin::serverDateResource(),
-                                        QStringLiteral("POST ") + VendorStandin::serverDateResource()}));
+    QCOMPARE(Asked(other), VendorStandin::startUpAsked());
     QVERIFY(ui.errors.isEmpty());
   }
 
