@@ -4,7 +4,10 @@
 // the HMRC stand-in, beside bare libcurl sending the same two requests, with the same headers, on
 // one easy handle that it keeps (so its connection and TLS session are reused: the real floor). Both run in the same
 // process, interleaved, at loopback and behind a delay proxy that adds 20 ms and 50 ms to every
-// round trip. For reference it also times libcurl with a fresh handle per request and nothing
+// round trip. The program sends a request that changes something (the submission) on a connection
+// of its own, used once, so that libcurl never sends it twice: the floor under that rule is the
+// kept handle with the submission on a fresh connection closed after it ("kept, POST fresh"), and
+// the ratio is taken against it. For reference it also times libcurl with a fresh handle per request and nothing
 // shared, which pays the TCP and TLS handshakes on every request.
 //
 //   BenchRequests [pairs at loopback, default 200] [pairs behind the delay proxy, default 15]
@@ -48,8 +51,9 @@ size_t Keep(char *AData, size_t ASize, size_t ACount, void *AUser) {
 class TBareClient {
 public:
   TBareClient(const QByteArray &ABase, const QByteArray &ACaFile, const QByteArray &AToken,
-              const QList<QByteArray> &AHeaders, bool AKeepHandle)
-      : FBase(ABase), FCaFile(ACaFile), FToken(AToken), FHeaders(AHeaders), FKeep(AKeepHandle) {}
+              const QList<QByteArray> &AHeaders, bool AKeepHandle, bool AFreshPost = false)
+      : FBase(ABase), FCaFile(ACaFile), FToken(AToken), FHeaders(AHeaders), FKeep(AKeepHandle), FFreshPost(AFreshPost) {
+  }
   ~TBareClient() {
     if (FHandle)
       curl_easy_cleanup(FHandle);
@@ -80,6 +84,10 @@ private:
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &answer);
     curl_easy_setopt(h, CURLOPT_PROXY, "");
     if (!ABody.isEmpty()) {
+      if (FFreshPost) {
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+      }
       curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(ABody.size()));
       curl_easy_setopt(h, CURLOPT_POSTFIELDS, ABody.constData());
     }
@@ -97,6 +105,7 @@ private:
   QByteArray FBase, FCaFile, FToken;
   QList<QByteArray> FHeaders;
   bool FKeep;
+  bool FFreshPost;
   CURL *FHandle = nullptr;
 };
 
@@ -137,8 +146,8 @@ int main(int argc, char **argv) {
         fraudHeaders << (p.Value.isEmpty() ? p.Name.toUtf8() + ';' : p.Name.toUtf8() + ": " + p.Value.toUtf8());
   }
 
-  std::printf("%-10s %6s %14s %14s %8s %16s\n", "latency", "pairs", "MTD_Execute", "libcurl kept", "ratio",
-              "libcurl fresh");
+  std::printf("%-10s %6s %14s %14s %20s %8s %16s\n", "latency", "pairs", "MTD_Execute", "libcurl kept",
+              "kept, POST fresh", "ratio", "libcurl fresh");
   for (const int roundTripMs : {0, 20, 50}) {
     std::unique_ptr<CDelayProxy> far;
     QString base = hmrc.baseUrl();
@@ -151,17 +160,18 @@ int main(int argc, char **argv) {
     RESTCloseConnections();
     TBareClient kept(base.toUtf8(), certs.caFile().toUtf8(), token.toUtf8(), fraudHeaders, true);
     TBareClient fresh(base.toUtf8(), certs.caFile().toUtf8(), token.toUtf8(), fraudHeaders, false);
+    TBareClient keptFreshPost(base.toUtf8(), certs.caFile().toUtf8(), token.toUtf8(), fraudHeaders, true, true);
 
     // Warm up: first handshakes, the device id written to the settings file.
     for (int i = 0; i < 2; ++i)
-      if (!OursPair(token) || !kept.Pair() || !fresh.Pair()) {
+      if (!OursPair(token) || !kept.Pair() || !fresh.Pair() || !keptFreshPost.Pair()) {
         std::fprintf(stderr, "the stand-in did not answer as expected\n");
         return 1;
       }
 
-    // Interleaved, so that all three see the same machine load.
+    // Interleaved, so that all four see the same machine load.
     const int pairs = roundTripMs > 0 ? farPairs : nearPairs;
-    qint64 oursNs = 0, keptNs = 0, freshNs = 0;
+    qint64 oursNs = 0, keptNs = 0, freshNs = 0, keptFreshPostNs = 0;
     QElapsedTimer t;
     for (int i = 0; i < pairs; ++i) {
       t.start();
@@ -173,12 +183,16 @@ int main(int argc, char **argv) {
       t.start();
       fresh.Pair();
       freshNs += t.nsecsElapsed();
+      t.start();
+      keptFreshPost.Pair();
+      keptFreshPostNs += t.nsecsElapsed();
     }
     const double oursMs = double(oursNs) / pairs / 1e6, keptMs = double(keptNs) / pairs / 1e6,
-                 freshMs = double(freshNs) / pairs / 1e6;
-    std::printf("%7d ms %6d %11.3f ms %11.3f ms %7.2fx %13.3f ms\n", roundTripMs, pairs, oursMs, keptMs,
-                oursMs / keptMs, freshMs);
+                 freshMs = double(freshNs) / pairs / 1e6, keptFreshPostMs = double(keptFreshPostNs) / pairs / 1e6;
+    std::printf("%7d ms %6d %11.3f ms %11.3f ms %17.3f ms %7.2fx %13.3f ms\n", roundTripMs, pairs, oursMs, keptMs,
+                keptFreshPostMs, oursMs / keptFreshPostMs, freshMs);
   }
-  std::printf("(times per obligations + submit pair; ratio = MTD_Execute / libcurl with its handle kept)\n");
+  std::printf("(times per obligations + submit pair; ratio = MTD_Execute / libcurl with its handle kept and the\n"
+              " submission on a fresh connection, as the program sends it)\n");
   return 0;
 }

@@ -487,6 +487,16 @@ void TRESTRequest::Execute() {
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   }
 
+  // libcurl sends a request again by itself, on a new connection, when a kept connection dies
+  // before any answer came: the server may have received the first one and acted on it (a return
+  // accepted, then refused as a duplicate; a grant spent). Asking again changes nothing for a GET;
+  // every other request goes on a connection of its own, where libcurl never sends it again, and a
+  // connection that dies after it was sent is no answer, raised as a time-out is. That connection
+  // is closed after its answer: the kept one stays the one the next requests use.
+  if (Method != TRESTRequestMethod::rmGET) {
+    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+  }
   if (isPost) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE, long(postBody.size()));

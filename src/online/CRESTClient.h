@@ -9,7 +9,9 @@
 // The modules of one process share their connections: a request to a host that an earlier request
 // reached goes out on that request's connection (and TLS session), so it costs one round trip
 // instead of three. Each request still has its own transfer with every TLS rule applied. Requests
-// made on different threads at the same time are sent one after the other.
+// made on different threads at the same time are sent one after the other. A request that changes
+// something (every method but GET) opens a connection of its own and goes out once: a connection
+// that dies after it was sent is no answer, never a second sending.
 
 #include "records/CShared_Types.h"
 

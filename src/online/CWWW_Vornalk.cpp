@@ -9,15 +9,17 @@
 #include "records/CShared_Json.h"
 #include "records/CUserInterface.h"
 
+#include <QCoreApplication>
 #include <QDate>
 
-#include <cerrno>
 #include <QRegularExpression>
+#include <cerrno>
 #include <condition_variable>
 #include <exception>
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -40,6 +42,14 @@ constexpr long KTimeoutSeconds = 20;
 // reached in it.
 bool GInStartup = false;
 bool GStartupFailed = false;
+
+// The start-up found the service's reference date unreadable: it has shown that once, and the rest
+// of it takes the computer's date without asking again. The start-up ends by opening the page the
+// user left (a click it posts), whose first refresh asks the date too; so the mark is cleared only
+// once the events posted by the end of the start-up have been handled. GStartups tells a clearing
+// left over from an earlier start-up from the current one's.
+bool GStartupDateUnreadable = false;
+unsigned GStartups = 0;
 
 // No answer came (the connection, TLS or the time-out failed): the start-up asks the service
 // nothing more. An answer of any status is the service at work and ends nothing.
@@ -250,8 +260,11 @@ TWWW_Vornalk::TWWW_Vornalk(bool AApplyStoredProxy) : RESTRequest(RESTClient, RES
 }
 
 TVendorStartup::TVendorStartup() : FOuter(GInStartup) {
-  if (!FOuter)
+  if (!FOuter) {
     GStartupFailed = false;
+    GStartupDateUnreadable = false;
+    ++GStartups;
+  }
   GInStartup = true;
 }
 
@@ -259,6 +272,16 @@ TVendorStartup::~TVendorStartup() {
   GInStartup = FOuter;
   if (!FOuter) {
     GStartupFailed = false;
+    if (GStartupDateUnreadable) {
+      const auto clear = [startup = GStartups] {
+        if (GStartups == startup)
+          GStartupDateUnreadable = false;
+      };
+      if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, clear, Qt::QueuedConnection);
+      else
+        clear();
+    }
     // The start-up is over: nothing more is taken from what was sent ahead.
     if (GPrefetch)
       GPrefetch->End();
@@ -280,7 +303,13 @@ TVendorPrefetch::TVendorPrefetch() {
   } catch (...) {
     return;
   }
-  state->Thread = std::thread([raw = state.get()] { raw->Run(); });
+  try {
+    state->Thread = std::thread([raw = state.get()] { raw->Run(); });
+  } catch (const std::system_error &) {
+    // No thread can be made now (a process or thread limit is reached): the start-up sends its
+    // requests itself, in turn.
+    return;
+  }
   FState = std::move(state);
   GPrefetch = FState.get();
 }
@@ -343,6 +372,8 @@ TDateTime ServerDateTextToDate(const QString &AText) {
 }
 
 TDateTime GetServerDate() {
+  if (GStartupDateUnreadable)
+    return ComputerDate();
   const QString operation = QStringLiteral("Server Date");
   TRESTResponse answer;
   if (Send(operation, TRESTRequestMethod::rmPOST, KEntryServerDate, {}, answer) != 200)
@@ -353,7 +384,10 @@ TDateTime GetServerDate() {
   try {
     return ServerDateTextToDate(text);
   } catch (const EConvertError &) {
-    // An answer that is not a date must not stop the start-up: shown, and the computer's date used.
+    // An answer that is not a date must not stop the start-up: shown, and the computer's date used
+    // (for the rest of the start-up, which asks nothing more about it).
+    if (GInStartup)
+      GStartupDateUnreadable = true;
     ShowUnhandledRESTError(answer.StatusCode, answer.StatusText, answer.Content, Origin(operation));
     return ComputerDate();
   }

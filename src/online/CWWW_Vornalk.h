@@ -38,7 +38,9 @@ public:
 // further requests are not sent and their operations return their defaults at once, so a silent
 // service costs one error and one wait. An answer of any status, an error included, is the service
 // at work: the start-up goes on asking it (a failed link table must not hide a critical update).
-// What the user asks for (an error report, the proxy test) is always sent.
+// What the user asks for (an error report, the proxy test) is always sent. A reference date that
+// cannot be read is shown once: the rest of the start-up, the page it opens at its end included,
+// takes the computer's date without asking again.
 class TVendorStartup {
 public:
   TVendorStartup();
@@ -64,7 +66,8 @@ private:
 class TVendorPrefetch {
 public:
   // Starts when a service is configured and its request can be made (the settings file is known
-  // and the stored proxy readable); otherwise the start-up sends its requests itself.
+  // and the stored proxy readable) and a thread can be made; otherwise the start-up sends its
+  // requests itself.
   TVendorPrefetch();
   // Waits for a request under way; answers not taken are dropped.
   ~TVendorPrefetch();

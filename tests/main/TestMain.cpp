@@ -14,12 +14,16 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
 #include <QTest>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +69,19 @@ QString WaitForLine(QProcess &AProcess, const QString &AStart, QStringList &ALin
     AProcess.waitForReadyRead(100);
   }
   return {};
+}
+
+// A user id that no process on the machine runs as (its process count is what RLIMIT_NPROC
+// limits); 0 when none is found.
+uint FreeUserId() {
+  QSet<uint> used;
+  for (const QFileInfo &entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+    if (entry.fileName().toUInt() > 0)
+      used.insert(entry.ownerId());
+  for (uint candidate = 3999000; candidate < 3999100; ++candidate)
+    if (!used.contains(candidate))
+      return candidate;
+  return 0;
 }
 
 QByteArray ConnectionSection(const QString &AVendor, const QString &ACaFile) {
@@ -242,14 +259,8 @@ private slots:
 
     // The service was asked what the start-up asks before it ended: no date after a forced update,
     // no second date when the lock is not taken, nothing without settings.
-    QStringList asked;
-    for (const StandinRequest &r : vendor.requests())
-      asked << r.method + QLatin1Char(' ') + r.path;
-    const QStringList all{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
-                          QStringLiteral("GET ") + VendorStandin::notificationsResource(),
-                          QStringLiteral("POST ") + VendorStandin::serverDateResource()};
     const qsizetype count = situation == QLatin1String("nodata") ? 0 : expected.startsWith("Critical") ? 2 : 3;
-    QCOMPARE(asked, all.mid(0, count));
+    QCOMPARE(vendor.asked(), VendorStandin::startUpAsked().mid(0, count));
   }
 
   // A critical update found by the Update option ends the running program the same way: nothing
@@ -422,6 +433,59 @@ private slots:
       for (const StandinRequest &r : vendor.requests())
         QVERIFY2(r.method == QLatin1String("GET"), qPrintable(r.path));
     }
+  }
+
+  // Under a process or thread limit (RLIMIT_NPROC, a container's pids limit) no thread can be made:
+  // the program still starts, asks the vendor's service its questions in turn and reaches the data.
+  // Root is not bound by the limit, so the program runs as a user id that has no process, limited
+  // to one process: its own. It runs from a copy in a folder that user can reach.
+  void startUpUnderAThreadLimitReachesTheData() {
+    if (::geteuid() != 0)
+      QSKIP("running the program as another user needs root");
+    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (prlimit.isEmpty() || setpriv.isEmpty())
+      QSKIP("prlimit and setpriv (util-linux) are needed");
+    const uint user = FreeUserId();
+    QVERIFY(user != 0);
+
+    TProgramHome home;
+    const QString program = home.Dir.path() + QStringLiteral("/vornalk_host");
+    const QString ca = home.Dir.path() + QStringLiteral("/ca.pem");
+    const QString runtime = home.Dir.path() + QStringLiteral("/runtime");
+    QVERIFY(QFile::copy(QStringLiteral(VORNALK_HOST_PROGRAM), program));
+    QVERIFY(QFile::copy(FCertificates.caFile(), ca));
+    VendorStandin vendor(FCertificates);
+    vendor.start();
+    vendor.setNotifications(R"({"version":"1.3","minimumversion":"1.0","forceupdate":"0","notification":""})");
+    home.WriteIni(ConnectionSection(vendor.baseUrl(), ca));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(::chmod(QFile::encodeName(home.Dir.path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+    QVERIFY(::chmod(QFile::encodeName(ca).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+    for (const QString &path : {home.DataHome(), home.AppData(), home.Ini(), runtime})
+      QVERIFY(::chown(QFile::encodeName(path).constData(), user, user) == 0);
+
+    QProcessEnvironment env = ProgramEnvironment(home.DataHome());
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("HOME"), home.Dir.path());
+    QProcess limited;
+    limited.setProcessEnvironment(env);
+    limited.setWorkingDirectory(home.Dir.path());
+    limited.start(prlimit, {QStringLiteral("--nproc=1"), setpriv, QStringLiteral("--reuid=%1").arg(user),
+                            QStringLiteral("--regid=%1").arg(user), QStringLiteral("--clear-groups"), program});
+    QStringList lines;
+    QVERIFY2(!WaitForLine(limited, QStringLiteral("RUNNING"), lines).isEmpty(),
+             qPrintable(lines.join('\n') + QString::fromUtf8(limited.readAllStandardError())));
+    QCOMPARE(lines.filter(QStringLiteral("MODAL")), QStringList());
+    QCOMPARE(vendor.asked(), VendorStandin::startUpAsked());
+    QVERIFY(QFile::exists(home.Lock()));
+    limited.write("close\n");
+    QVERIFY(limited.waitForFinished(20000));
+    QCOMPARE(limited.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(limited.exitCode(), 0);
+    QVERIFY(!QFile::exists(home.Lock()));
   }
 
   void vendorServiceFailingStillReachesTheData_data() {

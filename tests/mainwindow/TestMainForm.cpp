@@ -423,13 +423,7 @@ private slots:
     QCOMPARE(mainCard(), QStringLiteral("MainCardWelcome"));
     QCOMPARE(find<QPlainTextEdit>("MCW_NotificationInformation")->toPlainText(), QStringLiteral("Maintenance on Sunday."));
     // The vendor is asked in this order: links, notice, the reference date twice.
-    QStringList asked;
-    for (const StandinRequest &r : vendor.requests())
-      asked << r.method + QLatin1Char(' ') + r.path;
-    QCOMPARE(asked, (QStringList{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
-                                 QStringLiteral("GET ") + VendorStandin::notificationsResource(),
-                                 QStringLiteral("POST ") + VendorStandin::serverDateResource(),
-                                 QStringLiteral("POST ") + VendorStandin::serverDateResource()}));
+    QCOMPARE(vendor.asked(), VendorStandin::startUpAsked());
     QCOMPARE(find<QDateEdit>("MCVAT_PeriodYearToDate")->date(), QDate(2026, 4, 3));
     QCOMPARE(FForm->ServerDate(), EncodeDate(2026, 4, 3));
     QCOMPARE(ServerUrls.toUtf8(), VendorStandin::serverUrlsAnswer());

@@ -9,6 +9,7 @@
 #include "standins/HmrcStandin.h"
 #include "standins/VendorStandin.h"
 #include "support/ModalDriver.h"
+#include "support/RestErrorRecorder.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 #include "vat/CFrame_VAT100.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTest>
 
 namespace {
@@ -414,6 +416,46 @@ private slots:
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     flushPostedEvents();
     QCOMPARE(FHmrc->requestCount(), 0);
+  }
+
+  // A reference date the service answers in a form that cannot be read is shown once in a start-up,
+  // here one that reopens the obligations page it remembered (which asks the date a third time):
+  // the start-up, that page included, then takes the computer's date and asks no more. A refresh
+  // the user asks for later asks the service again.
+  void anUnreadableDateIsShownOnceInAStartUp() {
+    const auto dateRequests = [this] {
+      int count = 0;
+      for (const StandinRequest &r : FVendor->requests())
+        count += r.path == VendorStandin::serverDateResource() ? 1 : 0;
+      return count;
+    };
+    MainForm_Menu->Click(miVATObligations);
+    flushPostedEvents();
+    FForm->close(); // remembers the page and the business
+    FForm.reset();
+    FVendor->setServerDate(QStringLiteral("tomorrow"));
+    FVendor->clearRequests();
+    FHmrc->clearRequests();
+
+    auto shown = std::make_unique<RestErrorRecorder>();
+    FForm = std::make_unique<TMainForm>();
+    FForm->show();
+    QTRY_VERIFY(FForm->Running());
+    flushPostedEvents();
+    QCOMPARE(find<QStackedWidget>("MCVAT_CardPanel")->currentWidget()->objectName(),
+             QStringLiteral("MCVAT_CardObligations"));
+    QCOMPARE(shown->errors.size(), 1);
+    QCOMPARE(shown->errors[0].origin, QStringLiteral("www Server Date"));
+    QCOMPARE(dateRequests(), 1);
+    QCOMPARE(FForm->ServerDate(), DateTimeFromQDate(QDate::currentDate()));
+    QCOMPARE(obligationRequests().size(), 2);
+    shown.reset();
+
+    FVendor->setServerDate(QStringLiteral("08/08/2017"));
+    QTest::mouseClick(find("MCVAT_PeriodYearToReset"), Qt::LeftButton);
+    flushPostedEvents();
+    QCOMPARE(dateRequests(), 3); // the reset's, then the refresh's
+    QCOMPARE(FForm->ServerDate(), EncodeDate(2017, 8, 8));
   }
 };
 

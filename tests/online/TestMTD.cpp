@@ -14,6 +14,7 @@
 #include "records/CUserInterface.h"
 #include "standins/HmrcStandin.h"
 #include "standins/ProxyStandin.h"
+#include "standins/RawTlsServer.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 
@@ -676,6 +677,41 @@ private slots:
     QCOMPARE(FUI.Busy, 0);
     QVERIFY(FUI.MaxBusy > 0);
     QVERIFY(FUI.Reports.isEmpty());
+  }
+
+  // A return whose connection dies once it was sent (here one that a GET left open) is sent once
+  // and is no answer: raised as a time-out is, with the receipt untouched and nothing reported, so
+  // the user is never shown HMRC's refusal of a second copy.
+  void aReturnWhoseConnectionDiesIsSentOnceAndIsNoAnswer() {
+    RESTCloseConnections();
+    RawTlsServer hmrc(FCerts, 200, "{}");
+    hmrc.keepConnections([](const RawRequest &ARequest) { return ARequest.requestLine.startsWith("POST "); });
+    SetConnection(QStringLiteral("ApiBaseURL"), hmrc.baseUrl());
+    QString response;
+    int status = 0;
+    const bool asked =
+        MTD_VAT_Penalties(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, response, status);
+    QString receipt[6] = {"r0", "r1", "r2", "r3", "r4", "r5"};
+    QString failure;
+    try {
+      MTD_VAT_SubmitReturn(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, QStringLiteral("18A1"),
+                           QStringLiteral("100.00"), QStringLiteral("0.00"), QStringLiteral("100.00"),
+                           QStringLiteral("0.00"), QStringLiteral("100.00"), QStringLiteral("500"), QStringLiteral("0"),
+                           QStringLiteral("0"), QStringLiteral("0"), receipt[0], receipt[1], receipt[2], receipt[3],
+                           receipt[4], receipt[5]);
+    } catch (const ERESTClientError &e) {
+      failure = e.message();
+    }
+    SetConnection(QStringLiteral("ApiBaseURL"), FHmrc->baseUrl());
+    QVERIFY(asked);
+    QVERIFY(failure.startsWith(QStringLiteral("The request to %1 failed: ").arg(hmrc.baseUrl())));
+    int posts = 0;
+    for (const RawRequest &r : hmrc.requests())
+      posts += r.requestLine.startsWith("POST /organisations/vat/123456789/returns ") ? 1 : 0;
+    QCOMPARE(posts, 1);
+    QCOMPARE(QStringList(std::begin(receipt), std::end(receipt)), QStringList({"r0", "r1", "r2", "r3", "r4", "r5"}));
+    QVERIFY(FUI.Reports.isEmpty());
+    QCOMPARE(FUI.Busy, 0);
   }
 
   void requestsGoThroughTheStoredProxy() {

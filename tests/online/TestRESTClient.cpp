@@ -329,6 +329,72 @@ private slots:
     QCOMPARE(server.connectionsAccepted(), 3);
   }
 
+  // libcurl sends a request again by itself when a kept connection dies before any answer came.
+  // Asking again changes nothing for a GET, so a GET may go out twice; a POST changes something
+  // (a return, a token grant), so it never goes out on a kept connection and is sent once, however
+  // its connection fails. A connection that dies after the request went out is no answer.
+  void aChangeGoesOutOnceWhenItsConnectionDies_data() {
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<bool>("body");
+    QTest::addColumn<bool>("kept"); // a GET before it leaves a connection to reuse
+    QTest::addColumn<int>("arrived");
+    QTest::newRow("GET on a new connection") << false << false << false << 1;
+    QTest::newRow("GET on a kept connection: sent again") << false << false << true << 2;
+    QTest::newRow("POST of form fields on a new connection") << true << false << false << 1;
+    QTest::newRow("POST of form fields after a kept connection") << true << false << true << 1;
+    QTest::newRow("POST of a body after a kept connection") << true << true << true << 1;
+  }
+
+  void aChangeGoesOutOnceWhenItsConnectionDies() {
+    QFETCH(bool, post);
+    QFETCH(bool, body);
+    QFETCH(bool, kept);
+    QFETCH(int, arrived);
+    RESTCloseConnections();
+    RawTlsServer wire(FCerts, 201);
+    bool droppedOne = false;
+    // The first request to /change is read whole, then its connection closes without an answer.
+    wire.keepConnections([&droppedOne](const RawRequest &ARequest) {
+      if (droppedOne || !ARequest.requestLine.contains(" /change"))
+        return false;
+      droppedOne = true;
+      return true;
+    });
+    TRESTClient client = Client();
+    client.BaseURL = wire.baseUrl();
+    if (kept) {
+      TRESTResponse response;
+      TRESTRequest warm(client, response);
+      warm.Resource = QStringLiteral("/warm");
+      warm.Execute();
+      QCOMPARE(response.StatusCode, 201);
+    }
+    TRESTResponse response;
+    response.StatusCode = 299;
+    TRESTRequest request(client, response);
+    request.Method = post ? TRESTRequestMethod::rmPOST : TRESTRequestMethod::rmGET;
+    request.Resource = QStringLiteral("/change");
+    request.AddParameter(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
+    if (body)
+      request.AddBody(QStringLiteral(R"({"periodKey":"18A1"})"));
+    const QString failure = FailureOf(request);
+
+    QList<RawRequest> changes = wire.requests();
+    changes.removeIf([](const RawRequest &ARequest) { return !ARequest.requestLine.contains(" /change"); });
+    QCOMPARE(changes.size(), arrived);
+    if (arrived == 2) {
+      // Sent again on a connection of its own, and that one's answer is the answer.
+      QVERIFY2(failure.isEmpty(), qPrintable(failure));
+      QCOMPARE(response.StatusCode, 201);
+      QVERIFY(changes[1].connection != changes[0].connection);
+    } else {
+      QVERIFY(failure.startsWith(QStringLiteral("The request to %1 failed: ").arg(wire.baseUrl())));
+      QCOMPARE(response.StatusCode, 299);
+    }
+    if (post)
+      QCOMPARE(changes[0].body, body ? QByteArray(R"({"periodKey":"18A1"})") : QByteArray("grant_type=refresh_token"));
+  }
+
   void perRequestTimeOut() {
     FServer->on(QStringLiteral("GET"), QStringLiteral("/slow"), [](const StandinRequest &) {
       std::this_thread::sleep_for(std::chrono::milliseconds(600));

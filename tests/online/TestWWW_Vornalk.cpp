@@ -1,21 +1,23 @@
 // The vendor's web service over real HTTPS to a stand-in on 127.0.0.1: the five operations, their
 // defaults when the service answers otherwise or cannot be reached, and what is never sent to it.
 #include "online/CProxySettings.h"
-#include "records/CObscuredStrings.h"
 #include "online/CWWW_Vornalk.h"
+#include "records/CObscuredStrings.h"
+#include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
 #include "standins/ProxyStandin.h"
 #include "standins/StandinServer.h"
 #include "standins/VendorStandin.h"
+#include "support/FailingCalls.h"
 #include "support/RestErrorRecorder.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
-#include "records/CShared_Global.h"
-#include "records/CShared_INI.h"
 
 #include <QDate>
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
 
 namespace {
@@ -89,6 +91,8 @@ private slots:
   }
 
   void cleanup() {
+    // What a start-up posted at its end is handled, as the program's event loop would.
+    QCoreApplication::sendPostedEvents();
     FVendor.reset();
     FCertificates.reset();
     FEnv.reset();
@@ -315,13 +319,16 @@ private slots:
     proxy.start();
     WriteProxySettings("bob", "pa55", "127.0.0.1", QString::number(proxy.port()));
     QCOMPARE(GetServerDate(), Date(2024, 5, 17));
-    QString urls;
+    QString urls, version, minimum, force, notice;
     QCOMPARE(GetServerUrls(urls), 200);
-    // Both through the proxy, on the one tunnel kept open between them.
-    QCOMPARE(proxy.tunnels(), 1);
+    QCOMPARE(GetServerNotifications(version, minimum, force, notice), 200);
+    // All through the proxy: the date (a POST) on a tunnel of its own, the two GETs on the one
+    // tunnel kept open between them.
+    QCOMPARE(proxy.tunnels(), 2);
     const QList<StandinRequest> sent = FVendor->requests();
-    QVERIFY(sent.size() >= 2);
-    QCOMPARE(sent[sent.size() - 2].connection, sent.last().connection);
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(sent[1].connection, sent[2].connection);
+    QVERIFY(sent[0].connection != sent[1].connection);
     QVERIFY(ui.errors.isEmpty());
   }
 
@@ -408,9 +415,9 @@ private slots:
     QCOMPARE(ahead, inTurn);
     QCOMPARE(aheadShown, inTurnShown);
     QCOMPARE(Asked(*FVendor), inTurnAsked);
-    // Each date that cannot be read is shown; every other failure once.
+    // Every failure is shown once, a date that cannot be read included.
     const bool fails = situation != QLatin1String("answered") && situation != QLatin1String("forced");
-    QCOMPARE(aheadShown.size(), situation == QLatin1String("unreadable") ? 2 : fails ? 1 : 0);
+    QCOMPARE(aheadShown.size(), fails ? 1 : 0);
   }
 
   // An answer of any status is the service answering: the start-up goes on asking it, so that a
@@ -427,7 +434,8 @@ private slots:
     QTest::newRow("web links 500, update forced") << "links 500 forced" << 2 << 1 << "1";
     QTest::newRow("notice 503") << "notice 503" << 4 << 1 << "f";
     QTest::newRow("first date 500") << "date 500" << 4 << 1 << "0";
-    QTest::newRow("dates unreadable") << "unreadable" << 4 << 2 << "0";
+    // The start-up takes the computer's date after the first date it cannot read.
+    QTest::newRow("dates unreadable") << "unreadable" << 3 << 1 << "0";
     QTest::newRow("connection refused") << "unreachable" << 0 << 1 << "f";
     QTest::newRow("TLS handshake fails") << "untrusted" << 0 << 1 << "f";
   }
@@ -470,6 +478,26 @@ private slots:
     }
   }
 
+  // Under a process or thread limit (RLIMIT_NPROC, a container's pids limit) no thread can be
+  // made: the start-up sends its questions itself, one after the other, and has every answer.
+  // pthread_create tries clone3 first and clone when the system does not know clone3.
+  void startUpGoesOnWhenNoThreadCanBeMade() {
+    RestErrorRecorder ui;
+    bool started = true;
+    QStringList given;
+    QVERIFY(RunWithFailingCalls({{FailingCall::clone3, ENOSYS}, {FailingCall::clone, EAGAIN}}, [&] {
+      TVendorPrefetch prefetch;
+      started = prefetch.Started();
+      given = AskAsTheStartUpDoes();
+    }));
+    QVERIFY(!started);
+    QCOMPARE(given, (QStringList{"200", QString::fromUtf8(VendorStandin::serverUrlsAnswer()), "200", "1.4", "1.2", "0",
+                                 "A new version is available.", QString::number(Date(2024, 5, 17)),
+                                 QString::number(Date(2024, 5, 17))}));
+    QCOMPARE(Asked(*FVendor), VendorStandin::startUpAsked());
+    QVERIFY(ui.errors.isEmpty());
+  }
+
   // The reference date is asked where the start-up asks it, never ahead: a notice that keeps the
   // user at a dialog for a long time must not leave the start-up with an earlier day's date.
   void startUpAsksTheDateOnlyWhenItNeedsIt() {
@@ -504,10 +532,7 @@ private slots:
     SetConnection(QStringLiteral("VendorBaseURL"), other.baseUrl());
     const QStringList given = AskAsTheStartUpDoes();
     QCOMPARE(given.mid(7), QStringList({QString::number(Date(2025, 2, 1)), QString::number(Date(2025, 2, 1))}));
-    QCOMPARE(Asked(other), (QStringList{QStringLiteral("GET ") + VendorStandin::serverUrlsResource(),
-                                        QStringLiteral("GET ") + VendorStandin::notificationsResource(),
-                                        QStringLiteral("POST ") + VendorStandin::serverDateResource(),
-                                        QStringLiteral("POST ") + VendorStandin::serverDateResource()}));
+    QCOMPARE(Asked(other), VendorStandin::startUpAsked());
     QVERIFY(ui.errors.isEmpty());
   }
 

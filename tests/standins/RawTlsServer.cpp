@@ -15,6 +15,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 QList<QByteArray> RawRequest::headerNames() const {
   QList<QByteArray> names;
@@ -47,50 +48,85 @@ struct RawTlsServer::Impl {
   std::thread thread;
   mutable std::mutex mutex;
   QList<RawRequest> recorded;
+  int accepted = 0;
+  bool keep = false;
+  std::function<bool(const RawRequest &)> drop;
+  std::vector<std::thread> connections; // one thread per connection, so a kept one blocks no other
 
-  void Handle(int AFd) {
+  // Reads more of the connection into AData; false when it ended or the server stops.
+  bool ReadMore(SSL *ASsl, int AFd, QByteArray &AData) {
+    char buf[4096];
+    while (SSL_pending(ASsl) == 0) {
+      if (stopping)
+        return false;
+      pollfd p{AFd, POLLIN, 0};
+      if (::poll(&p, 1, 50) > 0)
+        break;
+    }
+    const int n = SSL_read(ASsl, buf, sizeof buf);
+    if (n <= 0)
+      return false;
+    AData.append(buf, n);
+    return true;
+  }
+
+  // Takes the next whole request off the front of AData, reading as much as it needs.
+  bool NextRequest(SSL *ASsl, int AFd, QByteArray &AData, RawRequest &ARequest) {
+    qsizetype headEnd = -1;
+    qsizetype contentLength = 0;
+    while (true) {
+      if (headEnd < 0 && (headEnd = AData.indexOf("\r\n\r\n")) >= 0) {
+        for (const QByteArray &line : AData.left(headEnd).split('\n'))
+          if (line.trimmed().toLower().startsWith("content-length:"))
+            contentLength = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+      }
+      if (headEnd >= 0 && AData.size() >= headEnd + 4 + contentLength)
+        break;
+      if (!ReadMore(ASsl, AFd, AData))
+        return false;
+    }
+    const QList<QByteArray> lines = AData.left(headEnd).split('\n');
+    ARequest.requestLine = lines.value(0).trimmed();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+      const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
+      const qsizetype colon = line.indexOf(':');
+      if (colon > 0)
+        ARequest.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+    }
+    ARequest.body = AData.mid(headEnd + 4, contentLength);
+    AData.remove(0, headEnd + 4 + contentLength);
+    return true;
+  }
+
+  void Handle(int AFd, int AConnection) {
     SSL *ssl = SSL_new(ctx);
     SSL_set_fd(ssl, AFd);
     if (SSL_accept(ssl) == 1) {
       QByteArray data;
-      char buf[4096];
-      qsizetype headEnd = -1;
-      qsizetype contentLength = 0;
-      while (true) {
-        if (headEnd < 0 && (headEnd = data.indexOf("\r\n\r\n")) >= 0) {
-          for (const QByteArray &line : data.left(headEnd).split('\n'))
-            if (line.trimmed().toLower().startsWith("content-length:"))
-              contentLength = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-        }
-        if (headEnd >= 0 && data.size() >= headEnd + 4 + contentLength)
-          break;
-        const int n = SSL_read(ssl, buf, sizeof buf);
-        if (n <= 0)
-          break;
-        data.append(buf, n);
-      }
-      if (headEnd >= 0) {
-        RawRequest r;
-        const QList<QByteArray> lines = data.left(headEnd).split('\n');
-        r.requestLine = lines.value(0).trimmed();
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-          const QByteArray line = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
-          const qsizetype colon = line.indexOf(':');
-          if (colon > 0)
-            r.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
-        }
-        r.body = data.mid(headEnd + 4, contentLength);
+      RawRequest r;
+      bool dropped = false;
+      while (NextRequest(ssl, AFd, data, r)) {
+        r.connection = AConnection;
+        bool keepOpen = false;
         {
           std::lock_guard lock(mutex);
           recorded.append(r);
+          keepOpen = keep;
+          dropped = drop && drop(r);
         }
+        r = RawRequest();
+        if (dropped)
+          break; // closed without a word: no answer, no TLS close
         const QByteArray answer =
             "HTTP/1.1 " + QByteArray::number(status) +
             " Answer\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
-            "\r\nConnection: close\r\n\r\n" + body;
+            (keepOpen ? "\r\n\r\n" : "\r\nConnection: close\r\n\r\n") + body;
         SSL_write(ssl, answer.constData(), int(answer.size()));
+        if (!keepOpen)
+          break;
       }
-      SSL_shutdown(ssl);
+      if (!dropped)
+        SSL_shutdown(ssl);
     }
     SSL_free(ssl);
     ::close(AFd);
@@ -102,9 +138,20 @@ struct RawTlsServer::Impl {
       if (::poll(&p, 1, 50) <= 0)
         continue;
       const int fd = ::accept(listener, nullptr, nullptr);
-      if (fd >= 0)
-        Handle(fd);
+      if (fd < 0)
+        continue;
+      // A client that connects and never speaks must not keep the server from stopping.
+      const timeval wait{5, 0};
+      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+      int number = 0;
+      {
+        std::lock_guard lock(mutex);
+        number = ++accepted;
+      }
+      connections.emplace_back([this, fd, number] { Handle(fd, number); });
     }
+    for (std::thread &connection : connections)
+      connection.join();
   }
 };
 
@@ -134,4 +181,15 @@ QString RawTlsServer::baseUrl() const { return QStringLiteral("https://127.0.0.1
 QList<RawRequest> RawTlsServer::requests() const {
   std::lock_guard lock(d->mutex);
   return d->recorded;
+}
+
+int RawTlsServer::connectionsAccepted() const {
+  std::lock_guard lock(d->mutex);
+  return d->accepted;
+}
+
+void RawTlsServer::keepConnections(std::function<bool(const RawRequest &)> ADrop) {
+  std::lock_guard lock(d->mutex);
+  d->keep = true;
+  d->drop = std::move(ADrop);
 }

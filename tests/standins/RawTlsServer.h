@@ -1,13 +1,16 @@
 #pragma once
 // A bare HTTPS listener on 127.0.0.1 that keeps each request exactly as it came off the wire:
 // header lines in their order and with their letter case, empty values included (the stand-in
-// servers built on the HTTP library lose both). Every request gets the same fixed answer.
+// servers built on the HTTP library lose both). Every request gets the same fixed answer, unless
+// the server is told to drop it: read it whole and close its connection without answering, as a
+// server or a network that fails after the request was sent.
 
 #include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class TestCertificates;
@@ -16,6 +19,7 @@ struct RawRequest {
   QByteArray requestLine;                       // "GET /path?query HTTP/1.1"
   QList<QPair<QByteArray, QByteArray>> headers; // in the order sent, values trimmed
   QByteArray body;
+  int connection = 0; // the connection it came on, counted from 1 in the order accepted
 
   QList<QByteArray> headerNames() const;
   bool hasHeader(const QByteArray &AName) const; // letter case ignored
@@ -31,6 +35,11 @@ public:
 
   QString baseUrl() const;
   QList<RawRequest> requests() const;
+  int connectionsAccepted() const;
+
+  // From now on each answer leaves its connection open for the next request (no "Connection:
+  // close"), and a request for which ADrop says true is recorded and dropped.
+  void keepConnections(std::function<bool(const RawRequest &)> ADrop = {});
 
 private:
   struct Impl;

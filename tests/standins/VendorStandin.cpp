@@ -13,6 +13,18 @@ QString VendorStandin::notificationsResource() { return ObscuredStrings->Reveal(
 QString VendorStandin::errorReportResource() { return ObscuredStrings->Reveal(18); }
 QString VendorStandin::serverUrlsResource() { return ObscuredStrings->Reveal(21); }
 
+QStringList VendorStandin::asked() const {
+  QStringList asked;
+  for (const StandinRequest &r : requests())
+    asked << r.method + QLatin1Char(' ') + r.path;
+  return asked;
+}
+
+QStringList VendorStandin::startUpAsked() {
+  return {QStringLiteral("GET ") + serverUrlsResource(), QStringLiteral("GET ") + notificationsResource(),
+          QStringLiteral("POST ") + serverDateResource(), QStringLiteral("POST ") + serverDateResource()};
+}
+
 QByteArray VendorStandin::serverUrlsAnswer() {
   return R"({"connecting_with_hmrc":"https://help.example.test/connecting-with-hmrc",)"
          R"("manage_permissions":"https://www.gov.uk/guidance/manage-permissions",)"

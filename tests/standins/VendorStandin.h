@@ -27,6 +27,11 @@ public:
   // The web-link table the service answers with.
   static QByteArray serverUrlsAnswer();
 
+  // "METHOD /resource" of every request received, in order.
+  QStringList asked() const;
+  // What a whole start-up asks, in order: the web-link table, the notice, the reference date twice.
+  static QStringList startUpAsked();
+
 private:
   mutable std::mutex FMutex;
   QString FServerDate = QStringLiteral("17/05/2024");

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -52,6 +53,14 @@ std::vector<long> SystemCalls(FailingCall ACall) {
         SYS_faccessat2,
 #endif
         SYS_faccessat};
+  case FailingCall::clone:
+    return {SYS_clone};
+  case FailingCall::clone3:
+#ifdef SYS_clone3
+    return {SYS_clone3};
+#else
+    return {};
+#endif
   }
   return {};
 }
@@ -69,17 +78,17 @@ int DecidingArgument(FailingCall ACall, long ANumber) {
   return 2; // faccessat(dirfd, path, mode[, flags])
 }
 
-bool InstallFilter(std::initializer_list<FailingCall> ACalls, int AErrno) {
+bool InstallFilter(const std::vector<std::pair<FailingCall, int>> &ACalls) {
   if (KArch == 0)
     return false;
   std::vector<sock_filter> filter;
   filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)));
   filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, KArch, 1, 0));
   filter.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  const sock_filter fail = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(AErrno) & SECCOMP_RET_DATA));
   const sock_filter allow = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-  for (FailingCall call : ACalls)
+  for (const auto &[call, error] : ACalls)
     for (long number : SystemCalls(call)) {
+      const sock_filter fail = BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (unsigned(error) & SECCOMP_RET_DATA));
       // Each call's test starts from its number, as the one before may have loaded an argument.
       filter.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
       const int argument = DecidingArgument(call, number);
@@ -102,15 +111,27 @@ bool InstallFilter(std::initializer_list<FailingCall> ACalls, int AErrno) {
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
 }
 
-} // namespace
-
-bool RunWithFailingCalls(std::initializer_list<FailingCall> ACalls, int AErrno, const std::function<void()> &AWork) {
+bool RunFiltered(const std::vector<std::pair<FailingCall, int>> &ACalls, const std::function<void()> &AWork) {
   bool installed = false;
   std::thread worker([&] {
-    installed = InstallFilter(ACalls, AErrno);
+    installed = InstallFilter(ACalls);
     if (installed)
       AWork();
   });
   worker.join();
   return installed;
+}
+
+} // namespace
+
+bool RunWithFailingCalls(std::initializer_list<FailingCall> ACalls, int AErrno, const std::function<void()> &AWork) {
+  std::vector<std::pair<FailingCall, int>> calls;
+  for (FailingCall call : ACalls)
+    calls.emplace_back(call, AErrno);
+  return RunFiltered(calls, AWork);
+}
+
+bool RunWithFailingCalls(std::initializer_list<std::pair<FailingCall, int>> ACalls,
+                         const std::function<void()> &AWork) {
+  return RunFiltered(ACalls, AWork);
 }

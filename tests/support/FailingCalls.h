@@ -6,13 +6,18 @@
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 // The calls that can be made to fail.
 // writeAccess: the check whether a file may be written (access() with W_OK), as a read-only
 // mount answers it; other checks of the same file still succeed.
-enum class FailingCall { fsync, rename, link, fchmod, flock, writeAccess };
+// clone and clone3 make threads (and processes): failing them as a process or thread limit does
+// (clone3 unknown, clone EAGAIN) leaves the work unable to start one.
+enum class FailingCall { fsync, rename, link, fchmod, flock, writeAccess, clone, clone3 };
 
 // Runs AWork on a new thread where every ACalls fails with AErrno, and waits for it; threads that
 // AWork starts fail alike. False when the filter could not be set (AWork did not run). AWork must
 // not raise.
 bool RunWithFailingCalls(std::initializer_list<FailingCall> ACalls, int AErrno, const std::function<void()> &AWork);
+// The same, each call failing with its own error.
+bool RunWithFailingCalls(std::initializer_list<std::pair<FailingCall, int>> ACalls, const std::function<void()> &AWork);
