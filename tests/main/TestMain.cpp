@@ -468,6 +468,11 @@ private slots:
       QVERIFY(::chown(QFile::encodeName(path).constData(), user, user) == 0);
 
     QProcessEnvironment env = ProgramEnvironment(home.DataHome());
+    // The leak check at the end of a sanitizer build stops the program with a thread of its own,
+    // which the limit refuses; the other tests check this program for leaks.
+    const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               sanitizer + (sanitizer.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     env.insert(QStringLiteral("HOME"), home.Dir.path());
     QProcess limited;
