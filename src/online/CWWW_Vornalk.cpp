@@ -38,18 +38,17 @@ QString Resource(int AEntry) { return ObscuredStrings->Reveal(AEntry); }
 constexpr long KConnectTimeoutSeconds = 10;
 constexpr long KTimeoutSeconds = 20;
 
-// The start-up under way, if any (see TVendorStartup), and whether the service could not be
-// reached in it.
+// A start-up is under way (see TVendorStartup): from its beginning until the events its end posts
+// have been handled, since it ends by opening the page the user left (a click it posts), whose
+// first refresh is still the start-up's. GScopes counts the live TVendorStartup objects; GStartups
+// tells the end of an earlier start-up, still posted, from the current one's.
 bool GInStartup = false;
-bool GStartupFailed = false;
-
-// The start-up found the service's reference date unreadable: it has shown that once, and the rest
-// of it takes the computer's date without asking again. The start-up ends by opening the page the
-// user left (a click it posts), whose first refresh asks the date too; so the mark is cleared only
-// once the events posted by the end of the start-up have been handled. GStartups tells a clearing
-// left over from an earlier start-up from the current one's.
-bool GStartupDateUnreadable = false;
+int GScopes = 0;
 unsigned GStartups = 0;
+// No answer came in this start-up: it asks the service nothing more.
+bool GStartupFailed = false;
+// The reference date was unreadable in this start-up: shown once, the computer's date used after.
+bool GStartupDateUnreadable = false;
 
 // No answer came (the connection, TLS or the time-out failed): the start-up asks the service
 // nothing more. An answer of any status is the service at work and ends nothing.
@@ -259,33 +258,32 @@ TWWW_Vornalk::TWWW_Vornalk(bool AApplyStoredProxy) : RESTRequest(RESTClient, RES
     ApplyProxySettings(RESTClient);
 }
 
-TVendorStartup::TVendorStartup() : FOuter(GInStartup) {
-  if (!FOuter) {
-    GStartupFailed = false;
-    GStartupDateUnreadable = false;
-    ++GStartups;
-  }
+TVendorStartup::TVendorStartup() {
+  if (GScopes++ > 0)
+    return;
   GInStartup = true;
+  GStartupFailed = false;
+  GStartupDateUnreadable = false;
+  ++GStartups;
 }
 
 TVendorStartup::~TVendorStartup() {
-  GInStartup = FOuter;
-  if (!FOuter) {
+  if (--GScopes > 0)
+    return;
+  // Nothing more is taken from what was sent ahead.
+  if (GPrefetch)
+    GPrefetch->End();
+  const auto end = [startup = GStartups] {
+    if (GStartups != startup || GScopes > 0)
+      return;
+    GInStartup = false;
     GStartupFailed = false;
-    if (GStartupDateUnreadable) {
-      const auto clear = [startup = GStartups] {
-        if (GStartups == startup)
-          GStartupDateUnreadable = false;
-      };
-      if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, clear, Qt::QueuedConnection);
-      else
-        clear();
-    }
-    // The start-up is over: nothing more is taken from what was sent ahead.
-    if (GPrefetch)
-      GPrefetch->End();
-  }
+    GStartupDateUnreadable = false;
+  };
+  if (QCoreApplication *app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, end, Qt::QueuedConnection);
+  else
+    end();
 }
 
 TVendorPrefetch::TVendorPrefetch() {
@@ -372,7 +370,7 @@ TDateTime ServerDateTextToDate(const QString &AText) {
 }
 
 TDateTime GetServerDate() {
-  if (GStartupDateUnreadable)
+  if (GInStartup && GStartupDateUnreadable)
     return ComputerDate();
   const QString operation = QStringLiteral("Server Date");
   TRESTResponse answer;

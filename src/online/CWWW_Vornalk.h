@@ -33,23 +33,20 @@ public:
   TRESTRequest RESTRequest;
 };
 
-// While one of these lives (the program's start-up), a service that could not be reached (no
-// answer at all: the connection, TLS or the time-out failed) is not asked again: the start-up's
-// further requests are not sent and their operations return their defaults at once, so a silent
-// service costs one error and one wait. An answer of any status, an error included, is the service
-// at work: the start-up goes on asking it (a failed link table must not hide a critical update).
-// What the user asks for (an error report, the proxy test) is always sent. A reference date that
-// cannot be read is shown once: the rest of the start-up, the page it opens at its end included,
-// takes the computer's date without asking again.
+// While one of these lives (the program's start-up), and until the events posted at its end (the
+// page it opens) have been handled, a service that could not be reached (no answer at all: the
+// connection, TLS or the time-out failed) is not asked again: the start-up's further requests are
+// not sent and their operations return their defaults at once, so a silent service costs one error
+// and one wait. An answer of any status, an error included, is the service at work: the start-up
+// goes on asking it (a failed link table must not hide a critical update). What the user asks for
+// (an error report, the proxy test) is always sent. A reference date that cannot be read is shown
+// once: the rest of the start-up takes the computer's date without asking again.
 class TVendorStartup {
 public:
   TVendorStartup();
   ~TVendorStartup();
   TVendorStartup(const TVendorStartup &) = delete;
   TVendorStartup &operator=(const TVendorStartup &) = delete;
-
-private:
-  bool FOuter;
 };
 
 // The start-up's first questions to the service (the web-link table and the notice), sent in that

@@ -457,6 +457,28 @@ private slots:
     QCOMPARE(dateRequests(), 3); // the reset's, then the refresh's
     QCOMPARE(FForm->ServerDate(), EncodeDate(2017, 8, 8));
   }
+
+  // A service that cannot be reached costs one error in a start-up, the page it reopens included:
+  // that page's refresh takes the computer's date without waiting for the service again.
+  void anUnreachableServiceIsShownOnceInAStartUp() {
+    MainForm_Menu->Click(miVATObligations);
+    flushPostedEvents();
+    FForm->close(); // remembers the page and the business
+    FForm.reset();
+    FVendor->stop(); // nothing answers at its address now
+    FHmrc->clearRequests();
+
+    auto shown = std::make_unique<RestErrorRecorder>();
+    FForm = std::make_unique<TMainForm>();
+    FForm->show();
+    QTRY_VERIFY(FForm->Running());
+    flushPostedEvents();
+    QCOMPARE(find<QStackedWidget>("MCVAT_CardPanel")->currentWidget()->objectName(),
+             QStringLiteral("MCVAT_CardObligations"));
+    QCOMPARE(shown->errors.size(), 1);
+    QCOMPARE(FForm->ServerDate(), DateTimeFromQDate(QDate::currentDate()));
+    QCOMPARE(obligationRequests().size(), 2);
+  }
 };
 
 QTEST_MAIN(TestMainForm_VATObligations)
