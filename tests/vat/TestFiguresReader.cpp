@@ -485,6 +485,7 @@ private slots:
     Row("a label's zero", 5.0, "\"Box 0\"", "Box 0", true);
     Row("a label's zero at zero", 0.0, "\"Box 0\"", "Box 0", true);
     Row("a label's digit", 5.0, "\"Box 6\"", "Box 6", true);
+    Row("an escaped digit after the value's", 5.0, "0\\6", "56", true);
     Row("a digit of another script", 0.0, "\"\uFF16\"", "\uFF16", true);
     Row("a text section's digit", QStringLiteral("5"), "0.00;-0.00;0.00;\"6\"@", "65", true);
     Row("a text section's words", QStringLiteral("5"), "0.00;-0.00;0.00;\"GBP \"@", "£5.00", false);
