@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -135,6 +136,8 @@ QString GeneralText(TDecimal D) {
   return PlainText(D);
 }
 
+bool IsAsciiDigit(QChar C) { return C >= QLatin1Char('0') && C <= QLatin1Char('9'); }
+
 // The first AAscii.size() characters of AText spell AAscii (upper-case ASCII), letter case aside. A
 // character stands for a letter when its own upper or lower case is that letter: a text that shows
 // as an error value ("#D\u0131V/0!" with a dotless i, "#\u017FPILL!" with a long s) is one to the
@@ -154,8 +157,9 @@ bool StartsAsAscii(QStringView AText, QLatin1String AAscii) {
   return true;
 }
 
-// Texts a spreadsheet shows for an error value: read through NumericChars they would become a
-// number ("#DIV/0!" gives 0), so they are refused as money.
+// Texts a spreadsheet shows for an error value, the whole text and never its start ("#N/A 5" is no
+// error value): read through NumericChars they would become a number ("#DIV/0!" gives 0), so they
+// are refused as money.
 bool IsErrorValueText(const QString &AText) {
   static const char *const Errors[] = {"#NULL!",    "#DIV/0!",       "#VALUE!", "#REF!",    "#NAME?", "#NUM!",
                                        "#N/A",      "#GETTING_DATA", "#FMT",    "#SPILL!",  "#CALC!", "#FIELD!",
@@ -165,7 +169,10 @@ bool IsErrorValueText(const QString &AText) {
     if (AText.size() == Error.size() && StartsAsAscii(AText, Error))
       return true;
   }
-  if (StartsAsAscii(AText, QLatin1String("ERR:")))
+  // An error code: "Err:" and its number ("Err:502").
+  const QLatin1String Code("ERR:");
+  if (AText.size() > Code.size() && StartsAsAscii(AText, Code) &&
+      std::all_of(AText.cbegin() + Code.size(), AText.cend(), IsAsciiDigit))
     return true;
   // A column too narrow for its number shows only "#" marks.
   return !AText.isEmpty() && AText.count(QLatin1Char('#')) == AText.size();
@@ -194,8 +201,6 @@ struct TMoneyToken {
 };
 
 bool IsBlank(QChar C) { return C.isSpace() || C.unicode() == 0x00A0 || C.unicode() == 0x202F || C.unicode() == 0x2007; }
-
-bool IsAsciiDigit(QChar C) { return C >= QLatin1Char('0') && C <= QLatin1Char('9'); }
 
 // The percent signs a spreadsheet or a user may write: percent, per mille, the full-width and the
 // Arabic percent.
@@ -537,11 +542,13 @@ bool TFiguresReader::CheckBlank(int AIndex, const TFiguresHint &AShow) {
 }
 
 bool TFiguresReader::CheckMonetary(int AIndex, const TFiguresHint &AShow, QString &AValue,
-                                   const TFiguresIO_Number *ANumber) {
+                                   const TFiguresIO_Number *ANumber, bool AFormatDigit) {
   TFiguresIO_Data &D = Data(AIndex);
   TDecimal Parsed;
-  bool Money =
-      ANumber ? MoneyFromNumberCell(D.FIn, ANumber->Value, ANumber->DateTime, Parsed) : MoneyFromText(D.FIn, Parsed);
+  // A digit the cell's format wrote itself ("Box 6", "Err:502", "#DIV/0!" in quotes) belongs to no
+  // amount: read with the value's digits it would give a figure the cell does not hold.
+  bool Money = !AFormatDigit && (ANumber ? MoneyFromNumberCell(D.FIn, ANumber->Value, ANumber->DateTime, Parsed)
+                                         : MoneyFromText(D.FIn, Parsed));
   if (Money) {
     AValue = PlainText(Parsed);
     return true;
@@ -642,11 +649,11 @@ void TFiguresReader::ReadXLSFigure(int AIndex, int ADigits, bool ACanBeNull, con
   }
   FDataInXLS.SetActiveSheetByName(ASheet);
   TFiguresIO_Number Number;
-  bool IsNumber = false;
+  bool IsNumber = false, FormatDigit = false;
   try {
     int Row = 0, Col = 0;
     TWorkbook::CellReference(ACell, Row, Col);
-    D.FIn = TrimControl(FDataInXLS.CellText(Row, Col));
+    D.FIn = TrimControl(FDataInXLS.CellText(Row, Col, FormatDigit));
     IsNumber = FDataInXLS.CellKind(Row, Col) == TCellKind::ckNumber;
     Number.Value = FDataInXLS.CellNumber(Row, Col);
     Number.DateTime = FDataInXLS.CellShowsDateTime(Row, Col);
@@ -661,7 +668,8 @@ void TFiguresReader::ReadXLSFigure(int AIndex, int ADigits, bool ACanBeNull, con
   // A number cell whose zero is shown as nothing (an empty zero section) is zero, not blank.
   bool ShownZero = IsNumber && Number.Value == 0;
   QString Value;
-  if ((ShownZero || CheckBlank(AIndex, AShow)) && CheckMonetary(AIndex, AShow, Value, IsNumber ? &Number : nullptr))
+  if ((ShownZero || CheckBlank(AIndex, AShow)) &&
+      CheckMonetary(AIndex, AShow, Value, IsNumber ? &Number : nullptr, FormatDigit))
     CheckDigits(AIndex, ADigits, Value, AShow);
 }
 

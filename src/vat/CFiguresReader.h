@@ -89,9 +89,10 @@ public:
 
 private:
   bool CheckBlank(int AIndex, const TFiguresHint &AShow);
-  // The figure's text as money (AValue: its plain decimal text). ANumber is given for a number cell.
-  bool CheckMonetary(int AIndex, const TFiguresHint &AShow, QString &AValue,
-                     const TFiguresIO_Number *ANumber = nullptr);
+  // The figure's text as money (AValue: its plain decimal text). ANumber is given for a number cell;
+  // AFormatDigit: the cell's format put a digit of its own into the text, which is then no money.
+  bool CheckMonetary(int AIndex, const TFiguresHint &AShow, QString &AValue, const TFiguresIO_Number *ANumber = nullptr,
+                     bool AFormatDigit = false);
   void CheckDigits(int AIndex, int ADigits, const QString &AValue, const TFiguresHint &AShow);
   void SetNull(int AIndex, int ADigits, const QString &ANullHint, const TFiguresHint &AShow);
   void CheckFigure(int AIndex, int ADigits, bool ACanBeNull, const QString &ANullHint, const TFiguresHint &AShow);

@@ -352,7 +352,15 @@ bool ConditionHolds(const TSection &S, double AValue) {
   return AValue == V;
 }
 
-QString RenderNumber(const TSection &S, double AValue, bool AAutoMinus) {
+// Appends the format's own text (quoted, escaped, a currency string) to the shown text. A digit in
+// it is none of the value's, and ALiteralDigit says so to whoever reads the value back.
+void AppendLiteral(QString &AOut, const QString &AText, bool &ALiteralDigit) {
+  AOut += AText;
+  for (QChar C : AText)
+    ALiteralDigit = ALiteralDigit || C.isDigit();
+}
+
+QString RenderNumber(const TSection &S, double AValue, bool AAutoMinus, bool &ALiteralDigit) {
   // Where each digit placeholder belongs: integer part, decimals, or exponent.
   int IntCount = 0, FracCount = 0, ExpCount = 0, Percent = 0, Scale = 0;
   bool Grouping = false, HasPoint = false, HasExp = false, IntHasHash = false;
@@ -510,7 +518,7 @@ QString RenderNumber(const TSection &S, double AValue, bool AAutoMinus) {
   for (const auto &T : S.Tokens) {
     switch (T.Kind) {
     case TTok::Literal:
-      Out += T.Text;
+      AppendLiteral(Out, T.Text, ALiteralDigit);
       break;
     case TTok::Digit:
       if (InExp) {
@@ -566,7 +574,7 @@ QString RenderNumber(const TSection &S, double AValue, bool AAutoMinus) {
 }
 
 // A fraction such as "# ?/?" or "?/8": the best fraction with the denominator's digits.
-QString RenderFraction(const TSection &S, double AValue, bool AAutoMinus) {
+QString RenderFraction(const TSection &S, double AValue, bool AAutoMinus, bool &ALiteralDigit) {
   int DenDigits = 0, NumDigits = 0, IntDigits = 0;
   int FixedDen = 0;
   bool AfterSlash = false;
@@ -679,7 +687,7 @@ QString RenderFraction(const TSection &S, double AValue, bool AAutoMinus) {
       if (Slash && DenDigits == 0 && Blank)
         for (qsizetype c = 0; c < L.size() && L[c].isDigit(); ++c)
           L[c] = QLatin1Char(' ');
-      Text += L;
+      AppendLiteral(Text, L, ALiteralDigit);
     }
   }
   bool Negative = AAutoMinus && AValue < 0 && (Whole != 0 || Num != 0);
@@ -696,7 +704,7 @@ QString Pad2(long long AValue) {
   return QString::number(AValue).rightJustified(2, QLatin1Char('0'));
 }
 
-QString RenderDate(const TSection &S, double AValue, bool ADate1904) {
+QString RenderDate(const TSection &S, double AValue, bool ADate1904, bool &ALiteralDigit) {
   // Elapsed time is a length of time, the same in either date system; only dates move.
   double Serial = ADate1904 && !S.IsElapsed ? AValue + 1462 : AValue;
   // Out of the calendar's range: the same mark the spreadsheet shows. Times of day need no date.
@@ -761,7 +769,7 @@ QString RenderDate(const TSection &S, double AValue, bool ADate1904) {
   for (std::size_t i = 0; i < Tokens.size(); ++i) {
     const TToken &T = Tokens[i];
     if (T.Kind == TTok::Literal) {
-      Out += T.Text;
+      AppendLiteral(Out, T.Text, ALiteralDigit);
       continue;
     }
     if (T.Kind == TTok::Point) {
@@ -776,7 +784,10 @@ QString RenderDate(const TSection &S, double AValue, bool ADate1904) {
       continue;
     }
     if (T.Kind == TTok::Digit || T.Kind == TTok::Comma || T.Kind == TTok::Percent) {
-      Out += T.Kind == TTok::Digit ? T.Text : (T.Kind == TTok::Comma ? QStringLiteral(",") : QStringLiteral("%"));
+      // A placeholder outside the fractions of a second shows itself, as the format's own text.
+      const QString Shown =
+          T.Kind == TTok::Digit ? T.Text : (T.Kind == TTok::Comma ? QStringLiteral(",") : QStringLiteral("%"));
+      AppendLiteral(Out, Shown, ALiteralDigit);
       continue;
     }
     if (T.Kind != TTok::Date)
@@ -961,6 +972,12 @@ bool FormatShowsDateTime(double AValue, const QString &AFormat) {
 }
 
 QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904) {
+  bool LiteralDigit = false;
+  return FormatNumberText(AValue, AFormat, ADate1904, LiteralDigit);
+}
+
+QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904, bool &ALiteralDigit) {
+  ALiteralDigit = false;
   if (!std::isfinite(AValue))
     return QStringLiteral("#NUM!");
   const TFormat &F = ParsedFormat(AFormat);
@@ -971,26 +988,32 @@ QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904) 
     return GeneralNumberText(AValue);
   const TSection &S = *Chosen;
   if (S.IsDate)
-    return RenderDate(S, Value, ADate1904);
+    return RenderDate(S, Value, ADate1904, ALiteralDigit);
   if (S.HasText && !S.HasNumber) {
     // A text section given a number shows the number in its general form.
     QString Out;
     for (const auto &T : S.Tokens) {
       if (T.Kind == TTok::Literal)
-        Out += T.Text;
+        AppendLiteral(Out, T.Text, ALiteralDigit);
       else if (T.Kind == TTok::Text)
         Out += GeneralNumberText(Value);
     }
     return Out;
   }
   if (S.IsFraction)
-    return RenderFraction(S, Value, AutoMinus);
+    return RenderFraction(S, Value, AutoMinus, ALiteralDigit);
   if (S.Tokens.empty() && F.Sections.size() == 1)
     return GeneralNumberText(Value);
-  return RenderNumber(S, Value, AutoMinus);
+  return RenderNumber(S, Value, AutoMinus, ALiteralDigit);
 }
 
 QString FormatTextText(const QString &AText, const QString &AFormat) {
+  bool LiteralDigit = false;
+  return FormatTextText(AText, AFormat, LiteralDigit);
+}
+
+QString FormatTextText(const QString &AText, const QString &AFormat, bool &ALiteralDigit) {
+  ALiteralDigit = false;
   const TFormat &F = ParsedFormat(AFormat);
   const TSection *S = nullptr;
   if (F.Sections.size() >= 4)
@@ -1002,7 +1025,7 @@ QString FormatTextText(const QString &AText, const QString &AFormat) {
   QString Out;
   for (const auto &T : S->Tokens) {
     if (T.Kind == TTok::Literal)
-      Out += T.Text;
+      AppendLiteral(Out, T.Text, ALiteralDigit);
     else if (T.Kind == TTok::Text)
       Out += AText;
   }

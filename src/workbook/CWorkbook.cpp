@@ -1333,15 +1333,21 @@ bool FindCell(const TWorkbook::TData &AData, int ARow, int ACol, TCell &ACell) {
 } // namespace
 
 QString TWorkbook::CellText(int ARow, int ACol) const {
+  bool LiteralDigit = false;
+  return CellText(ARow, ACol, LiteralDigit);
+}
+
+QString TWorkbook::CellText(int ARow, int ACol, bool &ALiteralDigit) const {
+  ALiteralDigit = false;
   TCell Found;
   if (!FindCell(*FData, ARow, ACol, Found))
     return QString();
   const TCell *C = &Found;
   switch (C->Kind) {
   case TCellKind::ckNumber:
-    return FormatNumberText(C->Number, FData->FormatCode(C->Xf), FData->Date1904);
+    return FormatNumberText(C->Number, FData->FormatCode(C->Xf), FData->Date1904, ALiteralDigit);
   case TCellKind::ckText:
-    return FormatTextText(FData->Strings[C->String], FData->FormatCode(C->Xf));
+    return FormatTextText(FData->Strings[C->String], FData->FormatCode(C->Xf), ALiteralDigit);
   case TCellKind::ckBoolean:
     return C->Number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
   case TCellKind::ckError:

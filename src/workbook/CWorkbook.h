@@ -69,6 +69,9 @@ public:
 
   // Cells of the active sheet, row and column from 1. The text is empty for an empty cell.
   QString CellText(int ARow, int ACol) const;
+  // The same text; ALiteralDigit says whether the cell's number format put a digit of its own into
+  // it (see FormatNumberText).
+  QString CellText(int ARow, int ACol, bool &ALiteralDigit) const;
   TCellKind CellKind(int ARow, int ACol) const;
   // A number cell's stored value (0 for every other cell), and whether its number format shows that
   // value as a date or a time rather than as an amount.

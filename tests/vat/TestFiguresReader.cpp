@@ -60,10 +60,10 @@ QByteArray WithDamagedSheet(const QString &AFixture, const QByteArray &APart) {
   qFatal("no part %s in %s", APart.constData(), qPrintable(AFixture));
 }
 
-// A workbook whose sheet S1 holds one number in A1 under number format AId: the file's own code
-// ACode, or, when ACode is empty, the built-in format of that id, which the file names only by
-// its id (as files written in other locales do).
-QByteArray OneNumberWorkbook(double AValue, int AId, const std::string &ACode = {}) {
+// A workbook whose sheet S1 holds one number in A1 (the text AText instead, when given) under
+// number format AId: the file's own code ACode, or, when ACode is empty, the built-in format of
+// that id, which the file names only by its id (as files written in other locales do).
+QByteArray OneCellWorkbook(double AValue, int AId, const std::string &ACode = {}, const QString &AText = {}) {
   TParts Parts = SmallWorkbookParts(1);
   Replace(Parts, "xl/_rels/workbook.xml.rels", "</Relationships>",
           "<Relationship Id=\"rIdStyles\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
@@ -81,9 +81,15 @@ QByteArray OneNumberWorkbook(double AValue, int AId, const std::string &ACode = 
   // Written without the process locale, which may use a decimal comma.
   char Value[64];
   const auto End = std::to_chars(Value, Value + sizeof Value, AValue).ptr;
-  Replace(Parts, "xl/worksheets/sheet1.xml", "<c r=\"A1\"><v>1</v></c>",
-          "<c r=\"A1\" s=\"1\"><v>" + std::string(Value, End) + "</v></c>");
+  const std::string Cell = AText.isNull() ? "<c r=\"A1\" s=\"1\"><v>" + std::string(Value, End) + "</v></c>"
+                                          : "<c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>" +
+                                                AText.toHtmlEscaped().toStdString() + "</t></is></c>";
+  Replace(Parts, "xl/worksheets/sheet1.xml", "<c r=\"A1\"><v>1</v></c>", Cell);
   return ZipOf(Parts);
+}
+
+QByteArray OneNumberWorkbook(double AValue, int AId, const std::string &ACode = {}) {
+  return OneCellWorkbook(AValue, AId, ACode);
 }
 
 // The XLS fixture with every style of the format "0.00" pointed at the number format AId instead,
@@ -448,37 +454,53 @@ private slots:
   }
 
   // A number cell whose text shows no digit is zero only when its value is zero: any other value
-  // shown as words (a negative as "Credit", anything as "see note") is refused. So is a format that
-  // shows an error value's text, in whatever letters read as one, though that text holds a digit.
+  // shown as words (a negative as "Credit", anything as "see note") is refused. A digit the format
+  // writes itself is never read: the figure comes only from the digits of the value (or of the text
+  // of a text cell), so a format that shows such a digit is refused whatever the value. So is a
+  // format that shows an error value's whole text, in whatever letters read as one.
   void noDigitsShown_data() {
-    QTest::addColumn<double>("value");
+    QTest::addColumn<QVariant>("value"); // a number, or the text of a text cell
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("output");
     QTest::addColumn<bool>("error");
-    QTest::newRow("negative shown as a word") << -500.0 << "#,##0.00;\"Credit\""
-                                              << "Credit" << true;
-    QTest::newRow("positive shown as a note") << 7.0 << "\"see note\""
-                                              << "see note" << true;
-    QTest::newRow("a fraction shown as a note") << 0.001 << "\"see note\""
-                                                << "see note" << true;
-    QTest::newRow("zero shown as a note") << 0.0 << "\"see note\""
-                                          << "£0.00" << false;
-    QTest::newRow("zero shown as a word") << 0.0 << "#,##0.00;-#,##0.00;\"nil\""
-                                          << "£0.00" << false;
-    QTest::newRow("the positive of the same format") << 500.0 << "#,##0.00;\"Credit\""
-                                                     << "£500.00" << false;
-    QTest::newRow("an error text in small letters") << 1234.5 << "\"#div/0!\""
-                                                    << "#div/0!" << true;
-    QTest::newRow("an error text with a dotless i") << 1234.5 << "\"#D\u0131V/0!\""
-                                                    << "#D\u0131V/0!" << true;
+    auto Row = [](const char *AName, const QVariant &AValue, const QString &ACode, const QString &AOutput,
+                  bool AError) { QTest::newRow(AName) << AValue << ACode << AOutput << AError; };
+    Row("negative shown as a word", -500.0, "#,##0.00;\"Credit\"", "Credit", true);
+    Row("positive shown as a note", 7.0, "\"see note\"", "see note", true);
+    Row("a fraction shown as a note", 0.001, "\"see note\"", "see note", true);
+    Row("zero shown as a note", 0.0, "\"see note\"", "£0.00", false);
+    Row("zero shown as a word", 0.0, "#,##0.00;-#,##0.00;\"nil\"", "£0.00", false);
+    Row("the positive of the same format", 500.0, "#,##0.00;\"Credit\"", "£500.00", false);
+    Row("an error text in small letters", 1234.5, "\"#div/0!\"", "#div/0!", true);
+    Row("an error text with a dotless i", 1234.5, "\"#D\u0131V/0!\"", "#D\u0131V/0!", true);
+    Row("an error text with a Kelvin sign", 0.0, "\"#BLOC\u212AED!\"", "#BLOC\u212AED!", true);
+    // An error value's name is the whole text, never the start of it.
+    Row("an error name before the number", 5.0, "\"#N/A \"0", "£5.00", false);
+    Row("an error code before the number", 5.0, "\"Err:\"0", "Err:5", true);
+    Row("an error code's start before the number", 5.0, "\"Err:\"0\" GBP\"", "£5.00", false);
+    // Digits of the format's own text.
+    Row("an error text, negative", -7.25, "\"#DIV/0!\"", "-#DIV/0!", true);
+    Row("an error code, negative", -1.0, "\"Err:502\"", "-Err:502", true);
+    Row("an error text with a dotted capital I", 5.0, "\"#D\u0130V/0!\"", "#D\u0130V/0!", true);
+    Row("a label's zero", 5.0, "\"Box 0\"", "Box 0", true);
+    Row("a label's zero at zero", 0.0, "\"Box 0\"", "Box 0", true);
+    Row("a label's digit", 5.0, "\"Box 6\"", "Box 6", true);
+    Row("an escaped digit after the value's", 5.0, "0\\6", "56", true);
+    Row("a digit of another script", 0.0, "\"\uFF16\"", "\uFF16", true);
+    Row("a text section's digit", QStringLiteral("5"), "0.00;-0.00;0.00;\"6\"@", "65", true);
+    Row("a text section's words", QStringLiteral("5"), "0.00;-0.00;0.00;\"GBP \"@", "£5.00", false);
   }
   void noDigitsShown() {
-    QFETCH(double, value);
+    QFETCH(QVariant, value);
     QFETCH(QString, code);
     QFETCH(QString, output);
     QFETCH(bool, error);
     TestEnv Env;
-    CheckOneCell(Env.path("words.xlsx"), OneNumberWorkbook(value, 164, code.toStdString()), "S1", "A1", output, error);
+    const bool Text = value.typeId() == QMetaType::QString;
+    CheckOneCell(
+        Env.path("words.xlsx"),
+        OneCellWorkbook(Text ? 0 : value.toDouble(), 164, code.toStdString(), Text ? value.toString() : QString()),
+        "S1", "A1", output, error);
   }
 
   void aWorkbookRenamedAsAnotherStillReads() {
