@@ -327,8 +327,9 @@ TVendorPrefetch::TVendorPrefetch() {
   try {
     state->Thread = std::thread([raw = state.get()] { raw->Run(); });
   } catch (const std::system_error &) {
-    // No thread can be made now (a process or thread limit is reached): the start-up sends its
-    // requests itself, in turn.
+    // The program's start made sure that threads can be made, but another process under the same
+    // limit (a container's pids limit) may have taken them since: the start-up sends its requests
+    // itself, in turn.
     return;
   }
   FState = std::move(state);
