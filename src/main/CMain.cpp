@@ -12,9 +12,58 @@
 #include "records/CShared_Global.h"
 
 #include <QLocalServer>
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <sched.h>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The threads the program may run at once beside its own: Qt's pools, one thread per processor the
+// program may run on (painting uses them); on X11 the event reader and the accessibility bridge's
+// D-Bus thread; and the start-up's one that asks the vendor's service ahead.
+int ThreadsNeeded() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  const int processors =
+      sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : int(std::thread::hardware_concurrency());
+  return std::max(processors, 1) + 3;
+}
+
+// Under a process or thread limit (ulimit -u, a container's pids limit) Qt cannot make the threads
+// it needs, and it waits for them for ever: the window never shows and the signals that would close
+// the program are never handled. So those threads are made here first, all at once, and ended
+// again, before anything is taken. Cheap: a fraction of a millisecond.
+bool ThreadsCanBeMade(std::string &AWhy) {
+  std::vector<std::thread> threads;
+  const int needed = ThreadsNeeded();
+  threads.reserve(size_t(needed));
+  try {
+    for (int i = 0; i < needed; ++i)
+      threads.emplace_back([] {});
+  } catch (const std::system_error &e) {
+    AWhy = "it could make only " + std::to_string(threads.size()) + " of the " + std::to_string(needed) +
+           " threads it needs (" + e.code().message() + ")";
+  }
+  for (std::thread &thread : threads)
+    thread.join();
+  return AWhy.empty();
+}
+
+} // namespace
 
 int VornalkMain(int &argc, char **argv) {
+  if (std::string why; !ThreadsCanBeMade(why)) {
+    std::fprintf(stderr,
+                 "Vornalk cannot start: %s. A limit on processes or threads (ulimit -u, a container's pids limit) "
+                 "is set too low.\n",
+                 why.c_str());
+    return 1;
+  }
   TApplication app(argc, argv);
   // From here a log-out, a shut-down, kill or Ctrl+C closes the program as its close button does,
   // rather than ending it where it stands with the data folder's lock left behind.

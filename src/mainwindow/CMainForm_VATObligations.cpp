@@ -189,6 +189,10 @@ void TMainForm::SubmitVATReturn(TGrid *ASender, int AAction, int ARow) {
     TVAT_ReturnSubmitForm form(this, ASender->Cells(0, ARow), endText, ASender->Cells(5, ARow));
     result = form.exec();
   }
+  // The return went out but its answer was lost (the window has said so): HMRC is asked again, so
+  // that a return it holds shows as fulfilled.
+  if (result == mrAbort)
+    RefreshCurrentScreen();
   if (result != mrOk)
     return;
   ShowMessageBox(this, QStringLiteral("The VAT return was successfully submitted to HMRC."),

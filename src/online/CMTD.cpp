@@ -496,9 +496,18 @@ bool Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &AVal
       MTD_JsonMember(AResponse, QStringLiteral("code"))
               .compare(QLatin1String("INVALID_CREDENTIALS"), Qt::CaseInsensitive) == 0) {
     const QString failedResponse = AResponse, failedHeaders = AHeaders, failedStatusText = AStatusText;
-    if (Execute(AMTDType, TMTD_RequestKind::mtdrkRefreshToken,
-                {QStringLiteral("/oauth/token"), QStringLiteral("200"), QStringLiteral("Refresh OAuth")}, AAccessToken,
-                ARefreshToken, AResponse, AHeaders, AStatusCode, AStatusText, A404IsSuccess, ASilent, false)) {
+    bool refreshed = false;
+    try {
+      refreshed = Execute(AMTDType, TMTD_RequestKind::mtdrkRefreshToken,
+                          {QStringLiteral("/oauth/token"), QStringLiteral("200"), QStringLiteral("Refresh OAuth")},
+                          AAccessToken, ARefreshToken, AResponse, AHeaders, AStatusCode, AStatusText, A404IsSuccess,
+                          ASilent, false);
+    } catch (const ERESTClientError &e) {
+      // The refresh's answer was lost, not the request's: the request was answered (refused) and is
+      // not sent again, so to its caller it did not go out unanswered.
+      throw ERESTClientError(e.message());
+    }
+    if (refreshed) {
       AAccessToken = MTD_JsonMember(AResponse, QStringLiteral("access_token"));
       // A refresh may leave the refresh token as it was and send no new one: the old one then
       // stays in use, and is stored again with the new access token.

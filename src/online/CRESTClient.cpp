@@ -487,13 +487,9 @@ void TRESTRequest::Execute() {
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   }
 
-  // libcurl sends a request again by itself, on a new connection, when a kept connection dies
-  // before any answer came: the server may have received the first one and acted on it (a return
-  // accepted, then refused as a duplicate; a grant spent). Asking again changes nothing for a GET;
-  // every other request goes on a connection of its own, where libcurl never sends it again, and a
-  // connection that dies after it was sent is no answer, raised as a time-out is. That connection
-  // is closed after its answer: the kept one stays the one the next requests use.
-  if (Method != TRESTRequestMethod::rmGET) {
+  // A change goes on a connection of its own and is never sent twice (see TRESTRequestEffect). That
+  // connection is closed after its answer: the kept one stays the one the next requests use.
+  if (Method != TRESTRequestMethod::rmGET && Effect == TRESTRequestEffect::reChange) {
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   }
@@ -516,7 +512,10 @@ void TRESTRequest::Execute() {
       why = QStringLiteral("The answer is larger than %1 MB.").arg(MaxAnswerBytes / (1024 * 1024));
     else
       why = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)).trimmed();
-    throw ERESTClientError(QStringLiteral("The request to %1 failed: %2").arg(FClient.BaseURL, why));
+    // libcurl counts the request's bytes once they are written to the connection.
+    long sentBytes = 0;
+    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sentBytes);
+    throw ERESTClientError(QStringLiteral("The request to %1 failed: %2").arg(FClient.BaseURL, why), sentBytes > 0);
   }
 
   FResponse.Clear();

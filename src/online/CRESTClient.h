@@ -10,8 +10,7 @@
 // reached goes out on that request's connection (and TLS session), so it costs one round trip
 // instead of three. Each request still has its own transfer with every TLS rule applied. Requests
 // made on different threads at the same time are sent one after the other. A request that changes
-// something (every method but GET) opens a connection of its own and goes out once: a connection
-// that dies after it was sent is no answer, never a second sending.
+// something opens a connection of its own and goes out once (see TRESTRequestEffect).
 
 #include "records/CShared_Types.h"
 
@@ -23,10 +22,31 @@
 // No answer could be had; the message says why (it never holds a token or a password).
 class ERESTClientError : public EVornalkError {
 public:
-  using EVornalkError::EVornalkError;
+  explicit ERESTClientError(const QString &AMessage, bool ASent = false) : EVornalkError(AMessage), FSent(ASent) {}
+  // The request went out, wholly or in part, before its answer was lost (an empty reply, a time-out
+  // or a dropped connection while waiting): the server may have received it and acted on it.
+  bool Sent() const { return FSent; }
+
+private:
+  bool FSent = false;
 };
 
 enum class TRESTRequestMethod { rmGET, rmPOST };
+
+// What a request does at the server, which decides the connection it goes on.
+//
+// libcurl sends a request again by itself, on a new connection, when a kept connection dies before
+// any answer came; the server may have received the first one and acted on it. A request that
+// changes something (a return, a token grant or refresh, a test user, an error report) must never
+// be sent twice: it goes on a connection of its own, where libcurl never sends it again, and a
+// connection that dies after it was sent is no answer, raised as a time-out is. A question changes
+// nothing, so asking it twice is harmless: it goes on the kept connection and saves the round trips
+// of a new one.
+//
+// Every GET is a question, whatever it is marked. A POST is a change unless its caller marks it a
+// question; the only POSTs so marked are the vendor service's reference date and proxy test (its
+// table of operations, CWWW_Vornalk). Every HMRC POST changes something and keeps the default.
+enum class TRESTRequestEffect { reChange, reQuestion };
 
 // Where a parameter travels: a GET-or-POST parameter is a query parameter of a GET (and of a POST
 // that carries a body) and a field of the form-encoded body of a POST; an HTTP header is a header.
@@ -91,6 +111,8 @@ public:
   // Time-outs of this request alone, in milliseconds; 0 keeps the client's.
   long ConnectTimeoutMs = 0;
   long TimeoutMs = 0;
+  // Of a POST; a GET is always a question.
+  TRESTRequestEffect Effect = TRESTRequestEffect::reChange;
 
   // Values are percent-encoded for a query or a form body (header values: every byte outside
   // printable ASCII) unless ADoNotEncode, in which case they are sent exactly as given.

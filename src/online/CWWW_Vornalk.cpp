@@ -38,23 +38,58 @@ QString Resource(int AEntry) { return ObscuredStrings->Reveal(AEntry); }
 constexpr long KConnectTimeoutSeconds = 10;
 constexpr long KTimeoutSeconds = 20;
 
-// A start-up is under way (see TVendorStartup): from its beginning until the events its end posts
-// have been handled, since it ends by opening the page the user left (a click it posts), whose
-// first refresh is still the start-up's. GScopes counts the live TVendorStartup objects; GStartups
-// tells the end of an earlier start-up, still posted, from the current one's.
-bool GInStartup = false;
-int GScopes = 0;
-unsigned GStartups = 0;
-// No answer came in this start-up: it asks the service nothing more.
-bool GStartupFailed = false;
-// The reference date was unreadable in this start-up: shown once, the computer's date used after.
-bool GStartupDateUnreadable = false;
+// The service's operations: the request each sends and what that request does there. A question
+// changes nothing at the service: it goes on the connection kept from the requests before it, and
+// libcurl may send it a second time when that connection died unanswered, which is harmless for a
+// question. The reference date and the proxy test are questions though sent as POSTs. An error
+// report is a change: it goes on a connection of its own and is never sent twice.
+enum TOperation : int { opServerDate, opServerNotifications, opServerUrls, opSubmitErrorReport, opVpnConnection };
+struct TOperationRequest {
+  const char *Name; // also the origin shown in the error dialog, as "www <Name>"
+  int Entry;
+  TRESTRequestMethod Method;
+  TRESTRequestEffect Effect;
+};
+constexpr TOperationRequest KOperations[] = {
+    {"Server Date", KEntryServerDate, TRESTRequestMethod::rmPOST, TRESTRequestEffect::reQuestion},
+    {"Server Notifications", KEntryNotifications, TRESTRequestMethod::rmGET, TRESTRequestEffect::reQuestion},
+    {"Server Urls", KEntryServerUrls, TRESTRequestMethod::rmGET, TRESTRequestEffect::reQuestion},
+    {"Submit Error Report", KEntryErrorReport, TRESTRequestMethod::rmPOST, TRESTRequestEffect::reChange},
+    {"Vpn Connection", KEntryServerDate, TRESTRequestMethod::rmPOST, TRESTRequestEffect::reQuestion},
+};
+
+QString OperationName(TOperation AOperation) { return QString::fromLatin1(KOperations[AOperation].Name); }
+
+// Sets the request of an operation up: method, effect and the resource (read from the store
+// beforehand, so that a thread of its own can do this).
+void SetUpRequest(TRESTRequest &ARequest, TOperation AOperation, const QString &AResource) {
+  ARequest.Method = KOperations[AOperation].Method;
+  ARequest.Effect = KOperations[AOperation].Effect;
+  ARequest.Resource = AResource;
+}
+
+// The start-up under way, if any (see TVendorStartup), and what it learnt of the service, in one
+// place so that its marks begin and end together. A start-up lasts from its beginning until the
+// events its end posts have been handled, since it ends by opening the page the user left (a click
+// it posts), whose first refresh is still the start-up's.
+struct TStartupState {
+  enum TMark {
+    smNone,           // no start-up under way
+    smAsking,         // a start-up asks the service its questions
+    smNoAnswer,       // no answer came: the start-up asks the service nothing more
+    smDateUnreadable, // the reference date was unreadable: shown once, the computer's date after
+  };
+  TMark Mark = smNone;
+  int Scopes = 0;     // live TVendorStartup objects
+  unsigned Count = 0; // tells the end of an earlier start-up, still posted, from the current one's
+};
+TStartupState GStartup;
 
 // No answer came (the connection, TLS or the time-out failed): the start-up asks the service
 // nothing more. An answer of any status is the service at work and ends nothing.
 void NoteNoAnswer() {
-  if (GInStartup)
-    GStartupFailed = true;
+  if (GStartup.Mark != TStartupState::smNone)
+    GStartup.Mark = TStartupState::smNoAnswer;
 }
 
 struct TField {
@@ -83,12 +118,7 @@ QString Member(const TRESTResponse &AAnswer, const QString &AName) {
 
 // The start-up's requests sent ahead, in the order the start-up asks them. The reference date is
 // not among them: it is asked where the start-up uses it, after the notice and its dialogs.
-struct TAheadStep {
-  int Entry;
-  TRESTRequestMethod Method;
-};
-constexpr TAheadStep KAheadSteps[] = {{KEntryServerUrls, TRESTRequestMethod::rmGET},
-                                      {KEntryNotifications, TRESTRequestMethod::rmGET}};
+constexpr TOperation KAheadSteps[] = {opServerUrls, opServerNotifications};
 constexpr int KAheadCount = int(std::size(KAheadSteps));
 
 // The prefetch the start-up takes its answers from, if any. Used on the main thread only.
@@ -115,7 +145,7 @@ struct TVendorPrefetch::TState {
   void End();
   // The outcome sent ahead for this request, waiting for it when it is not in yet; nothing when
   // the request was not sent ahead as it stands now (the prefetch is then ended).
-  std::optional<TOutcome> Take(const TRESTClient &AClient, const TRESTRequest &ARequest, int AEntry);
+  std::optional<TOutcome> Take(const TRESTClient &AClient, const TRESTRequest &ARequest, TOperation AOperation);
 };
 
 void TVendorPrefetch::TState::Run() {
@@ -129,8 +159,7 @@ void TVendorPrefetch::TState::Run() {
     try {
       TRESTClient client = Client;
       TRESTRequest request(client, outcome.Answer);
-      request.Method = KAheadSteps[i].Method;
-      request.Resource = Resources[i];
+      SetUpRequest(request, KAheadSteps[i], Resources[i]);
       request.Execute();
       outcome.Answered = true;
     } catch (const EVornalkError &e) {
@@ -169,10 +198,9 @@ void TVendorPrefetch::TState::End() {
 }
 
 std::optional<TOutcome> TVendorPrefetch::TState::Take(const TRESTClient &AClient, const TRESTRequest &ARequest,
-                                                      int AEntry) {
+                                                      TOperation AOperation) {
   const int next = Taken;
-  const bool same = next < KAheadCount && AEntry == KAheadSteps[next].Entry &&
-                    ARequest.Method == KAheadSteps[next].Method && ARequest.Resource == Resources[next] &&
+  const bool same = next < KAheadCount && AOperation == KAheadSteps[next] && ARequest.Resource == Resources[next] &&
                     ARequest.Params().isEmpty() && !ARequest.HasBody() && ARequest.Accept.isEmpty() &&
                     ARequest.ConnectTimeoutMs == 0 && ARequest.TimeoutMs == 0 && AClient == Client;
   if (same) {
@@ -194,15 +222,16 @@ namespace {
 // Sends one request and gives the answer's status, 0 when no request was sent or no answer came.
 // A status other than 200 and a failure to get an answer are shown here. AProxy, when given,
 // replaces the stored proxy for this request (the proxy test).
-int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEntry, const QList<TField> &AFields,
-         TRESTResponse &AAnswer, const TProxySettings *AProxy = nullptr) {
+int Send(TOperation AOperation, const QList<TField> &AFields, TRESTResponse &AAnswer,
+         const TProxySettings *AProxy = nullptr) {
   if (VendorBaseURL().isEmpty())
     return 0;
   // A service that could not be reached once is not waited for again in the same start-up: the
   // rest of it takes the defaults. What the user asks for (an error report, a proxy test) is still
   // sent.
-  if (GInStartup && GStartupFailed && !AProxy && AResourceEntry != KEntryErrorReport)
+  if (GStartup.Mark == TStartupState::smNoAnswer && AOperation != opSubmitErrorReport && AOperation != opVpnConnection)
     return 0;
+  const QString operation = OperationName(AOperation);
   TBusyCursor busy;
   bool answered = false;
   QString failure;
@@ -211,13 +240,12 @@ int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEnt
     TWWW_Vornalk module(AProxy == nullptr);
     if (AProxy)
       ApplyProxySettings(module.RESTClient, *AProxy);
-    module.RESTRequest.Method = AMethod;
-    module.RESTRequest.Resource = Resource(AResourceEntry);
+    SetUpRequest(module.RESTRequest, AOperation, Resource(KOperations[AOperation].Entry));
     for (const TField &field : AFields)
       module.RESTRequest.AddParameter(field.Name, field.Value);
     std::optional<TOutcome> ahead;
     if (GPrefetch)
-      ahead = GPrefetch->Take(module.RESTClient, module.RESTRequest, AResourceEntry);
+      ahead = GPrefetch->Take(module.RESTClient, module.RESTRequest, AOperation);
     if (!ahead) {
       module.RESTRequest.Execute();
       AAnswer = module.RESTResponse;
@@ -240,11 +268,11 @@ int Send(const QString &AOperation, TRESTRequestMethod AMethod, int AResourceEnt
     // reported like an unexpected answer, with the system's last error code in place of a status,
     // and the operation keeps its default.
     NoteNoAnswer();
-    ShowUnhandledRESTError(systemError, AOperation, failure, Origin(AOperation));
+    ShowUnhandledRESTError(systemError, operation, failure, Origin(operation));
     return 0;
   }
   if (AAnswer.StatusCode != 200)
-    ShowResponseError(AAnswer, Origin(AOperation));
+    ShowResponseError(AAnswer, Origin(operation));
   return AAnswer.StatusCode;
 }
 } // namespace
@@ -259,26 +287,21 @@ TWWW_Vornalk::TWWW_Vornalk(bool AApplyStoredProxy) : RESTRequest(RESTClient, RES
 }
 
 TVendorStartup::TVendorStartup() {
-  if (GScopes++ > 0)
+  if (GStartup.Scopes++ > 0)
     return;
-  GInStartup = true;
-  GStartupFailed = false;
-  GStartupDateUnreadable = false;
-  ++GStartups;
+  GStartup.Mark = TStartupState::smAsking;
+  ++GStartup.Count;
 }
 
 TVendorStartup::~TVendorStartup() {
-  if (--GScopes > 0)
+  if (--GStartup.Scopes > 0)
     return;
   // Nothing more is taken from what was sent ahead.
   if (GPrefetch)
     GPrefetch->End();
-  const auto end = [startup = GStartups] {
-    if (GStartups != startup || GScopes > 0)
-      return;
-    GInStartup = false;
-    GStartupFailed = false;
-    GStartupDateUnreadable = false;
+  const auto end = [startup = GStartup.Count] {
+    if (GStartup.Count == startup && GStartup.Scopes == 0)
+      GStartup.Mark = TStartupState::smNone;
   };
   if (QCoreApplication *app = QCoreApplication::instance())
     QMetaObject::invokeMethod(app, end, Qt::QueuedConnection);
@@ -297,15 +320,16 @@ TVendorPrefetch::TVendorPrefetch() {
     TWWW_Vornalk module;
     state->Client = module.RESTClient;
     for (int i = 0; i < KAheadCount; ++i)
-      state->Resources[i] = Resource(KAheadSteps[i].Entry);
+      state->Resources[i] = Resource(KOperations[KAheadSteps[i]].Entry);
   } catch (...) {
     return;
   }
   try {
     state->Thread = std::thread([raw = state.get()] { raw->Run(); });
   } catch (const std::system_error &) {
-    // No thread can be made now (a process or thread limit is reached): the start-up sends its
-    // requests itself, in turn.
+    // The program's start made sure that threads can be made, but another process under the same
+    // limit (a container's pids limit) may have taken them since: the start-up sends its requests
+    // itself, in turn.
     return;
   }
   FState = std::move(state);
@@ -370,11 +394,10 @@ TDateTime ServerDateTextToDate(const QString &AText) {
 }
 
 TDateTime GetServerDate() {
-  if (GInStartup && GStartupDateUnreadable)
+  if (GStartup.Mark == TStartupState::smDateUnreadable)
     return ComputerDate();
-  const QString operation = QStringLiteral("Server Date");
   TRESTResponse answer;
-  if (Send(operation, TRESTRequestMethod::rmPOST, KEntryServerDate, {}, answer) != 200)
+  if (Send(opServerDate, {}, answer) != 200)
     return ComputerDate();
   const QString text = Member(answer, QStringLiteral("serverDate"));
   if (text.isEmpty())
@@ -384,9 +407,9 @@ TDateTime GetServerDate() {
   } catch (const EConvertError &) {
     // An answer that is not a date must not stop the start-up: shown, and the computer's date used
     // (for the rest of the start-up, which asks nothing more about it).
-    if (GInStartup)
-      GStartupDateUnreadable = true;
-    ShowUnhandledRESTError(answer.StatusCode, answer.StatusText, answer.Content, Origin(operation));
+    if (GStartup.Mark == TStartupState::smAsking)
+      GStartup.Mark = TStartupState::smDateUnreadable;
+    ShowUnhandledRESTError(answer.StatusCode, answer.StatusText, answer.Content, Origin(OperationName(opServerDate)));
     return ComputerDate();
   }
 }
@@ -394,8 +417,7 @@ TDateTime GetServerDate() {
 int GetServerNotifications(QString &AVersion, QString &AMinimumVersion, QString &AForceUpdate,
                            QString &ANotification) {
   TRESTResponse answer;
-  const int status = Send(QStringLiteral("Server Notifications"), TRESTRequestMethod::rmGET, KEntryNotifications, {},
-                          answer);
+  const int status = Send(opServerNotifications, {}, answer);
   if (status == 200) {
     AVersion = Member(answer, QStringLiteral("version"));
     AMinimumVersion = Member(answer, QStringLiteral("minimumversion"));
@@ -407,7 +429,7 @@ int GetServerNotifications(QString &AVersion, QString &AMinimumVersion, QString 
 
 int GetServerUrls(QString &AJson) {
   TRESTResponse answer;
-  const int status = Send(QStringLiteral("Server Urls"), TRESTRequestMethod::rmGET, KEntryServerUrls, {}, answer);
+  const int status = Send(opServerUrls, {}, answer);
   if (status == 200)
     AJson = answer.Content;
   return status;
@@ -423,7 +445,7 @@ int SubmitErrorReport(const QString &AErrorOrigin, const QString &AAdditionalInf
       {QStringLiteral("wb"), AWindowsBuild},  {QStringLiteral("ai"), AAdditionalInfo.left(200)},
   };
   TRESTResponse answer;
-  if (Send(QStringLiteral("Submit Error Report"), TRESTRequestMethod::rmPOST, KEntryErrorReport, fields, answer) != 200)
+  if (Send(opSubmitErrorReport, fields, answer) != 200)
     return 0;
   const QString text = Member(answer, QStringLiteral("code"));
   const int code = StrToInt(text);
@@ -489,6 +511,5 @@ bool TestProxy(const QString &AUserName, const QString &APassword, const QString
   if (!withVendor)
     return TestProxyWithHMRC(proxy);
   TRESTResponse answer;
-  return Send(QStringLiteral("Vpn Connection"), TRESTRequestMethod::rmPOST, KEntryServerDate, {}, answer, &proxy) ==
-         200;
+  return Send(opVpnConnection, {}, answer, &proxy) == 200;
 }

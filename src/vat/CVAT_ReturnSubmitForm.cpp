@@ -8,6 +8,7 @@
 #include "framework/CShared_Window.h"
 #include "framework/CWebLinks.h"
 #include "online/CMTD_VAT.h"
+#include "online/CRESTClient.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CJson_Business.h"
@@ -345,7 +346,7 @@ void TVAT_ReturnSubmitForm::done(int AResult) {
   bool canClose = false;
   RunGuarded([&] { canClose = FormCloseQuery(AResult); });
   if (canClose)
-    TFormStyle_Form2::done(AResult);
+    TFormStyle_Form2::done(FAnswerLost ? mrAbort : AResult);
   else
     SetModalResult(mrNone);
 }
@@ -363,10 +364,29 @@ bool TVAT_ReturnSubmitForm::FormCloseQuery(int AResult) {
     amounts[box - 1] = Frame_VAT100->Box(box).Amount->text();
   QString receiptId, receiptTimestamp, processingDate, paymentIndicator, formBundleNumber, chargeRefNumber;
   const auto [accessToken, refreshToken] = DataIO->OAuthTokens(TMTD_Type::mtdVAT);
-  if (!MTD_VAT_SubmitReturn(accessToken, refreshToken, DataIO->Business()->Vrn(), FPeriodKey, amounts[0], amounts[1],
-                            amounts[2], amounts[3], amounts[4], amounts[5], amounts[6], amounts[7], amounts[8],
-                            receiptId, receiptTimestamp, processingDate, paymentIndicator, formBundleNumber,
-                            chargeRefNumber))
+  bool accepted = false;
+  try {
+    accepted = MTD_VAT_SubmitReturn(accessToken, refreshToken, DataIO->Business()->Vrn(), FPeriodKey, amounts[0],
+                                    amounts[1], amounts[2], amounts[3], amounts[4], amounts[5], amounts[6], amounts[7],
+                                    amounts[8], receiptId, receiptTimestamp, processingDate, paymentIndicator,
+                                    formBundleNumber, chargeRefNumber);
+  } catch (const ERESTClientError &e) {
+    if (!e.Sent())
+      throw;
+    // HMRC may have received the return and would refuse a second one as a duplicate: the window
+    // does not offer it again, and the obligations page asks HMRC again, so that a return HMRC holds
+    // shows as fulfilled.
+    FAnswerLost = true;
+    ShowMessageBox(this,
+                   QStringLiteral("The VAT return was sent, but no answer came back from HMRC:\r%1\r\r"
+                                  "HMRC may have received the return. The obligations are asked for again now: "
+                                  "check them before you send this return again.")
+                       .arg(e.message()),
+                   TGenericInformationDialog_Type::gidtWarning, {mbOK}, {}, mbOK, mbOK,
+                   QStringLiteral("VAT Return Answer Lost"));
+    return true;
+  }
+  if (!accepted)
     return false;
   // HMRC has the return now: whatever happens below, it is never sent again from here.
   FSubmitted = true;

@@ -22,7 +22,8 @@ class TVAT_ReturnSubmitForm : public TFormStyle_Form2 {
   Q_OBJECT
 public:
   // APeriodFrom and APeriodTo as the obligations list shows them; APeriodKey is HMRC's key of the
-  // period. Shown modally: the result is mrOk when the return was submitted.
+  // period. Shown modally: the result is mrOk when the return was submitted, and mrAbort when it
+  // went out but its answer was lost (HMRC may hold it; the user has been told to check).
   TVAT_ReturnSubmitForm(QWidget *AOwner, const QString &APeriodFrom, const QString &APeriodTo,
                         const QString &APeriodKey);
 
@@ -77,6 +78,8 @@ private:
   QString FPeriodTo;
   // HMRC has accepted this window's return: it is never sent again.
   bool FSubmitted = false;
+  // The return went out and its answer was lost: the window closes rather than send it again.
+  bool FAnswerLost = false;
   // Texts set by the program do not count as the user's sheet changes.
   bool FSettingSheets = false;
 };

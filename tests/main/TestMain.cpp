@@ -435,11 +435,19 @@ private slots:
     }
   }
 
-  // Under a process or thread limit (RLIMIT_NPROC, a container's pids limit) no thread can be made:
-  // the program still starts, asks the vendor's service its questions in turn and reaches the data.
-  // Root is not bound by the limit, so the program runs as a user id that has no process, limited
-  // to one process: its own. It runs from a copy in a folder that user can reach.
-  void startUpUnderAThreadLimitReachesTheData() {
+  // Under a process or thread limit (RLIMIT_NPROC, a container's pids limit) Qt cannot make the
+  // threads it needs and would wait for them for ever. The program finds that out before anything
+  // else, says why and ends: no lock, no window, nothing sent, whether the vendor's service answers
+  // or cannot be reached. Root is not bound by the limit, so the program runs as a user id that has
+  // no process, limited to one process: its own. It runs from a copy in a folder that user can reach.
+  void startUpUnderAThreadLimitEndsAtOnce_data() {
+    QTest::addColumn<bool>("reachable");
+    QTest::newRow("vendor service answering") << true;
+    QTest::newRow("vendor service unreachable") << false;
+  }
+
+  void startUpUnderAThreadLimitEndsAtOnce() {
+    QFETCH(bool, reachable);
     if (::geteuid() != 0)
       QSKIP("running the program as another user needs root");
     const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
@@ -457,8 +465,7 @@ private slots:
     QVERIFY(QFile::copy(FCertificates.caFile(), ca));
     VendorStandin vendor(FCertificates);
     vendor.start();
-    vendor.setNotifications(R"({"version":"1.3","minimumversion":"1.0","forceupdate":"0","notification":""})");
-    home.WriteIni(ConnectionSection(vendor.baseUrl(), ca));
+    home.WriteIni(ConnectionSection(reachable ? vendor.baseUrl() : QStringLiteral("https://127.0.0.1:9"), ca));
     QVERIFY(QDir().mkpath(runtime));
     QVERIFY(::chmod(QFile::encodeName(home.Dir.path()).constData(), 0755) == 0);
     QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
@@ -478,19 +485,22 @@ private slots:
     QProcess limited;
     limited.setProcessEnvironment(env);
     limited.setWorkingDirectory(home.Dir.path());
+    limited.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     limited.start(prlimit, {QStringLiteral("--nproc=1"), setpriv, QStringLiteral("--reuid=%1").arg(user),
                             QStringLiteral("--regid=%1").arg(user), QStringLiteral("--clear-groups"), program});
-    QStringList lines;
-    QVERIFY2(!WaitForLine(limited, QStringLiteral("RUNNING"), lines).isEmpty(),
-             qPrintable(lines.join('\n') + QString::fromUtf8(limited.readAllStandardError())));
-    QCOMPARE(lines.filter(QStringLiteral("MODAL")), QStringList());
-    QCOMPARE(vendor.asked(), VendorStandin::startUpAsked());
-    QVERIFY(QFile::exists(home.Lock()));
-    limited.write("close\n");
-    QVERIFY(limited.waitForFinished(20000));
+    const bool ended = limited.waitForFinished(20000);
+    const QByteArray said = limited.readAllStandardOutput() + limited.readAllStandardError();
+    if (!ended)
+      limited.kill();
+    QVERIFY2(ended, said.constData());
     QCOMPARE(limited.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(limited.exitCode(), 0);
+    QCOMPARE(limited.exitCode(), 1);
+    QVERIFY2(said.contains("Vornalk cannot start: it could make only 0 of the ") &&
+                 said.contains("A limit on processes or threads (ulimit -u, a container's pids limit) is set too low."),
+             said.constData());
+    QVERIFY2(!said.contains("MODAL") && !said.contains("RUNNING"), said.constData());
     QVERIFY(!QFile::exists(home.Lock()));
+    QCOMPARE(vendor.requestCount(), 0);
   }
 
   void vendorServiceFailingStillReachesTheData_data() {

@@ -6,7 +6,9 @@
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CShared_Global.h"
+#include "records/CShared_INI.h"
 #include "standins/HmrcStandin.h"
+#include "standins/RawTlsServer.h"
 #include "standins/VendorStandin.h"
 #include "support/ModalDriver.h"
 #include "support/RestErrorRecorder.h"
@@ -416,6 +418,76 @@ private slots:
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     flushPostedEvents();
     QCOMPARE(FHmrc->requestCount(), 0);
+  }
+
+  // A return whose answer is lost (the connection closes once it was sent) may be with HMRC, which
+  // would refuse a second one as a duplicate: the user is told so, the submit window closes instead
+  // of offering the return again, nothing is stored, and the page asks HMRC again, so that a return
+  // HMRC holds shows as fulfilled.
+  void aReturnWhoseAnswerIsLostIsNotOfferedAgain() {
+    MainForm_Menu->Click(miVATObligations);
+    flushPostedEvents();
+    auto *open = find<TGrid>("MCVAT_CO_OpenGrid");
+    auto *fulfilled = find<TGrid>("MCVAT_CO_FulfilledGrid");
+    QCOMPARE(open->Cells(5, 1), QStringLiteral("A1"));
+    const QString figures = FEnv->path(QStringLiteral("return.csv"));
+    QVERIFY(writeFileBytes(figures, "100,0,100,30,70,500,150,0,0"));
+    // HMRC, reached through a network that loses the answer to every POST.
+    RawTlsServer lossy(FCerts, 201, "{}");
+    lossy.keepConnections([](const RawRequest &ARequest) { return ARequest.requestLine.startsWith("POST "); });
+    IniWriteString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("ApiBaseURL"), lossy.baseUrl(), true);
+    // HMRC received the return: A1 is fulfilled now.
+    QByteArray openNow = KOpen;
+    openNow.replace(R"({"start":"2017-04-01","end":"2017-06-30","due":"2017-08-07","status":"O","periodKey":"A1"},)",
+                    "");
+    QByteArray fulfilledNow = KFulfilled;
+    fulfilledNow.replace(R"("periodKey":"F3"})",
+                         R"("periodKey":"F3"},{"start":"2017-04-01","end":"2017-06-30","due":"2017-08-07",)"
+                         R"("status":"F","periodKey":"A1","received":"2017-08-08"})");
+    FHmrc->on(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/obligations"),
+              [&](const StandinRequest &ARequest) {
+                return StandinResponse::json(
+                    200, ARequest.queryValue(QStringLiteral("status")) == QLatin1String("O") ? openNow : fulfilledNow);
+              });
+    FHmrc->clearRequests();
+
+    ModalDriver driver;
+    driver.Then(QStringLiteral("VAT_ReturnSubmitForm"), [&](QWidget *w) {
+      auto *form = static_cast<TVAT_ReturnSubmitForm *>(w);
+      form->FiguresFile->setText(figures);
+      form->Form1ButtonOk->click();
+    });
+    driver.Then(QStringLiteral("VAT_ReturnSubmitDeclarationDialog"), [](QWidget *w) {
+      auto *dialog = static_cast<TVAT_ReturnSubmitDeclarationDialog *>(w);
+      dialog->DeclarationCheckBox->click();
+      dialog->Dialog1ButtonOk->click();
+    });
+    QString told;
+    driver.Then(QStringLiteral("GenericInformationDialog"), [&](QWidget *w) {
+      for (const QLabel *label : w->findChildren<QLabel *>())
+        told += label->text() + QLatin1Char('\n');
+      IniWriteString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("ApiBaseURL"), FHmrc->baseUrl(), true);
+      FindButton(w, QStringLiteral("OK"))->click();
+    });
+    FForm->SubmitVATReturn(open, 0, 1);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    flushPostedEvents();
+    QCOMPARE(driver.Seen().size(), 3);
+    QCOMPARE(driver.Seen().last().trimmed(), QStringLiteral("VAT Return Answer Lost"));
+    QVERIFY2(told.contains(QStringLiteral("HMRC may have received the return.")), qPrintable(told));
+    QVERIFY2(told.contains(QStringLiteral("The request to %1 failed: ").arg(lossy.baseUrl())), qPrintable(told));
+
+    int posts = 0;
+    for (const RawRequest &r : lossy.requests())
+      posts += r.requestLine.startsWith("POST /organisations/vat/123456789/returns ") ? 1 : 0;
+    QCOMPARE(posts, 1);
+    QVERIFY(DataIO->Business()->SubmissionReceipts().empty());
+    QCOMPARE(obligationRequests().size(), 2);
+    QCOMPARE(open->Cells(5, 1), QStringLiteral("A2"));
+    bool shownFulfilled = false;
+    for (int r = 1; r < fulfilled->RowCount(); ++r)
+      shownFulfilled = shownFulfilled || fulfilled->Cells(5, r) == QLatin1String("A1");
+    QVERIFY(shownFulfilled);
   }
 
   // A reference date the service answers in a form that cannot be read is shown once in a start-up,

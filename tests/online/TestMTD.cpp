@@ -681,18 +681,31 @@ private slots:
 
   // A return whose connection dies once it was sent (here one that a GET left open) is sent once
   // and is no answer: raised as a time-out is, with the receipt untouched and nothing reported, so
-  // the user is never shown HMRC's refusal of a second copy.
+  // the user is never shown HMRC's refusal of a second copy. The failure says whether the return
+  // itself went out unanswered: not when it was refused for an expired token and the refresh's
+  // answer was the one lost.
+  void aReturnWhoseConnectionDiesIsSentOnceAndIsNoAnswer_data() {
+    QTest::addColumn<bool>("tokenExpired");
+    QTest::newRow("the return's answer lost") << false;
+    QTest::newRow("the refresh's answer lost") << true;
+  }
+
   void aReturnWhoseConnectionDiesIsSentOnceAndIsNoAnswer() {
+    QFETCH(bool, tokenExpired);
     RESTCloseConnections();
-    RawTlsServer hmrc(FCerts, 200, "{}");
-    hmrc.keepConnections([](const RawRequest &ARequest) { return ARequest.requestLine.startsWith("POST "); });
+    RawTlsServer hmrc(FCerts, tokenExpired ? 401 : 200, tokenExpired ? R"({"code":"INVALID_CREDENTIALS"})" : "{}");
+    hmrc.keepConnections([tokenExpired](const RawRequest &ARequest) {
+      return ARequest.requestLine.startsWith(tokenExpired ? "POST /oauth/token " : "POST ");
+    });
     SetConnection(QStringLiteral("ApiBaseURL"), hmrc.baseUrl());
     QString response;
     int status = 0;
-    const bool asked =
-        MTD_VAT_Penalties(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, response, status);
+    // A connection kept for the return (with an expired token, the refused return leaves one).
+    const bool asked = tokenExpired || MTD_VAT_Penalties(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn,
+                                                         response, status);
     QString receipt[6] = {"r0", "r1", "r2", "r3", "r4", "r5"};
     QString failure;
+    bool sent = false;
     try {
       MTD_VAT_SubmitReturn(QStringLiteral("access-A"), QStringLiteral("refresh-A"), Vrn, QStringLiteral("18A1"),
                            QStringLiteral("100.00"), QStringLiteral("0.00"), QStringLiteral("100.00"),
@@ -701,9 +714,11 @@ private slots:
                            receipt[4], receipt[5]);
     } catch (const ERESTClientError &e) {
       failure = e.message();
+      sent = e.Sent();
     }
     SetConnection(QStringLiteral("ApiBaseURL"), FHmrc->baseUrl());
     QVERIFY(asked);
+    QCOMPARE(sent, !tokenExpired);
     QVERIFY(failure.startsWith(QStringLiteral("The request to %1 failed: ").arg(hmrc.baseUrl())));
     int posts = 0;
     for (const RawRequest &r : hmrc.requests())

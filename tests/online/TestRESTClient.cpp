@@ -330,24 +330,28 @@ private slots:
   }
 
   // libcurl sends a request again by itself when a kept connection dies before any answer came.
-  // Asking again changes nothing for a GET, so a GET may go out twice; a POST changes something
-  // (a return, a token grant), so it never goes out on a kept connection and is sent once, however
-  // its connection fails. A connection that dies after the request went out is no answer.
+  // Asking again changes nothing for a question (every GET, and a POST marked so), so a question
+  // goes out on the kept connection and may go out twice; a change (a return, a token grant) never
+  // goes out on a kept connection and is sent once, however its connection fails. A connection that
+  // dies after the request went out is no answer, and says that the request went out.
   void aChangeGoesOutOnceWhenItsConnectionDies_data() {
     QTest::addColumn<bool>("post");
     QTest::addColumn<bool>("body");
-    QTest::addColumn<bool>("kept"); // a GET before it leaves a connection to reuse
+    QTest::addColumn<bool>("question"); // a POST marked as a question
+    QTest::addColumn<bool>("kept");     // a GET before it leaves a connection to reuse
     QTest::addColumn<int>("arrived");
-    QTest::newRow("GET on a new connection") << false << false << false << 1;
-    QTest::newRow("GET on a kept connection: sent again") << false << false << true << 2;
-    QTest::newRow("POST of form fields on a new connection") << true << false << false << 1;
-    QTest::newRow("POST of form fields after a kept connection") << true << false << true << 1;
-    QTest::newRow("POST of a body after a kept connection") << true << true << true << 1;
+    QTest::newRow("GET on a new connection") << false << false << false << false << 1;
+    QTest::newRow("GET on a kept connection: sent again") << false << false << false << true << 2;
+    QTest::newRow("POST of form fields on a new connection") << true << false << false << false << 1;
+    QTest::newRow("POST of form fields after a kept connection") << true << false << false << true << 1;
+    QTest::newRow("POST of a body after a kept connection") << true << true << false << true << 1;
+    QTest::newRow("POST question on a kept connection: sent again") << true << false << true << true << 2;
   }
 
   void aChangeGoesOutOnceWhenItsConnectionDies() {
     QFETCH(bool, post);
     QFETCH(bool, body);
+    QFETCH(bool, question);
     QFETCH(bool, kept);
     QFETCH(int, arrived);
     RESTCloseConnections();
@@ -373,15 +377,27 @@ private slots:
     response.StatusCode = 299;
     TRESTRequest request(client, response);
     request.Method = post ? TRESTRequestMethod::rmPOST : TRESTRequestMethod::rmGET;
+    if (question)
+      request.Effect = TRESTRequestEffect::reQuestion;
     request.Resource = QStringLiteral("/change");
     request.AddParameter(QStringLiteral("grant_type"), QStringLiteral("refresh_token"));
     if (body)
       request.AddBody(QStringLiteral(R"({"periodKey":"18A1"})"));
-    const QString failure = FailureOf(request);
+    bool sent = false;
+    QString failure;
+    try {
+      request.Execute();
+    } catch (const ERESTClientError &e) {
+      failure = e.message();
+      sent = e.Sent();
+    }
 
     QList<RawRequest> changes = wire.requests();
     changes.removeIf([](const RawRequest &ARequest) { return !ARequest.requestLine.contains(" /change"); });
     QCOMPARE(changes.size(), arrived);
+    // A question shares the kept connection; a change never does.
+    if (kept)
+      QCOMPARE(changes[0].connection == wire.requests().at(0).connection, !post || question);
     if (arrived == 2) {
       // Sent again on a connection of its own, and that one's answer is the answer.
       QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -389,6 +405,7 @@ private slots:
       QVERIFY(changes[1].connection != changes[0].connection);
     } else {
       QVERIFY(failure.startsWith(QStringLiteral("The request to %1 failed: ").arg(wire.baseUrl())));
+      QVERIFY(sent);
       QCOMPARE(response.StatusCode, 299);
     }
     if (post)
@@ -470,7 +487,14 @@ private slots:
     response.StatusCode = 299;
     TRESTRequest request(client, response);
     request.Resource = QStringLiteral("/echo");
-    QVERIFY(FailureOf(request).contains(QStringLiteral("127.0.0.1:%1").arg(closedPort)));
+    try {
+      request.Execute();
+      QFAIL("a refused connection gave an answer");
+    } catch (const ERESTClientError &e) {
+      QVERIFY(e.message().contains(QStringLiteral("127.0.0.1:%1").arg(closedPort)));
+      // Nothing went out: the server cannot have acted on it.
+      QVERIFY(!e.Sent());
+    }
     QCOMPARE(response.StatusCode, 299);
 
     client.BaseURL = FServer->baseUrl();

@@ -318,17 +318,20 @@ private slots:
     ProxyStandin proxy("bob", "pa55");
     proxy.start();
     WriteProxySettings("bob", "pa55", "127.0.0.1", QString::number(proxy.port()));
-    QCOMPARE(GetServerDate(), Date(2024, 5, 17));
     QString urls, version, minimum, force, notice;
     QCOMPARE(GetServerUrls(urls), 200);
     QCOMPARE(GetServerNotifications(version, minimum, force, notice), 200);
-    // All through the proxy: the date (a POST) on a tunnel of its own, the two GETs on the one
-    // tunnel kept open between them.
+    QCOMPARE(GetServerDate(), Date(2024, 5, 17));
+    QCOMPARE(SubmitErrorReport("o", "", "", "", "", "", "", ""), 1);
+    // All through the proxy. The questions, the reference date (a POST) among them, share one
+    // tunnel kept open between them; the error report changes something and has a tunnel of its own.
     QCOMPARE(proxy.tunnels(), 2);
     const QList<StandinRequest> sent = FVendor->requests();
-    QCOMPARE(sent.size(), 3);
-    QCOMPARE(sent[1].connection, sent[2].connection);
-    QVERIFY(sent[0].connection != sent[1].connection);
+    QCOMPARE(sent.size(), 4);
+    QCOMPARE(sent[2].method, QStringLiteral("POST"));
+    QCOMPARE(sent[1].connection, sent[0].connection);
+    QCOMPARE(sent[2].connection, sent[0].connection);
+    QVERIFY(sent[3].connection != sent[0].connection);
     QVERIFY(ui.errors.isEmpty());
   }
 
