@@ -18,6 +18,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -25,7 +27,21 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
+
+namespace {
+// Runs once, on this thread, right before its next file lock (flock) is asked for.
+thread_local std::function<void(int)> TBeforeHold;
+} // namespace
+
+// Every flock of the process passes here, so that a test can act at the moment a take asks for it.
+extern "C" int flock(int AFd, int AOperation) noexcept {
+  static const auto real = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "flock"));
+  if (TBeforeHold)
+    std::exchange(TBeforeHold, nullptr)(AFd);
+  return real(AFd, AOperation);
+}
 
 namespace {
 class RecordingUI : public IUserInterface {
@@ -395,30 +411,24 @@ private slots:
   }
 
   // An empty lock past its grace that another program holds: a short hold and a let-go, and the
-  // lock is taken; a name written just before the hold ends is kept; a hold to the end means the
-  // data is in use ("Locked Data" with no name), and the file stays. No take waits for the hold.
+  // lock is taken; a hold to the end means the data is in use ("Locked Data" with no name), and the
+  // file stays. No take waits for the hold.
   void emptyLockHeldByAnother_data() {
     QTest::addColumn<int>("holdFor"); // milliseconds; 0: until the take has answered
-    QTest::addColumn<QByteArray>("written");
-    QTest::newRow("held 300 ms, then let go") << 300 << QByteArray();
-    QTest::newRow("its name written, then let go") << 300 << QByteArray("earlier-build");
-    QTest::newRow("held all the while") << 0 << QByteArray();
+    QTest::newRow("held 300 ms, then let go") << 300;
+    QTest::newRow("held all the while") << 0;
   }
   void emptyLockHeldByAnother() {
     QFETCH(int, holdFor);
-    QFETCH(QByteArray, written);
     QVERIFY(WriteLockLeftByCrash());
     THeldFile other(Lock());
     QVERIFY(other.held());
     std::mutex mutex;
     std::condition_variable answered;
     bool done = false;
-    bool wrote = written.isEmpty();
     std::thread release([&] {
       std::unique_lock<std::mutex> guard(mutex);
       answered.wait_for(guard, std::chrono::milliseconds(holdFor > 0 ? holdFor : 30000), [&] { return done; });
-      if (!written.isEmpty())
-        wrote = ::pwrite(other.Fd, written.constData(), size_t(written.size()), 0) == written.size();
       ::flock(other.Fd, LOCK_UN);
     });
     const bool created = CreateDataLock();
@@ -428,57 +438,59 @@ private slots:
     }
     answered.notify_one();
     release.join();
-    QVERIFY(wrote);
     QVERIFY(FUI.messages.isEmpty());
     QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
-    if (holdFor > 0 && written.isEmpty()) {
-      QVERIFY(created);
-      QCOMPARE(readFileBytes(Lock()), GetWindowsUserName().toUtf8());
-      return;
-    }
-    QVERIFY(!created);
-    QCOMPARE(FUI.lockedBy, QStringList{QString::fromUtf8(written)});
-    QCOMPARE(readFileBytes(Lock()), written);
+    QCOMPARE(created, holdFor > 0);
+    QCOMPARE(FUI.lockedBy, created ? QStringList() : QStringList{QString()});
+    QCOMPARE(readFileBytes(Lock()), created ? GetWindowsUserName().toUtf8() : QByteArray());
+  }
+
+  // An empty lock past its grace whose maker writes its name just before this take holds the file:
+  // the name is kept.
+  void nameWrittenJustBeforeTheHoldIsKept() {
+    QVERIFY(WriteLockLeftByCrash());
+    TBeforeHold = [](int) { writeFileBytes(Lock(), "earlier-build"); };
+    const TLockFound found = TakeLockFile(Lock(), QStringLiteral("me"));
+    TBeforeHold = nullptr;
+    QCOMPARE(found.State, TLockState::lsHeld);
+    QCOMPARE(found.Holder, QStringLiteral("earlier-build"));
+    QCOMPARE(readFileBytes(Lock()), QByteArray("earlier-build"));
   }
 
   // A program stalled for 6 s between creating the lock and holding it has left an empty lock past
   // its grace: the programs starting meanwhile clear it, and of them and the stalled one exactly
   // one holds the lock when all is done.
   void stalledMakerAndClearedLockHaveOneHolder() {
-    const QByteArray path = QFile::encodeName(Lock());
-    const int made = ::open(path.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
-    QVERIFY(made >= 0);
-    constexpr int KPrograms = 3;
+    constexpr int KPrograms = 4; // the first one stalls
     TLockFound found[KPrograms];
-    bool stalledHolds = false;
-    {
-      TLater stalled(6000, [&] {
-        // Holds, writes and syncs its name and checks that the file is still the lock.
-        struct stat held {
-        }, named{};
-        stalledHolds = ::flock(made, LOCK_EX | LOCK_NB) == 0 && ::write(made, "stalled", 7) == 7 &&
-                       ::fsync(made) == 0 && ::fstat(made, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
-                       held.st_ino == named.st_ino && held.st_nlink > 0;
-        ::close(made);
-      });
-      std::vector<std::thread> programs;
-      for (int i = 0; i < KPrograms; ++i)
-        programs.emplace_back([&, i] { found[i] = TakeLockFile(Lock(), QStringLiteral("user-%1").arg(i)); });
-      for (std::thread &program : programs)
-        program.join();
-    }
-    int holders = stalledHolds ? 1 : 0;
-    QString holder = stalledHolds ? QStringLiteral("stalled") : QString();
+    std::vector<std::thread> programs;
+    std::atomic<bool> made{false};
+    programs.emplace_back([&] {
+      TBeforeHold = [&](int) {
+        made = true;
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+      };
+      found[0] = TakeLockFile(Lock(), QStringLiteral("user-0"));
+    });
+    while (!made) // the others start once the stalled one has made the file
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 1; i < KPrograms; ++i)
+      programs.emplace_back([&, i] { found[i] = TakeLockFile(Lock(), QStringLiteral("user-%1").arg(i)); });
+    for (std::thread &program : programs)
+      program.join();
+    int winner = -1;
     for (int i = 0; i < KPrograms; ++i) {
       QVERIFY2(found[i].State == TLockState::lsTaken || found[i].State == TLockState::lsHeld,
                qPrintable(found[i].Error));
       if (found[i].State == TLockState::lsTaken) {
-        ++holders;
-        holder = QStringLiteral("user-%1").arg(i);
+        QCOMPARE(winner, -1);
+        winner = i;
       }
     }
-    QCOMPARE(holders, 1);
-    QCOMPARE(QString::fromUtf8(readFileBytes(Lock())), holder);
+    QVERIFY(winner > 0);
+    QCOMPARE(found[0].Holder, QStringLiteral("user-%1").arg(winner));
+    QCOMPARE(readFileBytes(Lock()), QStringLiteral("user-%1").arg(winner).toUtf8());
+    QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
   }
 
   // A first read of the lock that fails (a FUSE driver of FAT refuses a read while another program
