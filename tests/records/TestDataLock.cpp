@@ -445,6 +445,37 @@ private slots:
     QCOMPARE(readFileBytes(Lock()), created ? GetWindowsUserName().toUtf8() : QByteArray());
   }
 
+  // Another program holds the file lock of the lock this take has just created (it found it and
+  // looks at it): the take never waits for it, and ends by its deadline with the data in use.
+  void aJustMadeLockHeldByAnotherIsNotWaitedFor() {
+    int other = -1;
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool done = false, timedOut = false;
+    std::thread release;
+    TBeforeHold = [&](int) {
+      other = ::open(QFile::encodeName(Lock()).constData(), O_RDWR | O_CLOEXEC);
+      ::flock(other, LOCK_EX | LOCK_NB);
+      release = std::thread([&] {
+        std::unique_lock<std::mutex> guard(mutex);
+        timedOut = !answered.wait_for(guard, std::chrono::seconds(30), [&] { return done; });
+        ::close(other);
+      });
+    };
+    const TLockFound found = TakeLockFile(Lock(), QStringLiteral("me"));
+    TBeforeHold = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      done = true;
+    }
+    answered.notify_one();
+    release.join();
+    QVERIFY(!timedOut);
+    QCOMPARE(found.State, TLockState::lsHeld);
+    QCOMPARE(found.Holder, QString());
+    QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
+  }
+
   // An empty lock past its grace whose maker writes its name just before this take holds the file:
   // the name is kept.
   void nameWrittenJustBeforeTheHoldIsKept() {
