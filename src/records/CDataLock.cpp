@@ -38,15 +38,7 @@ constexpr auto KPauseLongest = std::chrono::milliseconds(32);
 
 // Closes a descriptor when it goes.
 struct TFd {
-  int Fd = -1;
-  TFd() = default;
-  explicit TFd(int AFd) : Fd(AFd) {}
-  TFd(const TFd &) = delete;
-  TFd &operator=(const TFd &) = delete;
-  TFd &operator=(TFd &&AOther) noexcept {
-    std::swap(Fd, AOther.Fd);
-    return *this;
-  }
+  int Fd;
   ~TFd() {
     if (Fd >= 0)
       ::close(Fd);
@@ -203,7 +195,7 @@ TMake MakeLock(const QByteArray &APath, const QByteArray &AContent, QString &AEr
     AError = SystemErrorText(errno);
     return TMake::mkFailed;
   }
-  const TFd fd(created);
+  const TFd fd{created};
   switch (TryHold(fd.Fd)) {
   case THold::hdHeld:
   case THold::hdCannotAsk:
@@ -303,28 +295,9 @@ struct TLooks {
 
 } // namespace
 
-TLockFound ReadLockFile(const QString &APath, const QString &AUser) {
-  const QByteArray path = QFile::encodeName(APath);
-  TLooks looks;
-  QString error;
-  do {
-    TOpened opened;
-    const TFd fd(OpenLock(path, opened, error));
-    if (opened == TOpened::opMissing)
-      return {TLockState::lsFree, {}, {}};
-    if (opened == TOpened::opDanglingLink)
-      break;
-    if (opened == TOpened::opFile) {
-      const TLockFound found = ReadOpenLock(fd.Fd, AUser);
-      if (found.State != TLockState::lsFailed)
-        return found;
-      error = found.Error;
-    }
-  } while (looks.Again());
-  return {TLockState::lsFailed, {}, error};
-}
-
-TLockFound TakeLockFile(const QString &APath, const QString &AUser) {
+namespace {
+// A look at the lock file, and with ATake its take.
+TLockFound LookOrTake(const QString &APath, const QString &AUser, bool ATake) {
   const QByteArray path = QFile::encodeName(APath);
   const QByteArray content = AUser.toUtf8();
   TLooks looks;
@@ -337,7 +310,7 @@ TLockFound TakeLockFile(const QString &APath, const QString &AUser) {
     // A lock that is there decides before anything is written: a folder that cannot be written
     // still opens with our own lock in it.
     TOpened opened;
-    const TFd fd(OpenLock(path, opened, error));
+    const TFd fd{OpenLock(path, opened, error)};
     if (opened == TOpened::opDanglingLink)
       break;
     if (opened == TOpened::opUnreadable)
@@ -348,7 +321,7 @@ TLockFound TakeLockFile(const QString &APath, const QString &AUser) {
         error = found.Error;
         continue;
       }
-      if (found.State != TLockState::lsFree)
+      if (found.State != TLockState::lsFree || !ATake)
         return found;
       switch (ClearEmptyLock(fd.Fd, path, watch, error)) {
       case TEmpty::emCleared:
@@ -361,6 +334,8 @@ TLockFound TakeLockFile(const QString &APath, const QString &AUser) {
       case TEmpty::emFailed:
         return {TLockState::lsFailed, {}, error};
       }
+    } else if (!ATake) {
+      return {TLockState::lsFree, {}, {}};
     }
     switch (MakeLock(path, content, error)) {
     case TMake::mkTaken:
@@ -377,6 +352,11 @@ TLockFound TakeLockFile(const QString &APath, const QString &AUser) {
     return {TLockState::lsHeld, {}, {}};
   return {TLockState::lsFailed, {}, error.isEmpty() ? QStringLiteral("The lock file keeps changing.") : error};
 }
+} // namespace
+
+TLockFound ReadLockFile(const QString &APath, const QString &AUser) { return LookOrTake(APath, AUser, false); }
+
+TLockFound TakeLockFile(const QString &APath, const QString &AUser) { return LookOrTake(APath, AUser, true); }
 
 namespace {
 // "Lock.dat." and the six characters mkostemp adds.
@@ -398,7 +378,7 @@ void RemoveLeftTemporaryLockFiles(const QString &AFolder) {
   while (const dirent *entry = ::readdir(folder)) {
     if (!IsTemporaryLockName(entry->d_name))
       continue;
-    const TFd fd(::openat(folderFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY));
+    const TFd fd{::openat(folderFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY)};
     struct stat held {
     }, named{};
     // Removed only while nobody holds it and the name still names the file found so.
