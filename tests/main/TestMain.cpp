@@ -208,8 +208,10 @@ private slots:
                                          << "Locked Data|The Vornalk data is locked and in use by \"someone-else\".";
     QTest::newRow("lock cannot be written") << "unwritable" << "Unable to create the data lock file.";
     // A lock that cannot be read ends the start after its message; so does one that is nothing.
-    QTest::newRow("lock cannot be read") << "unreadable" << "Cannot open file";
-    QTest::newRow("lock a dangling link") << "dangling" << "The lock file is a symbolic link to \"gone\"";
+    QTest::newRow("lock cannot be read") << "unreadable"
+                                         << "Cannot open file";
+    QTest::newRow("lock a dangling link") << "dangling"
+                                          << "The lock file is a symbolic link to \"gone\"";
     QTest::newRow("no usable application-data folder") << "nodata" << "Unable to create the data lock file.";
   }
 
