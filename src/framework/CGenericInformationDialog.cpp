@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <memory>
 
 namespace {
@@ -30,6 +31,27 @@ constexpr int KDefaultButtonWidth = 75;
 // 16 above and below the label, the button row 25 high with 16 below it.
 constexpr int KExtraWidth = 16 + KImageWidth + 16 + 16;
 constexpr int KExtraHeight = 16 + 16 + KButtonHeight + 16;
+
+// AText with a zero-width space after every character of each word wider than AWidth, where line
+// wrapping may break it; the text looks the same.
+QString BreakableWords(const QString &AText, const QFontMetrics &AMetrics, int AWidth) {
+  static const QRegularExpression KWord(QStringLiteral("[^\\s]+"));
+  QString result;
+  qsizetype done = 0;
+  for (const QRegularExpressionMatch &word : KWord.globalMatch(AText)) {
+    if (AMetrics.horizontalAdvance(word.captured()) <= AWidth)
+      continue;
+    result += QStringView(AText).mid(done, word.capturedStart() - done);
+    const QString part = word.captured();
+    for (qsizetype i = 0; i < part.size(); ++i) {
+      result += part.at(i);
+      if (!part.at(i).isHighSurrogate() && i + 1 < part.size())
+        result += QChar(0x200B);
+    }
+    done = word.capturedEnd();
+  }
+  return done == 0 ? AText : result + AText.mid(done);
+}
 } // namespace
 
 TGenericInformationDialog::TGenericInformationDialog(QWidget *AOwner, const QString &ACaption,
@@ -66,6 +88,12 @@ TGenericInformationDialog::TGenericInformationDialog(QWidget *AOwner, const QStr
   } else {
     w = MMToPixels(this, AWidest);
   }
+  // The box never grows past its screen: a longer line wraps, and a word wider than the box (a long
+  // user name) may wrap anywhere.
+  const QScreen *screen = AOwner && AOwner->screen() ? AOwner->screen() : QGuiApplication::primaryScreen();
+  if (screen)
+    w = std::max(std::min(w, screen->availableGeometry().width() - KExtraWidth - 16), MMToPixels(this, 40));
+  text = BreakableWords(text, fm, w);
   const int h = fm.boundingRect(QRect(0, 0, w, fm.height()), Qt::TextWordWrap, text).height();
   setFixedSize(w + KExtraWidth, h + MMToPixels(this, 8) + KExtraHeight);
   FButtonPanelWidth = width() - 32;

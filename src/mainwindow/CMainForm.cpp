@@ -1,4 +1,5 @@
 #include "mainwindow/CMainForm.h"
+#include "framework/CApplication.h"
 #include "framework/CImage.h"
 #include "framework/CFormPlacement.h"
 #include "framework/CShared_Window.h"
@@ -454,7 +455,16 @@ void TMainForm::WMAfterShow() {
               TGenericInformationDialog_Type::gidtError, {mbOK}, {}, mbOK, mbOK);
         return FInitialised;
       },
-      [] { return !DataLocked(); },
+      [] {
+        // A lock that cannot be read ends the start as another user's lock does, after its message:
+        // no window is left open without data.
+        try {
+          return !DataLocked();
+        } catch (const EVornalkError &e) {
+          ReportError(e.message());
+          return false;
+        }
+      },
       [] { return CreateDataLock(); },
       [this] {
         FServerDate = GetServerDate();

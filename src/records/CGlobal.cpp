@@ -1,32 +1,18 @@
 #include "records/CGlobal.h"
 
-#include "records/CShared_Files.h"
+#include "records/CDataLock.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "records/CUserInterface.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStringDecoder>
 #include <QStringList>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <charconv>
-#include <chrono>
 #include <cmath>
-#include <cstring>
-#include <ctime>
-#include <dirent.h>
-#include <fcntl.h>
-#include <mutex>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <thread>
-#include <unistd.h>
 
 QString DataFolder;
 QString ServerUrls;
@@ -534,92 +520,7 @@ QSet<QString> GOwnLocks;
 // A device identifier that could not be stored.
 QString GRunDeviceId;
 
-// The longest user name: GetWindowsUserName gives at most 256 characters. A lock written by another
-// program may hold them as UTF-8 (up to 4 bytes a character) or as UTF-16 (up to 4 bytes a
-// character as well), after a byte-order mark of up to 3 bytes. A longer lock file holds no
-// user's name, and no more of it is read than tells that it is longer.
-constexpr qsizetype KMaxUserName = 256;
-constexpr qint64 KMaxLockSize = 3 + 4 * KMaxUserName;
-
-using TSteadyClock = std::chrono::steady_clock;
-// An empty lock file is left by a crash only once it has lain empty this long: until then its
-// maker may still be writing its name (an earlier build created the file first and wrote the name
-// after, holding no file lock). FAT keeps modification times to two seconds.
-constexpr auto KEmptyLockGrace = std::chrono::seconds(5);
-// How long a start waits for another program to let go of an empty lock file it holds before it
-// tells the user that the data is in use.
-constexpr auto KEmptyLockHoldWait = std::chrono::seconds(2);
-// How long a start goes on looking at a lock file that keeps changing before it gives up.
-constexpr auto KLockPatience = std::chrono::seconds(10);
-// The pause between two looks at an empty lock file: short at first (its maker usually writes the
-// name at once), then longer.
-constexpr auto KLockPollFirst = std::chrono::milliseconds(1);
-constexpr auto KLockPollLongest = std::chrono::milliseconds(32);
-// How often a lock made meanwhile by another program may beat ours before the lock is given up on:
-// each such round ends with the other program's name in the file, which is read.
-constexpr int KLockRounds = 16;
-
 QString LockPath() { return DataFolder + QStringLiteral("/Lock.dat"); }
-
-// Equal apart from the case of the letters A to Z.
-bool SameUserName(const QString &A, const QString &B) {
-  if (A.size() != B.size())
-    return false;
-  for (qsizetype i = 0; i < A.size(); ++i) {
-    char16_t a = A.at(i).unicode(), b = B.at(i).unicode();
-    if (a >= u'A' && a <= u'Z')
-      a += 32;
-    if (b >= u'A' && b <= u'Z')
-      b += 32;
-    if (a != b)
-      return false;
-  }
-  return true;
-}
-
-// The lock file's text: UTF-8, or the encoding its byte-order mark names.
-QString DecodeLockText(const QByteArray &ABytes) {
-  if (ABytes.startsWith("\xEF\xBB\xBF"))
-    return QString::fromUtf8(ABytes.mid(3));
-  if (ABytes.startsWith("\xFF\xFE"))
-    return QStringDecoder(QStringConverter::Utf16LE)(ABytes.mid(2));
-  if (ABytes.startsWith("\xFE\xFF"))
-    return QStringDecoder(QStringConverter::Utf16BE)(ABytes.mid(2));
-  return QString::fromUtf8(ABytes);
-}
-
-// What a lock file holds.
-struct TLockText {
-  QString Text;
-  bool TooLong = false; // longer than any user name: only its start was read
-  bool IsEmpty() const { return Text.isEmpty() && !TooLong; }
-  bool IsOwn(const QString &AUser) const { return !TooLong && SameUserName(Text, AUser); }
-  // The name as "Locked Data" shows it.
-  QString Holder() const { return Text.left(KMaxUserName); }
-};
-
-bool ReadOpenLock(QFile &AFile, TLockText &ALock, QString &AError) {
-  if (!AFile.seek(0)) {
-    AError = AFile.errorString();
-    return false;
-  }
-  const QByteArray bytes = AFile.read(KMaxLockSize + 1);
-  if (AFile.error() != QFileDevice::NoError) {
-    AError = AFile.errorString();
-    return false;
-  }
-  ALock.TooLong = bytes.size() > KMaxLockSize;
-  // A file system that stores a file's size before its data (FAT) shows a name still being
-  // written, or one a power cut lost, as zero bytes: no name, as in an empty file.
-  const bool unwritten = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
-  ALock.Text = unwritten && !ALock.TooLong ? QString() : DecodeLockText(bytes.left(KMaxLockSize));
-  return true;
-}
-
-bool ReadLockText(const QString &APath, TLockText &ALock, QString &AError) {
-  QFile file(APath);
-  return OpenRegularFile(file, AError) && ReadOpenLock(file, ALock, AError);
-}
 
 void ShowLocked(const QString &AUserName) {
   if (IUserInterface *ui = UserInterface())
@@ -629,346 +530,37 @@ void ShowLocked(const QString &AUserName) {
 
 bool DataLocked() {
   const QString path = LockPath();
-  if (!QFile::exists(path))
-    return false;
-  TLockText lock;
-  QString error;
-  if (!ReadLockText(path, lock, error))
-    throw EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error));
-  // An empty lock file is what a crash leaves while a lock is being made: nobody holds the folder.
-  if (lock.IsEmpty() || lock.IsOwn(GetWindowsUserName()))
-    return false;
-  ShowLocked(lock.Holder());
-  return true;
-}
-
-namespace {
-
-// The refusals of a file system that cannot do what was asked at all (FAT and exFAT have no hard
-// links and keep no file modes; their drivers answer EPERM, FUSE ones ENOSYS or EOPNOTSUPP), as
-// against a failure of the disk or the folder.
-bool RefusedAsUnsupported(int AErrno) {
-  return AErrno == EPERM || AErrno == ENOSYS || AErrno == EOPNOTSUPP || AErrno == ENOTSUP;
-}
-
-// Holds the file lock (flock) of AFd until the descriptor is closed. It tells other programs that
-// the file is being made, so they neither clear it away nor take it for one left by a crash. A
-// file system that keeps no file locks lets nobody hold one: the file is then made without.
-void HoldFile(int AFd) {
-  int locked;
-  do
-    locked = ::flock(AFd, LOCK_EX);
-  while (locked != 0 && errno == EINTR);
-}
-
-// Lets the other users of a shared folder read whose lock it is, whatever our umask. A file system
-// without file modes has given the file the modes it was mounted with and refuses the change.
-bool LetOthersRead(int AFd, QString &AError) {
-  if (::fchmod(AFd, 0644) == 0 || RefusedAsUnsupported(errno))
+  const TLockFound found = ReadLockFile(path, GetWindowsUserName());
+  switch (found.State) {
+  case TLockState::lsFailed:
+    throw EVornalkError(QStringLiteral("Cannot open file \"%1\". %2").arg(path, found.Error));
+  case TLockState::lsHeld:
+    ShowLocked(found.Holder);
     return true;
-  AError = SystemErrorText(errno);
-  return false;
-}
-
-// The file open as AFd is still there under the name APath.
-bool StillNamed(int AFd, const QByteArray &APath) {
-  struct stat held {
-  }, named{};
-  return ::fstat(AFd, &held) == 0 && held.st_nlink > 0 && ::stat(APath.constData(), &named) == 0 &&
-         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-}
-
-// "Lock.dat." and the six characters mkostemp adds.
-bool IsTemporaryLockName(const char *AName) {
-  static constexpr char KStart[] = "Lock.dat.";
-  constexpr size_t KStartLength = sizeof KStart - 1;
-  if (std::strlen(AName) != KStartLength + 6 || std::strncmp(AName, KStart, KStartLength) != 0)
+  default:
+    // An empty lock file is what a crash leaves while a lock is being made: nobody holds the folder.
     return false;
-  return std::all_of(AName + KStartLength, AName + KStartLength + 6,
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
-// Removes the temporary lock files that programs ended while making a lock have left behind. A
-// program making a lock holds its temporary file's lock from the file's creation for as long as it
-// uses the file, so only a file whose lock nobody holds is removed, and only while the name still
-// names the file that was found so. What cannot be removed stays.
-void RemoveLeftTemporaryFiles(const QByteArray &AFolder) {
-  DIR *folder = ::opendir(AFolder.constData());
-  if (!folder)
-    return;
-  const int folderFd = ::dirfd(folder);
-  while (const dirent *entry = ::readdir(folder)) {
-    if (!IsTemporaryLockName(entry->d_name))
-      continue;
-    const int fd = ::openat(folderFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY);
-    if (fd < 0)
-      continue;
-    struct stat held {
-    }, named{};
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-        named.st_ino == held.st_ino)
-      ::unlinkat(folderFd, entry->d_name, 0);
-    ::close(fd);
   }
-  ::closedir(folder);
-}
-
-enum class TMake { mkTaken, mkExists, mkGone, mkNoLinks, mkFailed };
-
-// Folders found on a disk without hard links: later takes there go the other way at once, instead
-// of making and syncing a temporary file first (a slow write on a USB stick).
-std::mutex GNoLinksMutex;
-QSet<QByteArray> GFoldersWithoutLinks;
-
-bool KnownWithoutLinks(const QByteArray &AFolder) {
-  const std::lock_guard<std::mutex> guard(GNoLinksMutex);
-  return GFoldersWithoutLinks.contains(AFolder);
-}
-
-void RememberWithoutLinks(const QByteArray &AFolder) {
-  const std::lock_guard<std::mutex> guard(GNoLinksMutex);
-  GFoldersWithoutLinks.insert(AFolder);
-}
-
-// A temporary lock file. It is held (flock) from its creation for as long as it is in use, so that
-// no other program removes it as left behind; once it is done with, it is closed before its name
-// goes (on FUSE a removed file that is still open is kept under a hidden name, which a FAT driver
-// can leave behind when several programs do it at once).
-struct TTemporaryLock {
-  QByteArray Path;
-  int Fd = -1;
-  ~TTemporaryLock() {
-    if (Fd >= 0)
-      ::close(Fd);
-    if (!Path.isEmpty())
-      ::unlink(Path.constData());
-  }
-};
-
-// The lock file with its content, made in one step: the content goes into a new file beside it,
-// which is synced and then linked to APath. A link never replaces a file, so of several programs
-// only one gets the lock, and a kill or power cut never leaves a lock file without its name.
-// mkGone: the temporary file was cleared away as left behind before it was held (try again);
-// mkNoLinks: the file system has no hard links.
-TMake MakeLockByLink(const QByteArray &AFolder, const QByteArray &APath, const QByteArray &AContent, QString &AError) {
-  TTemporaryLock temp;
-  QByteArray pattern = AFolder + "/Lock.dat.XXXXXX";
-  temp.Fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (temp.Fd < 0) {
-    AError = SystemErrorText(errno);
-    return TMake::mkFailed;
-  }
-  temp.Path = pattern;
-  HoldFile(temp.Fd);
-  // The name must be on the disk before the file can be found under the lock's name.
-  if (!LetOthersRead(temp.Fd, AError) || !WriteAndSync(temp.Fd, AContent, AError))
-    return TMake::mkFailed;
-  if (::link(temp.Path.constData(), APath.constData()) == 0)
-    return TMake::mkTaken;
-  const int error = errno;
-  if (error == EEXIST)
-    return TMake::mkExists;
-  if (error == ENOENT)
-    return TMake::mkGone;
-  if (RefusedAsUnsupported(error))
-    return TMake::mkNoLinks;
-  AError = SystemErrorText(error);
-  return TMake::mkFailed;
-}
-
-// The lock file made where there are no hard links: created only when absent, held (flock) at once,
-// then its content written and synced. Until the content is there it is an empty file, which no
-// other program clears away while it is held or while it is new. mkGone: it was cleared away as
-// one left by a crash before it was held (try again).
-TMake MakeLockExclusively(const QByteArray &APath, const QByteArray &AContent, QString &AError) {
-  int fd;
-  do
-    fd = ::open(APath.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, 0644);
-  while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == EEXIST)
-      return TMake::mkExists;
-    AError = SystemErrorText(errno);
-    return TMake::mkFailed;
-  }
-  struct TCloser {
-    int Fd;
-    ~TCloser() { ::close(Fd); }
-  } closer{fd};
-  HoldFile(fd);
-  if (!LetOthersRead(fd, AError) || !WriteAndSync(fd, AContent, AError)) {
-    // No half-made lock stays behind: while it is held, the file under the name is still ours.
-    if (StillNamed(fd, APath))
-      ::unlink(APath.constData());
-    return TMake::mkFailed;
-  }
-  // Cleared away before it was held, the name may now belong to another program's lock.
-  return StillNamed(fd, APath) ? TMake::mkTaken : TMake::mkGone;
-}
-
-// What a take has seen of an empty lock file so far.
-struct TEmptyLockWatch {
-  bool Seen = false;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-  TSteadyClock::time_point Since; // first seen empty
-  bool Refused = false;           // another program held it at the last try
-  TSteadyClock::time_point RefusedSince;
-  TSteadyClock::duration Pause = KLockPollFirst;
-
-  void Wait() {
-    std::this_thread::sleep_for(Pause);
-    Pause = std::min<TSteadyClock::duration>(Pause * 2, KLockPollLongest);
-  }
-};
-
-// The empty file has lain as it is for the grace period: by its modification time, or by what
-// this take has seen of it (a disk whose clock is ahead of ours).
-bool LeftByCrash(const struct stat &AInfo, const TEmptyLockWatch &AWatch, TSteadyClock::time_point ANow) {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const auto age = std::chrono::seconds(now.tv_sec - AInfo.st_mtim.tv_sec) +
-                   std::chrono::nanoseconds(now.tv_nsec - AInfo.st_mtim.tv_nsec);
-  return age >= KEmptyLockGrace || ANow - AWatch.Since >= KEmptyLockGrace;
-}
-
-enum class TEmptyLock { elCleared, elLookAgain, elInUse, elFailed };
-
-// An empty lock file (open in ALock) is nobody's only when this program holds its file lock
-// (flock, which ends with the program that holds it) and finds it still empty and still under the
-// lock's name, and when it has lain empty for the grace period, so that a program still writing
-// its name keeps its lock. Only then is it removed. Only a link or an exclusive creation, which
-// never replace a file, puts a new lock in its place: of several programs that found it empty,
-// one takes the lock and the others read its name. A program that holds it past a short wait
-// keeps the folder: it is in use.
-TEmptyLock ClearEmptyLock(QFile &ALock, const QByteArray &APath, TEmptyLockWatch &AWatch, QString &AError) {
-  const int fd = ALock.handle();
-  struct stat held {};
-  if (::fstat(fd, &held) != 0) {
-    AError = SystemErrorText(errno);
-    return TEmptyLock::elFailed;
-  }
-  const TSteadyClock::time_point now = TSteadyClock::now();
-  if (!AWatch.Seen || held.st_dev != AWatch.Device || held.st_ino != AWatch.Inode)
-    AWatch = {true, held.st_dev, held.st_ino, now, false, {}, KLockPollFirst};
-  if (!LeftByCrash(held, AWatch, now)) {
-    AWatch.Wait();
-    return TEmptyLock::elLookAgain;
-  }
-  int locked;
-  do
-    locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    if (errno != EWOULDBLOCK) {
-      AError = SystemErrorText(errno);
-      return TEmptyLock::elFailed;
-    }
-    if (!AWatch.Refused) {
-      AWatch.Refused = true;
-      AWatch.RefusedSince = now;
-    } else if (now - AWatch.RefusedSince >= KEmptyLockHoldWait) {
-      return TEmptyLock::elInUse;
-    }
-    AWatch.Wait();
-    return TEmptyLock::elLookAgain;
-  }
-  AWatch.Refused = false;
-  TLockText text;
-  if (!StillNamed(fd, APath))
-    return TEmptyLock::elLookAgain; // removed or replaced meanwhile
-  if (!ReadOpenLock(ALock, text, AError) || !text.IsEmpty())
-    return TEmptyLock::elLookAgain;
-  if (::unlink(APath.constData()) != 0 && errno != ENOENT) {
-    AError = SystemErrorText(errno);
-    return TEmptyLock::elFailed;
-  }
-  return TEmptyLock::elCleared;
-}
-
-} // namespace
-
-TLockTake TakeLockFile(const QString &APath, const QString &AUser, QString &AHolder, QString &AError) {
-  const QByteArray path = QFile::encodeName(APath);
-  const QByteArray folder = QFile::encodeName(QFileInfo(APath).path());
-  const QByteArray content = AUser.toUtf8();
-  RemoveLeftTemporaryFiles(folder);
-  const TSteadyClock::time_point start = TSteadyClock::now();
-  TEmptyLockWatch watch;
-  bool links = !KnownWithoutLinks(folder);
-  int lost = 0;
-  while (lost < KLockRounds && TSteadyClock::now() - start < KLockPatience) {
-    // A lock that is there decides before anything is written: a folder that cannot be written
-    // still opens with our own lock in it.
-    {
-      QFile lock(APath);
-      QString reason;
-      bool free = false;
-      if (OpenRegularFile(lock, reason, &free)) {
-        TLockText found;
-        if (!ReadOpenLock(lock, found, AError)) {
-          // Read again: a FUSE driver of FAT refuses to read a file while another program creates it.
-          ++lost;
-          watch.Wait();
-          continue;
-        }
-        if (!found.IsEmpty()) {
-          AHolder = found.Holder();
-          return found.IsOwn(AUser) ? TLockTake::ltOwn : TLockTake::ltHeld;
-        }
-        switch (ClearEmptyLock(lock, path, watch, AError)) {
-        case TEmptyLock::elCleared:
-          break;
-        case TEmptyLock::elLookAgain:
-          continue;
-        case TEmptyLock::elInUse:
-          AHolder.clear();
-          return TLockTake::ltHeld;
-        case TEmptyLock::elFailed:
-          return TLockTake::ltFailed;
-        }
-      } else if (!free) {
-        AError = reason;
-        return TLockTake::ltFailed;
-      }
-    }
-    switch (links ? MakeLockByLink(folder, path, content, AError) : MakeLockExclusively(path, content, AError)) {
-    case TMake::mkTaken:
-      return TLockTake::ltTaken;
-    case TMake::mkFailed:
-      return TLockTake::ltFailed;
-    case TMake::mkNoLinks:
-      RememberWithoutLinks(folder);
-      links = false;
-      break;
-    case TMake::mkExists:
-    case TMake::mkGone:
-      ++lost;
-      break;
-    }
-  }
-  if (AError.isEmpty())
-    AError = QStringLiteral("The lock file keeps changing.");
-  return TLockTake::ltFailed;
 }
 
 bool CreateDataLock() {
   const QString path = LockPath();
-  QString holder, error;
-  switch (TakeLockFile(path, GetWindowsUserName(), holder, error)) {
-  case TLockTake::ltTaken:
-  case TLockTake::ltOwn:
+  const TLockFound found = TakeLockFile(path, GetWindowsUserName());
+  switch (found.State) {
+  case TLockState::lsTaken:
+  case TLockState::lsOwn:
     GOwnLocks.insert(path);
+    // The folder is ours now: what earlier builds left while taking it can go.
+    RemoveLeftTemporaryLockFiles(DataFolder);
     return true;
-  case TLockTake::ltHeld:
-    ShowLocked(holder);
+  case TLockState::lsHeld:
+    ShowLocked(found.Holder);
     return false;
-  case TLockTake::ltFailed:
+  default:
     break;
   }
   ShowMessageDialog(TGenericInformationDialog_Type::gidtError,
-                    QStringLiteral("Unable to create the data lock file.\r%1\r\r%2").arg(path, error));
+                    QStringLiteral("Unable to create the data lock file.\r%1\r\r%2").arg(path, found.Error));
   return false;
 }
 
@@ -991,9 +583,7 @@ bool DeleteDataLock() {
   if (!QFile::exists(path))
     return true;
   // Never remove a lock this run did not take, or one that no longer holds our name.
-  TLockText lock;
-  QString error;
-  if (!GOwnLocks.contains(path) || !ReadLockText(path, lock, error) || !lock.IsOwn(GetWindowsUserName()))
+  if (!GOwnLocks.contains(path) || ReadLockFile(path, GetWindowsUserName()).State != TLockState::lsOwn)
     return true;
   if (!QFile::remove(path)) {
     ShowMessageDialog(TGenericInformationDialog_Type::gidtError,

@@ -87,26 +87,14 @@ TColor DarkenColor(TColor AColor, quint8 APercent);
 // device), rounded half to even.
 int MMToPixelsAt(double ADotsPerInch, double AMillimetres);
 
-// The lock file of the data folder keeps a second user away from it. DataLocked is True when
-// another user holds the folder (after "Locked Data" was shown); CreateDataLock and DeleteDataLock
-// are False after an error message. The lock file is only created when absent (or empty, which is
-// what a crash while it was made leaves: nobody's lock) and only deleted while it still holds our
-// user name.
+// The lock file of the data folder keeps a second user away from it (CDataLock). DataLocked is True
+// when another user holds the folder (after "Locked Data" was shown); a lock that cannot be read
+// raises. CreateDataLock and DeleteDataLock are False after an error message. The lock file is only
+// created when absent (or empty, which is what a crash while it was made leaves: nobody's lock) and
+// only deleted while it still holds our user name.
 bool DataLocked();
 bool CreateDataLock();
 bool DeleteDataLock();
-// The lock file itself, for AUser. A lock file that is there decides first, before anything is
-// written: one holding AUser's name is ltOwn, another name ltHeld. Otherwise it is made with its
-// content in one step where the file system has hard links (a temporary file beside it, synced,
-// then linked to APath, which never replaces a file), and elsewhere (FAT, exFAT) created only
-// when absent and held (flock) while its content is written; either way no two programs both take
-// it. An empty lock file is nobody's and is replaced once it has lain empty for a few seconds (its
-// maker may still be writing) and this program can hold it; one that another program holds for
-// longer than a short wait is ltHeld with an empty name (in use). AHolder is the name found in a
-// lock that was there, at most a user name's length; AError the system's reason of a failure.
-// Temporary files that ended programs left behind are removed; no take leaves one.
-enum class TLockTake { ltTaken, ltOwn, ltHeld, ltFailed };
-TLockTake TakeLockFile(const QString &APath, const QString &AUser, QString &AHolder, QString &AError);
 // Takes the lock of another folder without moving to it (DataFolder is unchanged): True when the
 // folder was free and its lock file is now ours. Used before switching folders, so that a folder
 // held by another user is refused while the old one is still in use.

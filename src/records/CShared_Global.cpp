@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QUuid>
 
 #include <pwd.h>
@@ -17,8 +16,26 @@ QString CommonAppDataPath;
 QString AppDataPath;
 QString AppIniFile;
 
+namespace {
+// A folder named by the environment that can be used: absolute (the XDG rules ignore a relative
+// one, which would follow the working folder) and a name this program can write back unchanged
+// (one not valid UTF-8 would become a sibling folder with U+FFFD in its name).
+bool UsableEnvironmentFolder(const QByteArray &AFolder) {
+  return AFolder.startsWith('/') && QFile::encodeName(QFile::decodeName(AFolder)) == AFolder;
+}
+
+// The per-user data folder: $XDG_DATA_HOME, else ~/.local/share; empty when neither is usable.
+QString GenericDataFolder() {
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  if (UsableEnvironmentFolder(dataHome))
+    return QFile::decodeName(dataHome);
+  const QByteArray home = qgetenv("HOME");
+  return UsableEnvironmentFolder(home) ? QFile::decodeName(home) + QStringLiteral("/.local/share") : QString();
+}
+} // namespace
+
 bool InitAppPaths(const QString &ASubFolder1, const QString &ASubFolder2) {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+  QString folder = GenericDataFolder();
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
     folder.chop(1);
   CommonAppDataPath = folder;

@@ -12,8 +12,9 @@ extern QString AppDataPath;
 extern QString AppIniFile;
 
 // Finds the three paths. The program passes "" and "/Vornalk". False (and the paths stay empty)
-// when the desktop gives no application-data folder. Creates nothing: the first settings access
-// creates the folder.
+// when the desktop gives no usable application-data folder ($XDG_DATA_HOME, else ~/.local/share;
+// one that is relative or not valid UTF-8 is passed over). Creates nothing: the first settings
+// access creates the folder.
 bool InitAppPaths(const QString &ASubFolder1, const QString &ASubFolder2);
 
 // A stored folder setting that can be used as it stands: an absolute path of an existing folder.

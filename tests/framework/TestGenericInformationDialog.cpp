@@ -18,6 +18,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <memory>
 
@@ -415,6 +416,42 @@ private slots:
     QCOMPARE(textHeight / fm.lineSpacing(), lines);
     QCOMPARE(label->height(), textHeight + MMToPixels(&dialog, 8));
     QVERIFY(!label->text().contains(QLatin1Char('\r')));
+  }
+
+  // A message wider than the screen (a user name of 256 wide characters, a long line of words)
+  // keeps its box on the screen, buttons included: the text wraps, a long word anywhere, and reads
+  // the same.
+  void boxFitsTheScreen_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("256 wide characters") << QString(256, QChar(0x5BEC));
+    QTest::newRow("long line of words") << QStringLiteral("word ").repeated(400).trimmed();
+  }
+  void boxFitsTheScreen() {
+    QFETCH(QString, name);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    ModalDriver driver;
+    QSize size;
+    QString shown;
+    int exitRight = 0;
+    bool fits = false;
+    driver.Then(KBox, [&](QWidget *w) {
+      size = w->frameGeometry().size();
+      const QLabel *label = w->findChild<QLabel *>(QStringLiteral("InformationLabel"));
+      shown = label->text();
+      // Every line, wrapped, fits the label: nothing is cut off.
+      const QRect text = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 0), Qt::TextWordWrap, shown);
+      fits = text.width() <= label->width() && text.height() <= label->height();
+      QAbstractButton *exit = FindButton(w, QStringLiteral("Exit"));
+      exitRight = exit->mapTo(w, QPoint(exit->width(), 0)).x();
+      exit->click();
+    });
+    ShowLockedData(nullptr, name);
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QVERIFY2(size.width() <= area.width() && size.height() <= area.height(),
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+    QVERIFY(exitRight <= size.width());
+    QVERIFY(fits);
+    QCOMPARE(shown.remove(QChar(0x200B)), QStringLiteral("The Vornalk data is locked and in use by \"%1\".").arg(name));
   }
 
   void hintsAreReadOnlyForTheButtonsPresent() {

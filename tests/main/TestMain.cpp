@@ -207,6 +207,11 @@ private slots:
     QTest::newRow("another user's lock") << "locked"
                                          << "Locked Data|The Vornalk data is locked and in use by \"someone-else\".";
     QTest::newRow("lock cannot be written") << "unwritable" << "Unable to create the data lock file.";
+    // A lock that cannot be read ends the start after its message; so does one that is nothing.
+    QTest::newRow("lock cannot be read") << "unreadable"
+                                         << "Cannot open file";
+    QTest::newRow("lock a dangling link") << "dangling"
+                                          << "The lock file is a symbolic link to \"gone\"";
     QTest::newRow("no usable application-data folder") << "nodata" << "Unable to create the data lock file.";
   }
 
@@ -232,6 +237,12 @@ private slots:
       lock = "someone-else";
       QVERIFY(writeFileBytes(home.Lock(), lock));
     }
+    if (situation == QLatin1String("unreadable") || situation == QLatin1String("dangling"))
+      QVERIFY(QDir().mkpath(home.AppData()));
+    if (situation == QLatin1String("unreadable"))
+      QCOMPARE(::mkfifo(QFile::encodeName(home.Lock()).constData(), 0644), 0);
+    if (situation == QLatin1String("dangling"))
+      QVERIFY(QFile::link(QStringLiteral("gone"), home.Lock()));
     if (situation == QLatin1String("unwritable"))
       ini += "[Application]\nData=/proc\n"; // a folder in which no one, not even root, may create a file
     if (situation == QLatin1String("nodata"))
@@ -254,7 +265,8 @@ private slots:
     if (situation != QLatin1String("nodata"))
       QCOMPARE(readFileBytes(home.Ini()), ini);
     QCOMPARE(QDir(home.AppData()).entryList(QDir::Files), before);
-    QCOMPARE(readFileBytes(home.Lock()), lock);
+    if (situation != QLatin1String("unreadable")) // a pipe would not answer
+      QCOMPARE(readFileBytes(home.Lock()), lock);
     QVERIFY(!QFile::exists(QStringLiteral("/proc/Lock.dat")));
 
     // The service was asked what the start-up asks before it ended: no date after a forced update,

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -266,9 +267,9 @@ private slots:
     QVERIFY(ServerUrls.isEmpty());
   }
 
-  // A start-up abandoned by an error (here a lock file that is a pipe) never filled the lists:
-  // closing keeps the stored selections instead of writing empty ones.
-  void selectionsSurviveAnAbandonedStartUp() {
+  // A lock file that cannot be read (here a pipe) ends the start-up after its message, as another
+  // user's lock does: no window is left open without data, and the stored selections are kept.
+  void unreadableLockEndsTheStartUp() {
     writeIni("SelectedBusiness=Acme Trading Ltd\nSelectedTaxpayer=Jo Bloggs\n");
     QVERIFY(QDir().mkpath(FEnv->appDataPath()));
     QCOMPARE(::mkfifo(QFile::encodeName(FEnv->appDataPath() + QStringLiteral("/Lock.dat")).constData(), 0600), 0);
@@ -284,6 +285,11 @@ private slots:
     FForm->show();
     QTRY_VERIFY(driver.Done());
     flushPostedEvents();
+    QVERIFY(FForm->Terminated());
+    // The end the program asked for, taken by an application loop run once, so that the windows'
+    // own loops of the later tests run again.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
     QVERIFY(!FForm->Running());
     QVERIFY(!DataIO);
     FForm->close();

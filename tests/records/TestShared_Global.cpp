@@ -4,8 +4,8 @@
 #include "support/TestEnv.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-
 #include <QRegularExpression>
 #include <QTest>
 
@@ -66,6 +66,41 @@ private slots:
     const QString user = GetWindowsUserName();
     QVERIFY(!user.isEmpty());
     QVERIFY(user.size() <= 256);
+  }
+
+  // The program's folder lies in $XDG_DATA_HOME when that is an absolute path this program can
+  // write back unchanged, else in ~/.local/share; a home that is no such path either gives none
+  // (the start then ends with its message). Never a path relative to the working folder.
+  void appPathsFromTheEnvironment_data() {
+    QTest::addColumn<QByteArray>("dataHome"); // "<root>" stands for the test's own folder
+    QTest::addColumn<QByteArray>("home");
+    QTest::addColumn<QString>("expected"); // empty: no paths
+    QTest::newRow("absolute") << QByteArray("<root>/data") << QByteArray("<root>/home") << "<root>/data/Vornalk";
+    QTest::newRow("unset") << QByteArray() << QByteArray("<root>/home") << "<root>/home/.local/share/Vornalk";
+    QTest::newRow("relative") << QByteArray("data") << QByteArray("<root>/home") << "<root>/home/.local/share/Vornalk";
+    QTest::newRow("not UTF-8") << QByteArray("<root>/d\xE9ta") << QByteArray("<root>/home")
+                               << "<root>/home/.local/share/Vornalk";
+    QTest::newRow("relative, and a relative home") << QByteArray("data") << QByteArray("home") << QString();
+  }
+  void appPathsFromTheEnvironment() {
+    QFETCH(QByteArray, dataHome);
+    QFETCH(QByteArray, home);
+    QFETCH(QString, expected);
+    TestEnv env;
+    const QByteArray root = QFile::encodeName(env.root());
+    const QByteArray oldDataHome = qgetenv("XDG_DATA_HOME"), oldHome = qgetenv("HOME");
+    if (dataHome.isEmpty())
+      qunsetenv("XDG_DATA_HOME");
+    else
+      qputenv("XDG_DATA_HOME", dataHome.replace("<root>", root));
+    qputenv("HOME", home.replace("<root>", root));
+    const bool found = InitAppPaths(QString(), QStringLiteral("/Vornalk"));
+    qputenv("XDG_DATA_HOME", oldDataHome);
+    qputenv("HOME", oldHome);
+    expected.replace(QStringLiteral("<root>"), env.root());
+    QCOMPARE(found, !expected.isEmpty());
+    QCOMPARE(AppDataPath, expected);
+    QCOMPARE(AppIniFile, expected.isEmpty() ? QString() : expected + QStringLiteral("/App.ini"));
   }
 
   void deletedFilesGoToTheTrash() {

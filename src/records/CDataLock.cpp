@@ -1,0 +1,391 @@
+#include "records/CDataLock.h"
+
+#include "records/CShared_Files.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// A lock written by another program may hold a user name as UTF-8 (up to 4 bytes a character) or
+// as UTF-16 (up to 4 bytes a character as well), after a byte-order mark of up to 3 bytes. A longer
+// lock file holds no user's name, and no more of it is read than tells that it is longer.
+constexpr qint64 KMaxLockSize = 3 + 4 * KMaxLockUserName;
+
+using TClock = std::chrono::steady_clock;
+// An empty lock file is left by a crash only once it has lain empty this long: until then its
+// maker may still be writing its name. FAT keeps modification times to two seconds.
+constexpr auto KEmptyLockGrace = std::chrono::seconds(5);
+// A whole take (or look) ends by then, whatever it found: long enough for an empty lock to pass its
+// grace, short enough that a start never seems to hang.
+constexpr auto KTakeDeadline = std::chrono::seconds(8);
+// The pause between two looks: short at first (a maker usually writes its name at once), then longer.
+constexpr auto KPauseFirst = std::chrono::milliseconds(1);
+constexpr auto KPauseLongest = std::chrono::milliseconds(32);
+
+// Closes a descriptor when it goes.
+struct TFd {
+  int Fd;
+  ~TFd() {
+    if (Fd >= 0)
+      ::close(Fd);
+  }
+};
+
+// Equal apart from the case of the letters A to Z.
+bool SameUserName(const QString &A, const QString &B) {
+  if (A.size() != B.size())
+    return false;
+  for (qsizetype i = 0; i < A.size(); ++i) {
+    char16_t a = A.at(i).unicode(), b = B.at(i).unicode();
+    if (a >= u'A' && a <= u'Z')
+      a += 32;
+    if (b >= u'A' && b <= u'Z')
+      b += 32;
+    if (a != b)
+      return false;
+  }
+  return true;
+}
+
+// The lock file's text: UTF-8, or the encoding its byte-order mark names.
+QString DecodeLockText(const QByteArray &ABytes) {
+  if (ABytes.startsWith("\xEF\xBB\xBF"))
+    return QString::fromUtf8(ABytes.mid(3));
+  if (ABytes.startsWith("\xFF\xFE"))
+    return QStringDecoder(QStringConverter::Utf16LE)(ABytes.mid(2));
+  if (ABytes.startsWith("\xFE\xFF"))
+    return QStringDecoder(QStringConverter::Utf16BE)(ABytes.mid(2));
+  return QString::fromUtf8(ABytes);
+}
+
+// What an open lock file holds: lsFree (empty), lsOwn or lsHeld; lsFailed when it cannot be read.
+TLockFound ReadOpenLock(int AFd, const QString &AUser) {
+  QByteArray bytes(KMaxLockSize + 1, '\0');
+  qsizetype length = 0;
+  while (length < bytes.size()) {
+    const ssize_t got = ::pread(AFd, bytes.data() + length, size_t(bytes.size() - length), length);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got < 0)
+      return {TLockState::lsFailed, {}, SystemErrorText(errno)};
+    if (got == 0)
+      break;
+    length += got;
+  }
+  bytes.truncate(length);
+  const bool tooLong = length > KMaxLockSize;
+  // A file system that stores a file's size before its data (FAT) shows a name still being
+  // written, or one a power cut lost, as zero bytes: no name, as in an empty file.
+  const bool unwritten = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+  const QString text = unwritten && !tooLong ? QString() : DecodeLockText(bytes.left(KMaxLockSize));
+  if (text.isEmpty() && !tooLong)
+    return {TLockState::lsFree, {}, {}};
+  return {
+      !tooLong && SameUserName(text, AUser) ? TLockState::lsOwn : TLockState::lsHeld, text.left(KMaxLockUserName), {}};
+}
+
+// How the lock file's name was opened.
+enum class TOpened { opFile, opMissing, opUnreadable, opDanglingLink };
+
+// Opens the lock file APath without waiting (a pipe in its place must not block), for writing
+// where it may be, as a file lock on NFS needs. -1 unless opFile, with the reason in AError.
+int OpenLock(const QByteArray &APath, TOpened &AOpened, QString &AError) {
+  constexpr int KFlags = O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  int fd = ::open(APath.constData(), O_RDWR | KFlags);
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY))
+    fd = ::open(APath.constData(), O_RDONLY | KFlags);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat link {};
+    AOpened = error == ENOENT ? TOpened::opMissing : TOpened::opUnreadable;
+    AError = SystemErrorText(error);
+    if (error == ENOENT && ::lstat(APath.constData(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      // Nothing can be made under this name, and nothing read.
+      QByteArray target(4096, '\0');
+      const ssize_t length = ::readlink(APath.constData(), target.data(), size_t(target.size()));
+      target.truncate(qMax<ssize_t>(length, 0));
+      AOpened = TOpened::opDanglingLink;
+      AError = QStringLiteral("The lock file is a symbolic link to \"%1\", which does not exist.")
+                   .arg(QFile::decodeName(target));
+    }
+    return -1;
+  }
+  struct stat info {};
+  AOpened = TOpened::opUnreadable;
+  if (::fstat(fd, &info) != 0)
+    AError = SystemErrorText(errno);
+  else if (!S_ISREG(info.st_mode))
+    AError = QStringLiteral("Not a regular file");
+  else
+    AOpened = TOpened::opFile;
+  if (AOpened == TOpened::opFile)
+    return fd;
+  ::close(fd);
+  return -1;
+}
+
+// How a file lock (flock, never waited for) was asked for.
+enum class THold { hdHeld, hdBusy, hdCannotAsk, hdFailed };
+
+THold TryHold(int AFd) {
+  int locked;
+  do
+    locked = ::flock(AFd, LOCK_EX | LOCK_NB);
+  while (locked != 0 && errno == EINTR);
+  if (locked == 0)
+    return THold::hdHeld;
+  switch (errno) {
+  case EWOULDBLOCK:
+    return THold::hdBusy;
+  // NFS without its lock service (ENOLCK), or emulating flock with record locks on a descriptor
+  // not open for writing (EBADF); file systems that keep no file locks.
+  case ENOLCK:
+  case EBADF:
+  case EINVAL:
+  case ENOSYS:
+  case EOPNOTSUPP:
+    return THold::hdCannotAsk;
+  default:
+    return THold::hdFailed;
+  }
+}
+
+// The file open as AFd is still there under the name APath.
+bool StillNamed(int AFd, const QByteArray &APath) {
+  struct stat held {
+  }, named{};
+  return ::fstat(AFd, &held) == 0 && held.st_nlink > 0 && ::stat(APath.constData(), &named) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+// The refusals of a file system that keeps no file modes (FAT, exFAT: EPERM; FUSE ones ENOSYS or
+// EOPNOTSUPP), as against a failure of the disk.
+bool RefusedAsUnsupported(int AErrno) {
+  return AErrno == EPERM || AErrno == ENOSYS || AErrno == EOPNOTSUPP || AErrno == ENOTSUP;
+}
+
+enum class TMake { mkTaken, mkExists, mkGone, mkFailed };
+
+// Creates the lock file only when absent and holds it at once, then writes and syncs the name.
+// Until the name is there it is an empty file, which no other program clears away while it is held
+// or new. mkGone: it was cleared away (its maker stalled past the grace) before it was held or
+// while the name was written: the name may now belong to another program's lock.
+TMake MakeLock(const QByteArray &APath, const QByteArray &AContent, QString &AError) {
+  int created;
+  do
+    created = ::open(APath.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC | O_NOCTTY, 0644);
+  while (created < 0 && errno == EINTR);
+  if (created < 0) {
+    if (errno == EEXIST)
+      return TMake::mkExists;
+    AError = SystemErrorText(errno);
+    return TMake::mkFailed;
+  }
+  const TFd fd{created};
+  switch (TryHold(fd.Fd)) {
+  case THold::hdHeld:
+  case THold::hdCannotAsk:
+    break;
+  case THold::hdBusy:
+    // Another program found it past the grace and is clearing it away.
+    return TMake::mkGone;
+  case THold::hdFailed:
+    AError = SystemErrorText(errno);
+    if (StillNamed(fd.Fd, APath))
+      ::unlink(APath.constData());
+    return TMake::mkFailed;
+  }
+  // Other users of a shared folder read whose lock it is, whatever our umask. A disk without file
+  // modes has given the file the modes it was mounted with and refuses the change.
+  bool written = true;
+  if (::fchmod(fd.Fd, 0644) != 0 && !RefusedAsUnsupported(errno)) {
+    AError = SystemErrorText(errno);
+    written = false;
+  }
+  written = written && WriteAndSync(fd.Fd, AContent, AError);
+  if (!written) {
+    // No half-made lock stays behind: while it is held, the file under the name is still ours.
+    if (StillNamed(fd.Fd, APath))
+      ::unlink(APath.constData());
+    return TMake::mkFailed;
+  }
+  return StillNamed(fd.Fd, APath) ? TMake::mkTaken : TMake::mkGone;
+}
+
+// What a take has seen of an empty lock file so far.
+struct TEmptyWatch {
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  TClock::time_point Since; // first seen empty
+};
+
+// The empty file has lain as it is for the grace period: by its modification time, or by what this
+// take has seen of it (a disk whose clock is ahead of ours).
+bool PastGrace(const struct stat &AInfo, TEmptyWatch &AWatch, TClock::time_point ANow) {
+  if (AWatch.Since == TClock::time_point() || AInfo.st_dev != AWatch.Device || AInfo.st_ino != AWatch.Inode)
+    AWatch = {AInfo.st_dev, AInfo.st_ino, ANow};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const auto age = std::chrono::seconds(now.tv_sec - AInfo.st_mtim.tv_sec) +
+                   std::chrono::nanoseconds(now.tv_nsec - AInfo.st_mtim.tv_nsec);
+  return age >= KEmptyLockGrace || ANow - AWatch.Since >= KEmptyLockGrace;
+}
+
+enum class TEmpty { emCleared, emLookAgain, emInUse, emFailed };
+
+// An empty lock file (open as AFd) is nobody's once it has lain empty for the grace period and this
+// program holds its file lock (which ends with the program that holds it) and finds it, read again,
+// still empty and still under the lock's name: a name written before the hold is kept. Only then is
+// it removed, while still held, so that of several programs that found it empty only one removes
+// it. Where the file lock cannot be asked, the grace alone decides. emInUse: another program holds it.
+TEmpty ClearEmptyLock(int AFd, const QByteArray &APath, TEmptyWatch &AWatch, QString &AError) {
+  struct stat info {};
+  if (::fstat(AFd, &info) != 0) {
+    AError = SystemErrorText(errno);
+    return TEmpty::emFailed;
+  }
+  if (!PastGrace(info, AWatch, TClock::now()))
+    return TEmpty::emLookAgain;
+  switch (TryHold(AFd)) {
+  case THold::hdHeld:
+  case THold::hdCannotAsk:
+    break;
+  case THold::hdBusy:
+    return TEmpty::emInUse;
+  case THold::hdFailed:
+    AError = SystemErrorText(errno);
+    return TEmpty::emFailed;
+  }
+  if (!StillNamed(AFd, APath) || ReadOpenLock(AFd, QString()).State != TLockState::lsFree)
+    return TEmpty::emLookAgain;
+  if (::unlink(APath.constData()) != 0 && errno != ENOENT) {
+    AError = SystemErrorText(errno);
+    return TEmpty::emFailed;
+  }
+  return TEmpty::emCleared;
+}
+
+// The pauses between looks of one take, and its deadline.
+struct TLooks {
+  TClock::time_point Deadline = TClock::now() + KTakeDeadline;
+  TClock::duration Pause = KPauseFirst;
+  // False once the deadline has passed; otherwise waits a little first.
+  bool Again() {
+    if (TClock::now() >= Deadline)
+      return false;
+    std::this_thread::sleep_for(Pause);
+    Pause = std::min<TClock::duration>(Pause * 2, KPauseLongest);
+    return true;
+  }
+};
+
+} // namespace
+
+namespace {
+// A look at the lock file, and with ATake its take.
+TLockFound LookOrTake(const QString &APath, const QString &AUser, bool ATake) {
+  const QByteArray path = QFile::encodeName(APath);
+  const QByteArray content = AUser.toUtf8();
+  TLooks looks;
+  TEmptyWatch watch;
+  QString error;
+  bool inUse = false;
+  do {
+    inUse = false;
+    error.clear();
+    // A lock that is there decides before anything is written: a folder that cannot be written
+    // still opens with our own lock in it.
+    TOpened opened;
+    const TFd fd{OpenLock(path, opened, error)};
+    if (opened == TOpened::opDanglingLink)
+      break;
+    if (opened == TOpened::opUnreadable)
+      continue; // read again
+    if (opened == TOpened::opFile) {
+      const TLockFound found = ReadOpenLock(fd.Fd, AUser);
+      if (found.State == TLockState::lsFailed) {
+        error = found.Error;
+        continue;
+      }
+      if (found.State != TLockState::lsFree || !ATake)
+        return found;
+      switch (ClearEmptyLock(fd.Fd, path, watch, error)) {
+      case TEmpty::emCleared:
+        break;
+      case TEmpty::emLookAgain:
+        continue;
+      case TEmpty::emInUse:
+        inUse = true;
+        continue;
+      case TEmpty::emFailed:
+        return {TLockState::lsFailed, {}, error};
+      }
+    } else if (!ATake) {
+      return {TLockState::lsFree, {}, {}};
+    }
+    switch (MakeLock(path, content, error)) {
+    case TMake::mkTaken:
+      return {TLockState::lsTaken, {}, {}};
+    case TMake::mkFailed:
+      return {TLockState::lsFailed, {}, error};
+    case TMake::mkExists:
+    case TMake::mkGone:
+      break;
+    }
+  } while (looks.Again());
+  // An empty lock that another program holds to the end: the folder is in use.
+  if (inUse)
+    return {TLockState::lsHeld, {}, {}};
+  return {TLockState::lsFailed, {}, error.isEmpty() ? QStringLiteral("The lock file keeps changing.") : error};
+}
+} // namespace
+
+TLockFound ReadLockFile(const QString &APath, const QString &AUser) { return LookOrTake(APath, AUser, false); }
+
+TLockFound TakeLockFile(const QString &APath, const QString &AUser) { return LookOrTake(APath, AUser, true); }
+
+namespace {
+// "Lock.dat." and the six characters mkostemp adds.
+bool IsTemporaryLockName(const char *AName) {
+  static constexpr char KStart[] = "Lock.dat.";
+  constexpr size_t KStartLength = sizeof KStart - 1;
+  if (std::strlen(AName) != KStartLength + 6 || std::strncmp(AName, KStart, KStartLength) != 0)
+    return false;
+  return std::all_of(AName + KStartLength, AName + KStartLength + 6,
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+} // namespace
+
+void RemoveLeftTemporaryLockFiles(const QString &AFolder) {
+  DIR *folder = ::opendir(QFile::encodeName(AFolder).constData());
+  if (!folder)
+    return;
+  const int folderFd = ::dirfd(folder);
+  while (const dirent *entry = ::readdir(folder)) {
+    if (!IsTemporaryLockName(entry->d_name))
+      continue;
+    const TFd fd{::openat(folderFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY)};
+    struct stat held {
+    }, named{};
+    // Removed only while nobody holds it and the name still names the file found so.
+    if (fd.Fd >= 0 && ::fstat(fd.Fd, &held) == 0 && S_ISREG(held.st_mode) && TryHold(fd.Fd) == THold::hdHeld &&
+        ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+        named.st_ino == held.st_ino)
+      ::unlinkat(folderFd, entry->d_name, 0);
+  }
+  ::closedir(folder);
+}
