@@ -172,12 +172,6 @@ bool StillNamed(int AFd, const QByteArray &APath) {
          named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-// The refusals of a file system that keeps no file modes (FAT, exFAT: EPERM; FUSE ones ENOSYS or
-// EOPNOTSUPP), as against a failure of the disk.
-bool RefusedAsUnsupported(int AErrno) {
-  return AErrno == EPERM || AErrno == ENOSYS || AErrno == EOPNOTSUPP || AErrno == ENOTSUP;
-}
-
 enum class TMake { mkTaken, mkExists, mkGone, mkFailed };
 
 // Creates the lock file only when absent and holds it at once, then writes and syncs the name.
@@ -212,7 +206,7 @@ TMake MakeLock(const QByteArray &APath, const QByteArray &AContent, QString &AEr
   // Other users of a shared folder read whose lock it is, whatever our umask. A disk without file
   // modes has given the file the modes it was mounted with and refuses the change.
   bool written = true;
-  if (::fchmod(fd.Fd, 0644) != 0 && !RefusedAsUnsupported(errno)) {
+  if (::fchmod(fd.Fd, 0644) != 0 && !RefusedByTheFileSystem(errno)) {
     AError = SystemErrorText(errno);
     written = false;
   }

@@ -12,6 +12,10 @@
 
 QString SystemErrorText(int AErrno) { return QString::fromLocal8Bit(std::strerror(AErrno)); }
 
+bool RefusedByTheFileSystem(int AErrno) {
+  return AErrno == EPERM || AErrno == ENOSYS || AErrno == EOPNOTSUPP || AErrno == ENOTSUP;
+}
+
 bool WriteAndSync(int AHandle, const QByteArray &ABytes, QString &AError) {
   const char *data = ABytes.constData();
   qsizetype left = ABytes.size();
@@ -50,8 +54,10 @@ bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, boo
     file.cancelWriting(); // the destructor removes the temporary file
     return false;
   };
-  if (AOwnerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-    return fail(file.errorString());
+  // The error number itself tells a disk without modes from a failing one; QFileDevice keeps only
+  // its text.
+  if (AOwnerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0 && !RefusedByTheFileSystem(errno))
+    return fail(SystemErrorText(errno));
   QString error;
   if (!WriteAndSync(file.handle(), ABytes, error))
     return fail(error);

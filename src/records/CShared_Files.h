@@ -11,6 +11,13 @@
 // The system's text for an error number, as the reports show it ("Permission denied").
 QString SystemErrorText(int AErrno);
 
+// Whether AErrno is a file system's refusal of something it cannot do at all, as against a
+// failure of the disk or the folder: FAT32, exFAT and NTFS keep no file modes (their mount decides
+// who may read) and FAT32 and exFAT have no hard links; their drivers refuse a mode change or a
+// link with EPERM, ENOSYS, EOPNOTSUPP or ENOTSUP. Asked only of a file this program has just made,
+// which is its own, so that EPERM cannot mean a file of somebody else.
+bool RefusedByTheFileSystem(int AErrno);
+
 // Writes all of ABytes to the open file AHandle and syncs it to the disk. False with the system's
 // reason in AError.
 bool WriteAndSync(int AHandle, const QByteArray &ABytes, QString &AError);
@@ -19,7 +26,8 @@ bool WriteAndSync(int AHandle, const QByteArray &ABytes, QString &AError);
 // which is flushed, synced and checked before it is renamed over the old file. On any failure (a
 // full disk, a file size limit, a folder that cannot be written) the old file is left as it was,
 // the temporary file is removed and the result is False with the system's reason in AError.
-// AOwnerOnly makes the new file readable and writable by its owner only (0600).
+// AOwnerOnly makes the new file readable and writable by its owner only (0600) where the disk
+// keeps file modes; where it keeps none (RefusedByTheFileSystem) the file is written without.
 bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, bool AOwnerOnly, QString &AError);
 
 // Opens AFile (by its fileName()) for reading, but only when it is a regular file: a pipe, a

@@ -368,6 +368,101 @@ private slots:
     QCOMPARE(Mode(file), 0600);
   }
 
+  // A disk that keeps no file modes (FAT32, exFAT, NTFS: their mount decides who may read) refuses
+  // the change to owner-only, each driver in its own words: every record save goes on without it,
+  // whatever it saves. Any other failure still fails the save, with the system's reason, and
+  // leaves the folder as it was.
+  void savesOnADiskWithoutModes_data() {
+    QTest::addColumn<QString>("save");
+    QTest::addColumn<int>("modeError");  // what the mode change fails with
+    QTest::addColumn<int>("writeError"); // what writing fails with; 0: writing succeeds
+    QTest::addColumn<QString>("reason"); // empty: the save succeeds
+    const char *const saves[] = {"business added",   "agent added",   "taxpayer added",
+                                 "business changed", "receipt added", "tokens stored"};
+    const struct {
+      const char *Disk;
+      int Mode, Write;
+      const char *Reason;
+    } disks[] = {
+        {"no modes (FUSE FAT)", ENOSYS, 0, ""},
+        {"no modes (a stick of another user)", EPERM, 0, ""},
+        {"no modes (not supported)", EOPNOTSUPP, 0, ""},
+        {"the mode change fails", EIO, 0, "Input/output error"},
+        {"no modes, disk full", ENOSYS, ENOSPC, "No space left on device"},
+        {"no modes, the disk fails", EPERM, EIO, "Input/output error"},
+    };
+    for (const char *save : saves)
+      for (const auto &disk : disks)
+        QTest::addRow("%s, %s", save, disk.Disk) << save << disk.Mode << disk.Write << disk.Reason;
+  }
+  void savesOnADiskWithoutModes() {
+    QFETCH(QString, save);
+    QFETCH(int, modeError);
+    QFETCH(int, writeError);
+    QFETCH(QString, reason);
+    TDataIO store;
+    QString business;
+    store.BusinessAdd(true, QString(), QString(), QString(), "Acme", QString(), "123456789", business);
+    store.SetBusinessIndex(0);
+    QVERIFY(store.Business());
+    const QByteArray before = readFileBytes(business);
+    const QStringList filesBefore = QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+    QString added, error;
+    const auto work = [&] {
+      try {
+        if (save == QLatin1String("business added"))
+          store.BusinessAdd(true, QString(), QString(), QString(), "New", QString(), "987654321", added);
+        else if (save == QLatin1String("agent added"))
+          store.AgentAdd(true, false, true, QString(), "New", QString(), "987654321", added);
+        else if (save == QLatin1String("taxpayer added"))
+          store.TaxPayerAdd(true, QString(), QString(), "New", "AB123456C", QString(), added);
+        else if (save == QLatin1String("business changed")) {
+          store.Business()->SetNotes("changed");
+          store.BusinessSave();
+        } else if (save == QLatin1String("receipt added")) {
+          store.Business()->AddSubmissionReceipt("c1", "f1", "p1", "24A1", "d1", "r1", "t1");
+          store.BusinessSave();
+        } else
+          store.OAuthTokensUpdate(TMTD_Type::mtdVAT, "new-access", "new-refresh");
+      } catch (const EVornalkError &e) {
+        error = e.message();
+      }
+    };
+    if (writeError != 0)
+      QVERIFY(RunWithFailingCalls({{FailingCall::fchmod, modeError}, {FailingCall::write, writeError}}, work));
+    else
+      QVERIFY(RunWithFailingCalls({FailingCall::fchmod}, modeError, work));
+
+    const QString file = added.isEmpty() ? business : added;
+    if (!reason.isEmpty()) {
+      QCOMPARE(error, QStringLiteral("Cannot write file \"%1\". %2").arg(file, reason));
+      QCOMPARE(readFileBytes(business), before);
+      QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System), filesBefore);
+      return;
+    }
+    QCOMPARE(error, QString());
+    // What was saved, as a store that starts now reads it.
+    TDataIO later;
+    if (!added.isEmpty()) {
+      QCOMPARE(QDir(Folder()).entryList(QDir::Files).size(), filesBefore.size() + 1);
+      QCOMPARE(later.EntityIndex(added.endsWith(".agent")      ? TDataIO_Type::diotAgent
+                                 : added.endsWith(".taxpayer") ? TDataIO_Type::diotTaxPayer
+                                                               : TDataIO_Type::diotBusiness,
+                                 added),
+               added.endsWith(".business") ? 1 : 0);
+      return;
+    }
+    const std::unique_ptr<TJson_Business> saved = later.BusinessLoad(business);
+    if (save == QLatin1String("business changed"))
+      QCOMPARE(saved->Notes(), QStringLiteral("changed"));
+    else if (save == QLatin1String("receipt added"))
+      QCOMPARE(saved->SubmissionReceipts().size(), size_t(1));
+    else
+      QCOMPARE(saved->RefreshToken(), QStringLiteral("new-refresh"));
+    QCOMPARE(QDir(Folder()).entryList(QDir::Files | QDir::Hidden | QDir::System), filesBefore);
+  }
+
   // The lists show what the record read from the file shows, members missing, null, of another
   // kind, repeated or in other letter case included; in particular a business or taxpayer without
   // "active" is active, as its record reads.

@@ -326,6 +326,39 @@ private slots:
     QCOMPARE(modeOf(FFile), 0600);
   }
 
+  // A disk that keeps no file modes (FAT32, exFAT, NTFS: their mount decides who may read) refuses
+  // the change to owner-only, each driver in its own words: the settings are written all the same,
+  // a new file as well as a changed one.
+  void savedOnADiskWithoutModes_data() {
+    QTest::addColumn<int>("modeError");
+    QTest::addColumn<QByteArray>("before"); // empty: no settings file yet
+    const struct {
+      const char *Disk;
+      int Error;
+    } disks[] = {{"FUSE FAT", ENOSYS}, {"a stick of another user", EPERM}, {"not supported", EOPNOTSUPP}};
+    for (const auto &disk : disks) {
+      QTest::addRow("%s, new file", disk.Disk) << disk.Error << QByteArray();
+      QTest::addRow("%s, changed file", disk.Disk) << disk.Error << QByteArray("[A]\nk=1\nold=1\n");
+    }
+  }
+  void savedOnADiskWithoutModes() {
+    QFETCH(int, modeError);
+    QFETCH(QByteArray, before);
+    if (!before.isEmpty())
+      QVERIFY(writeFileBytes(FFile, before));
+    bool errors[2] = {true, true};
+    QVERIFY(RunWithFailingCalls({FailingCall::fchmod}, modeError, [&] {
+      IniWriteString(FFile, QStringLiteral("A"), QStringLiteral("k"), QStringLiteral("2"), true);
+      errors[0] = IniError;
+      IniDeleteKey(FFile, QStringLiteral("A"), QStringLiteral("old"), true);
+      errors[1] = IniError;
+    }));
+    QVERIFY(!errors[0] && !errors[1]);
+    QCOMPARE(FUI.messages, QStringList());
+    QCOMPARE(readFileBytes(FFile), QByteArray("[A]\nk=2\n"));
+    QCOMPARE(QDir(AppDataPath).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"App.ini"});
+  }
+
   // Every change of the file (the three writes and the removal of a key) fails alike, with the
   // system's reason, and a file that was there stays as it was.
   void failuresNeverRaise_data() {
@@ -348,6 +381,11 @@ private slots:
                                           << "Unable to write to %1. Input/output error";
     QTest::newRow("the new file cannot be renamed") << "renameFails"
                                                     << "Unable to write to %1. Input/output error";
+    // A disk that keeps no file modes is no reason to fail, but its other failures are.
+    QTest::newRow("the mode change fails") << "modeFails"
+                                           << "Unable to write to %1. Input/output error";
+    QTest::newRow("no modes, disk full") << "noModesFull"
+                                         << "Unable to write to %1. No space left on device";
     QTest::newRow("settings file is a pipe") << "pipe"
                                              << "Unable to write to %1. Not a regular file";
   }
@@ -398,6 +436,10 @@ private slots:
       QVERIFY(RunWithFailingCalls({FailingCall::rename}, EIO, changes));
     else if (setup == QLatin1String("readOnlyMount"))
       QVERIFY(RunWithFailingCalls({FailingCall::writeAccess}, EROFS, changes));
+    else if (setup == QLatin1String("modeFails"))
+      QVERIFY(RunWithFailingCalls({FailingCall::fchmod}, EIO, changes));
+    else if (setup == QLatin1String("noModesFull"))
+      QVERIFY(RunWithFailingCalls({{FailingCall::fchmod, ENOSYS}, {FailingCall::write, ENOSPC}}, changes));
     else
       changes();
     QVERIFY(errors[0] && errors[1] && errors[2] && errors[3]);

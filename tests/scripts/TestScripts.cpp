@@ -9,14 +9,17 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 namespace {
 
 // The stand-ins, as shell scripts. STANDIN_LOG names the log; STANDIN_INSTALLED=all makes every
 // package asked about installed; STANDIN_SUDO says what sudo does: "allows", "refuses" (the user
-// is not in the sudoers file) or "wrongPassword" (the password typed at the prompt is refused three
-// times). The messages are sudo's own.
+// is not in the sudoers file), "asksPassword" (the password typed at the prompt is accepted) or
+// "wrongPassword" (the password typed at the prompt is refused three times). The messages are sudo's
+// own.
 const char *const KStandins[][2] = {
     {"dpkg-query", R"sh(echo "dpkg-query $*" >>"$STANDIN_LOG"
 [ "${STANDIN_INSTALLED:-}" = all ] || exit 0
@@ -33,6 +36,10 @@ allows)
 refuses)
   [ "$1" = -n ] && { echo "sudo: a password is required" >&2; exit 1; }
   echo "Sorry, user alice may not run sudo on host." >&2; exit 1 ;;
+asksPassword)
+  [ "$1" = -n ] && { echo "sudo: a password is required" >&2; exit 1; }
+  [ "$1" = -v ] && exit 0
+  exec "$@" ;;
 wrongPassword)
   [ "$1" = -n ] && { echo "sudo: a password is required" >&2; exit 1; }
   printf 'Sorry, try again.\nSorry, try again.\nsudo: 3 incorrect password attempts\n' >&2; exit 1 ;;
@@ -48,7 +55,7 @@ exit 1
 };
 
 // The real tools the scripts use besides the stand-ins.
-const char *const KTools[] = {"bash", "env", "dirname", "cat", "awk", "tee", "grep", "nproc"};
+const char *const KTools[] = {"bash", "env", "dirname", "cat", "awk", "grep", "nproc"};
 
 struct TRun {
   int ExitCode = -1;
@@ -166,6 +173,65 @@ private slots:
     }
   }
 
+  // At a terminal, with standard error sent elsewhere: to a log it is appended to, or to a socket
+  // (which, like another user's terminal after su, cannot be opened again by name). sudo's messages
+  // still reach it, the log keeps its earlier lines, and sudo's own answer decides.
+  void setupLeavesStandardErrorAsItIs_data() {
+    QTest::addColumn<QString>("sudo");
+    QTest::addColumn<bool>("toLog"); // otherwise to a socket
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said"); // on standard error
+    QTest::newRow("password accepted, to a log") << "asksPassword" << true << 0 << "";
+    QTest::newRow("password accepted, to a socket") << "asksPassword" << false << 0 << "";
+    QTest::newRow("password refused, to a log")
+        << "wrongPassword" << true << 1
+        << "sudo: 3 incorrect password attempts\nThese Debian packages are missing: build-essential";
+    QTest::newRow("password refused, to a socket")
+        << "wrongPassword" << false << 1
+        << "sudo: 3 incorrect password attempts\nThese Debian packages are missing: build-essential";
+  }
+  void setupLeavesStandardErrorAsItIs() {
+    QFETCH(QString, sudo);
+    QFETCH(bool, toLog);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    TScriptEnv env;
+    const QString log = env.Path(QStringLiteral("build.log"));
+    const QByteArray earlier = "earlier line\n";
+    QTcpServer server;
+    QString redirection;
+    if (toLog) {
+      QVERIFY(writeFileBytes(log, earlier));
+      redirection = QStringLiteral("2>>") + log;
+    } else {
+      // Connected through bash's own /dev/tcp; the kernel takes the connection before it is accepted.
+      QVERIFY(server.listen(QHostAddress::LocalHost));
+      redirection = QStringLiteral("2>/dev/tcp/127.0.0.1/%1").arg(server.serverPort());
+    }
+    const TRun run = env.Run(QStringLiteral("scripts/setup"),
+                             {QStringLiteral("STANDIN_SUDO=") + sudo, QStringLiteral("SHELL=") + TScriptEnv::Bash()},
+                             true, {redirection});
+    QByteArray errors;
+    if (toLog) {
+      errors = readFileBytes(log);
+      QVERIFY2(errors.startsWith(earlier), errors.constData());
+    } else {
+      QVERIFY(server.waitForNewConnection(10000));
+      QTcpSocket *socket = server.nextPendingConnection();
+      while (socket->waitForReadyRead(5000))
+        errors += socket->readAll();
+      errors += socket->readAll();
+    }
+    QVERIFY2(QString::fromUtf8(errors).contains(said), errors.constData());
+    QCOMPARE(run.ExitCode, exitCode);
+    const QStringList installs = run.Calls.filter(QRegularExpression(QStringLiteral("^sudo apt-get install")));
+    QCOMPARE(installs.size(), exitCode == 0 ? 1 : 0);
+    if (exitCode != 0)
+      QVERIFY2(QString::fromUtf8(errors).contains(
+                   QLatin1String("Installing them needs root, and sudo refused the password typed for alice.")),
+               errors.constData());
+  }
+
   // With every package there, nobody is asked for anything.
   void setupWithEverythingInstalled() {
     TScriptEnv env;
@@ -177,13 +243,15 @@ private slots:
     QVERIFY(run.Calls[0].startsWith(QLatin1String("dpkg-query ")));
   }
 
-  // Without a display scripts/run says so before it installs or builds anything.
+  // Without a display scripts/run says so before it installs or builds anything, and its advice
+  // works as typed on a fresh machine: the virtual display comes with scripts/setup.
   void runWithoutADisplayStopsFirst() {
     TScriptEnv env;
     const TRun run = env.Run(QStringLiteral("scripts/run"), {QStringLiteral("STANDIN_INSTALLED=all")});
     QCOMPARE(run.ExitCode, 1);
     QVERIFY2(run.Output.contains(QLatin1String("no display was found")), qPrintable(run.Output));
-    QVERIFY2(run.Output.contains(QLatin1String("xvfb-run -a scripts/run")), qPrintable(run.Output));
+    QVERIFY2(run.Output.contains(QLatin1String("\n    scripts/setup && xvfb-run -a scripts/run\n")),
+             qPrintable(run.Output));
     QCOMPARE(run.Calls, QStringList());
   }
 

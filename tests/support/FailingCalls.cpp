@@ -26,6 +26,8 @@ constexpr unsigned KArch = 0; // no filter: the tests that need one say so
 // wrappers another).
 std::vector<long> SystemCalls(FailingCall ACall) {
   switch (ACall) {
+  case FailingCall::write:
+    return {SYS_write, SYS_pwrite64, SYS_writev, SYS_pwritev, SYS_pwritev2};
   case FailingCall::fsync:
     return {SYS_fsync, SYS_fdatasync};
   case FailingCall::rename:

@@ -9,11 +9,13 @@
 #include <utility>
 
 // The calls that can be made to fail.
+// write: every write to a file (write, pwrite and their vector forms), as a full or broken disk
+// fails it.
 // writeAccess: the check whether a file may be written (access() with W_OK), as a read-only
 // mount answers it; other checks of the same file still succeed.
 // clone and clone3 make threads (and processes): failing them as a process or thread limit does
 // (clone3 unknown, clone EAGAIN) leaves the work unable to start one.
-enum class FailingCall { fsync, rename, link, fchmod, flock, writeAccess, clone, clone3 };
+enum class FailingCall { write, fsync, rename, link, fchmod, flock, writeAccess, clone, clone3 };
 
 // Runs AWork on a new thread where every ACalls fails with AErrno, and waits for it; threads that
 // AWork starts fail alike. False when the filter could not be set (AWork did not run). AWork must
