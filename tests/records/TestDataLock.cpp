@@ -90,6 +90,20 @@ struct TLater {
         }) {}
   ~TLater() { Thread.join(); }
 };
+// Of racing takes, exactly one took the lock (AWinner) and every other found it held.
+void OneTookTheLock(const TLockFound *AFound, int ACount, int &AWinner) {
+  AWinner = -1;
+  for (int i = 0; i < ACount; ++i) {
+    QVERIFY2(AFound[i].State == TLockState::lsTaken || AFound[i].State == TLockState::lsHeld,
+             qPrintable(AFound[i].Error));
+    if (AFound[i].State == TLockState::lsTaken) {
+      QCOMPARE(AWinner, -1);
+      AWinner = i;
+    }
+  }
+  QVERIFY(AWinner >= 0);
+}
+
 } // namespace
 
 class TestDataLock : public QObject {
@@ -364,17 +378,11 @@ private slots:
           program.join();
       }
       int winner = -1;
-      for (int i = 0; i < KPrograms; ++i) {
-        QVERIFY2(found[i].State == TLockState::lsTaken || found[i].State == TLockState::lsHeld,
-                 qPrintable(found[i].Error));
-        if (found[i].State == TLockState::lsTaken) {
-          QCOMPARE(winner, -1);
-          winner = i;
-        } else {
-          QVERIFY(found[i].Holder != QStringLiteral("user-%1").arg(i));
-        }
-      }
-      QVERIFY(winner >= 0);
+      OneTookTheLock(found, KPrograms, winner);
+      if (QTest::currentTestFailed())
+        return;
+      for (int i = 0; i < KPrograms; ++i)
+        QVERIFY(i == winner || found[i].Holder != QStringLiteral("user-%1").arg(i));
       QCOMPARE(readFileBytes(Lock()), QStringLiteral("user-%1").arg(winner).toUtf8());
       QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
     }
@@ -510,14 +518,9 @@ private slots:
     for (std::thread &program : programs)
       program.join();
     int winner = -1;
-    for (int i = 0; i < KPrograms; ++i) {
-      QVERIFY2(found[i].State == TLockState::lsTaken || found[i].State == TLockState::lsHeld,
-               qPrintable(found[i].Error));
-      if (found[i].State == TLockState::lsTaken) {
-        QCOMPARE(winner, -1);
-        winner = i;
-      }
-    }
+    OneTookTheLock(found, KPrograms, winner);
+    if (QTest::currentTestFailed())
+      return;
     QVERIFY(winner > 0);
     QCOMPARE(found[0].Holder, QStringLiteral("user-%1").arg(winner));
     QCOMPARE(readFileBytes(Lock()), QStringLiteral("user-%1").arg(winner).toUtf8());
