@@ -1,4 +1,5 @@
 #include "records/CGlobal.h"
+#include "records/CProgramState.h"
 
 #include "records/CShared_Files.h"
 #include "records/CShared_Global.h"
@@ -960,6 +961,7 @@ bool CreateDataLock() {
   case TLockTake::ltTaken:
   case TLockTake::ltOwn:
     GOwnLocks.insert(path);
+    NoteOwnLocks(GOwnLocks.values(), GetWindowsUserName().toUtf8());
     return true;
   case TLockTake::ltHeld:
     ShowLocked(holder);
@@ -986,22 +988,33 @@ bool LockDataFolder(const QString &AFolder) {
   return locked;
 }
 
-bool DeleteDataLock() {
-  const QString path = LockPath();
-  if (!QFile::exists(path))
+namespace {
+bool DeleteLockFile(const QString &APath) {
+  if (!QFile::exists(APath))
     return true;
   // Never remove a lock this run did not take, or one that no longer holds our name.
   TLockText lock;
   QString error;
-  if (!GOwnLocks.contains(path) || !ReadLockText(path, lock, error) || !lock.IsOwn(GetWindowsUserName()))
+  if (!GOwnLocks.contains(APath) || !ReadLockText(APath, lock, error) || !lock.IsOwn(GetWindowsUserName()))
     return true;
-  if (!QFile::remove(path)) {
+  if (!QFile::remove(APath)) {
     ShowMessageDialog(TGenericInformationDialog_Type::gidtError,
-                      QStringLiteral("Unable to delete the data lock file.\r%1").arg(path));
+                      QStringLiteral("Unable to delete the data lock file.\r%1").arg(APath));
     return false;
   }
-  GOwnLocks.remove(path);
+  GOwnLocks.remove(APath);
+  NoteOwnLocks(GOwnLocks.values(), GetWindowsUserName().toUtf8());
   return true;
+}
+} // namespace
+
+bool DeleteDataLock() { return DeleteLockFile(LockPath()); }
+
+bool DeleteDataLocks() {
+  bool deleted = true;
+  for (const QString &path : GOwnLocks.values())
+    deleted = DeleteLockFile(path) && deleted;
+  return deleted;
 }
 
 void GetDeviceId(QString &AId) {

@@ -95,6 +95,9 @@ int MMToPixelsAt(double ADotsPerInch, double AMillimetres);
 bool DataLocked();
 bool CreateDataLock();
 bool DeleteDataLock();
+// Deletes every lock file this run holds, in whichever folder: a close that comes between taking a
+// new folder's lock and letting go of the old one leaves neither behind.
+bool DeleteDataLocks();
 // The lock file itself, for AUser. A lock file that is there decides first, before anything is
 // written: one holding AUser's name is ltOwn, another name ltHeld. Otherwise it is made with its
 // content in one step where the file system has hard links (a temporary file beside it, synced,
