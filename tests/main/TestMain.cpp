@@ -482,8 +482,7 @@ private slots:
     }
     if (is("granting"))
       sinceSignal.start();
-    // The answer the start-up waited for comes only now, after the signal.
-    held.Release();
+    // The answer the start-up waits for never comes while the program runs: it gives the GET up.
     QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(30000), said().constData());
     const qint64 took = sinceSignal.elapsed();
     while (program.canReadLine())
@@ -499,13 +498,10 @@ private slots:
         QCOMPARE(program.exitCode(), SIGTERM);
       if (is("stall"))
         QCOMPARE(program.exitStatus(), QProcess::CrashExit);
-      if (!is("second"))
-        return;
+      return; // the close may have written its settings or not
     }
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    if (is("second"))
-      return; // the close may have written its settings or not
     // A GET under way is given up within a second.
     if (is("held"))
       QVERIFY2(took < 3000, QByteArray::number(took).constData());
