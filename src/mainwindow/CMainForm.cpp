@@ -326,7 +326,8 @@ QObject *TMainForm::Named(const char *AName) const {
 
 bool TMainForm::event(QEvent *AEvent) {
   // What was posted to the window before it closed is not done after.
-  if (Closed() && (AEvent->type() == QEvent::Type(WM_AFTER_SHOW) || AEvent->type() == QEvent::Type(WM_MAIN_FORM_ACTION)))
+  if (Closed() &&
+      (AEvent->type() == QEvent::Type(WM_AFTER_SHOW) || AEvent->type() == QEvent::Type(WM_MAIN_FORM_ACTION)))
     return true;
   // A failure in a posted handler is reported and abandons that handler only.
   if (AEvent->type() == QEvent::Type(WM_AFTER_SHOW)) {

@@ -408,8 +408,8 @@ private slots:
 
     QProcess program;
     const bool startUp = is("held") || is("dialog");
-    const bool holdModal = !is("running") && !is("held") && !is("second") && !is("stall") && !is("nohup") &&
-                           !is("sizelimit");
+    const bool holdModal =
+        !is("running") && !is("held") && !is("second") && !is("stall") && !is("nohup") && !is("sizelimit");
     QString answers = holdModal ? QStringLiteral("hold") : QString();
     if (connecting)
       answers = QStringLiteral("Yes,Paste Code+Connect,hold");
@@ -457,9 +457,9 @@ private slots:
       QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL UnhandledRESTErrorDialog"), lines).isEmpty(),
                said().constData());
     if (is("connected"))
-      QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL GenericInformationDialog| Connected with HMRC"), lines)
-                    .isEmpty(),
-               said().constData());
+      QVERIFY2(
+          !WaitForLine(program, QStringLiteral("MODAL GenericInformationDialog| Connected with HMRC"), lines).isEmpty(),
+          said().constData());
 
     const qint64 pid = program.processId();
     QVERIFY(pid > 0);
@@ -520,8 +520,8 @@ private slots:
       for (const QFileInfo &file : QDir(home.AppData()).entryInfoList(QDir::Files))
         records += readFileBytes(file.filePath());
       QVERIFY2(records.contains(granted.toUtf8()), said() + "\n" + records);
-      QCOMPARE(hmrc.lastRequest().path, QString::fromLatin1(is("granting") ? "/oauth/token"
-                                                                           : "/organisations/vat/123456789/obligations"));
+      QCOMPARE(hmrc.lastRequest().path,
+               QString::fromLatin1(is("granting") ? "/oauth/token" : "/organisations/vat/123456789/obligations"));
     }
 
     // As the close button leaves it: the window's placement written.

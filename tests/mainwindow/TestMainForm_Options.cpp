@@ -24,12 +24,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QMessageBox>
 #include <QTest>
-#include <QPointer>
 #include <QTimer>
 
 #include <sys/stat.h>

@@ -10,19 +10,19 @@
 // input closes the main window as the user would, "title" prints its caption, "shown" prints its
 // visible page, "menu <id>" clicks that side-menu entry, "stubborn" opens a question that its close
 // box cannot close and "stall" keeps the main thread busy for a minute.
+#include "framework/CApplication.h"
+#include "framework/CProgramEnd.h"
 #include "main/CMain.h"
 #include "mainwindow/CMainForm.h"
 #include "mainwindow/CMainForm_Menu.h"
-#include "framework/CApplication.h"
-#include "framework/CProgramEnd.h"
 #include "support/ModalDriver.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
-#include <QMessageBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStackedWidget>
