@@ -62,10 +62,7 @@ void TForm::SetClientSize(int AWidth, int AHeight, bool AFixed) {
 }
 
 int TForm::exec() {
-  AbandonIfEnding();
-  const int result = QDialog::exec();
-  AbandonIfEnding();
-  return result;
+  return ExecModal(*this, [](QDialog &ADialog) { return ADialog.QDialog::exec(); });
 }
 
 void TForm::setVisible(bool AVisible) {

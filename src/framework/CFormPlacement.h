@@ -13,3 +13,6 @@ void RestoreFormSize(QWidget *AForm);
 // placement of its last normal state.
 void SaveFormPosition(QWidget *AForm);
 void SaveFormSize(QWidget *AForm);
+// The two values the save routines would write, added to AValues for a save of several settings
+// together (nothing in a state that is not normal).
+void AddFormPlacement(QWidget *AForm, QList<TIniValue> &AValues);

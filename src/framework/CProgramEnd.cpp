@@ -4,29 +4,52 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
 #include <QSocketNotifier>
 #include <QWidget>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-bool GEnding = false;
+// How long a close asked for by a signal may take before the program ends without it. A log-out
+// waits a few seconds before it kills what is left, and a kill would leave the lock behind.
+constexpr unsigned KCloseDeadlineSeconds = 5;
 
-// A close asked for by a signal and not carried out yet. The handler may only touch lock-free
-// atomics and write(); the main thread takes the request.
-std::atomic<bool> GCloseSignalled{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
 // The handler's write end wakes the message loop through the read end.
 int GWakeRead = -1;
 std::atomic<int> GWakeWrite{-1};
+// The signal that asked for the close; the deadline ends the program as that signal would have.
+std::atomic<int> GCloseSignal{0};
 
-extern "C" void CloseSignalHandler(int) {
+// Ends the program at once, as the signal ASignal does by default, its lock files removed first.
+// Only async-signal-safe calls.
+void EndNow(int ASignal) {
+  // A program that ends itself leaves its lock as it is.
+  if (ProgramEnd() != TProgramEnd::peTerminated)
+    RemoveOwnLocksNow();
+  ::signal(ASignal, SIG_DFL);
+  ::raise(ASignal); // delivered when this handler returns
+  ::sigset_t set;
+  ::sigemptyset(&set);
+  ::sigaddset(&set, ASignal);
+  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  ::_exit(128 + ASignal);
+}
+
+extern "C" void CloseSignalHandler(int ASignal) {
   const int savedErrno = errno;
-  GCloseSignalled.store(true);
+  if (!SignalClose()) {
+    // A second request: the first has had its chance.
+    EndNow(ASignal);
+  }
+  GCloseSignal.store(ASignal);
+  ::alarm(KCloseDeadlineSeconds);
   const int fd = GWakeWrite.load();
   if (fd >= 0) {
     // A full pipe already wakes the loop: a byte that does not fit is not needed.
@@ -36,23 +59,63 @@ extern "C" void CloseSignalHandler(int) {
   errno = savedErrno;
 }
 
+extern "C" void CloseDeadlineHandler(int) {
+  // A return or a grant under way is let finish: its answer is what the close must not lose. Its
+  // own time-out bounds the wait.
+  if (ChangingRequestUnderway()) {
+    ::alarm(1);
+    return;
+  }
+  const int signal = GCloseSignal.load();
+  EndNow(signal > 0 ? signal : SIGTERM);
+}
+
 void DeliverPendingClose() {
-  if (GCloseSignalled.exchange(false))
+  if (ProgramEnd() == TProgramEnd::peSignalled)
     CloseProgram();
 }
-} // namespace
 
-void SetApplicationEnding(bool AEnding) { GEnding = AEnding; }
+bool Ending() {
+  const TProgramEnd state = ProgramEnd();
+  return state == TProgramEnd::peClosed || state == TProgramEnd::peTerminated;
+}
+
+// What a window would have said: a message box's text, or the texts of a dialog's labels.
+QString WindowText(QDialog &ADialog) {
+  if (auto *box = qobject_cast<QMessageBox *>(&ADialog))
+    return box->text();
+  QStringList texts;
+  for (QLabel *label : ADialog.findChildren<QLabel *>())
+    if (!label->text().isEmpty())
+      texts << label->text();
+  return texts.join(QLatin1Char(' '));
+}
+
+int ExecDialog(QDialog &ADialog) { return ADialog.exec(); }
+} // namespace
 
 void AbandonIfEnding() {
   DeliverPendingClose();
-  if (GEnding)
+  if (Ending())
     throw EAbandon();
 }
 
-int ExecModal(QDialog &ADialog) {
+int ExecModal(QDialog &ADialog) { return ExecModal(ADialog, &ExecDialog); }
+
+int ExecModal(QDialog &ADialog, int (*AExec)(QDialog &)) {
   AbandonIfEnding();
-  const int result = ADialog.exec();
+  if (ProgramEnd() == TProgramEnd::peClosingForSignal) {
+    QString text = WindowText(ADialog);
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QString title = ADialog.windowTitle();
+    std::fputs(((title.isEmpty() ? QString() : title + QStringLiteral(": ")) + text + QLatin1Char('\n'))
+                   .toLocal8Bit()
+                   .constData(),
+               stderr);
+    std::fflush(stderr);
+    return QDialog::Rejected;
+  }
+  const int result = AExec(ADialog);
   AbandonIfEnding();
   return result;
 }
@@ -70,17 +133,17 @@ void CloseModalWindows() {
 }
 
 void CloseProgram() {
-  // A second request while the close runs (a second signal, a message of the close itself) adds
-  // nothing to it.
-  static bool closing = false;
-  if (closing)
+  // A request while the close runs (a message of the close itself) adds nothing to it.
+  const TProgramEnd state = ProgramEnd();
+  if (state != TProgramEnd::peRunning && state != TProgramEnd::peSignalled)
     return;
-  closing = true;
-  if (QWidget *form = ApplicationMainForm())
+  if (QWidget *form = ApplicationMainForm()) {
     form->close();
-  else
+  } else {
+    SetProgramEnd(state == TProgramEnd::peSignalled ? TProgramEnd::peClosingForSignal : TProgramEnd::peClosing);
     CloseModalWindows();
-  closing = false;
+    SetProgramEnd(TProgramEnd::peClosed);
+  }
   // Also ends the loops of windows that would not close, and a run whose window was never shown.
   QCoreApplication::exit(0);
 }
@@ -88,6 +151,9 @@ void CloseProgram() {
 void InstallCloseSignals() {
   if (GWakeRead >= 0 || !QCoreApplication::instance())
     return;
+  // A write beyond the file size limit fails with its error (EFBIG) instead of ending the program
+  // where it stands, lock and all.
+  ::signal(SIGXFSZ, SIG_IGN);
   int fds[2];
   // Without the pipe the signals keep their default action: the program ends at once.
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
@@ -105,11 +171,26 @@ void InstallCloseSignals() {
   action.sa_handler = CloseSignalHandler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
+  bool caught = false;
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     // A signal the program was started to ignore (nohup, a background job's SIGINT) stays ignored.
     struct sigaction before {};
     if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
       continue;
+    // Neither handler runs inside the other: the deadline never meets a half-taken request.
+    sigaddset(&action.sa_mask, signal);
+    caught = true;
+  }
+  if (!caught)
+    return;
+  sigaddset(&action.sa_mask, SIGALRM);
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+      continue;
     ::sigaction(signal, &action, nullptr);
   }
+  struct sigaction deadline = action;
+  deadline.sa_handler = CloseDeadlineHandler;
+  ::sigaction(SIGALRM, &deadline, nullptr);
 }

@@ -10,23 +10,21 @@
 // AbandonIfEnding between its steps: once the program is ending they raise EAbandon, which unwinds
 // the handler to the message loop's guard, where it ends without a word.
 
+#include "records/CProgramState.h"
+
 class QDialog;
-
-// Raised to abandon a handler because the program is ending. It is no error: the general error
-// report passes over it.
-class EAbandon {};
-
-// The program is ending once its main window has closed; the main window says so. A new main
-// window starts a new run, so it clears this.
-void SetApplicationEnding(bool AEnding);
 
 // A point where a long handler may stop: a close that a signal asked for is carried out now, and
 // when the program is ending the handler is abandoned (EAbandon).
 void AbandonIfEnding();
 
 // Runs ADialog's modal loop and gives its result. No modal window opens once the program is
-// ending, and one whose loop ended because the program is ending abandons its caller.
+// ending, and one whose loop ended because the program is ending abandons its caller. While a
+// close asked for by a signal runs, nobody is there to answer: the window is not opened, its text
+// goes to standard error and the result is a rejection.
 int ExecModal(QDialog &ADialog);
+// The same rules around a dialog's own modal loop (AExec runs it).
+int ExecModal(QDialog &ADialog, int (*AExec)(QDialog &));
 
 // Closes the open modal windows, the innermost first, as their close box would.
 void CloseModalWindows();
@@ -38,8 +36,11 @@ void CloseProgram();
 
 // The system's requests to end close the program as its close button does: SIGTERM and SIGHUP
 // (log-out, shut-down, kill, a closed terminal) and SIGINT (Ctrl+C in the terminal that started
-// it). The signal handler only notes the request and wakes the message loop; the close runs on the
-// main thread in the loop, or at the start-up's next step when the start-up is waiting for an
-// answer. A second signal while closing changes nothing. Call once, after the application object
+// it). The signal handler only notes the request, wakes the message loop and sets a deadline; the
+// close runs on the main thread in the loop, or at the next point where a handler may stop. A
+// close that has not ended the program by the deadline (a window that will not close, a disk that
+// does not answer), and a second signal, end it at once with its lock files removed. A signal the
+// program was started to ignore stays ignored. SIGXFSZ is ignored: a file size limit makes a write
+// fail with its error instead of ending the program. Call once, after the application object
 // exists.
 void InstallCloseSignals();

@@ -301,7 +301,10 @@ TMainForm::TMainForm(QWidget *AParent) : QWidget(AParent) {
   setMinimumSize(1084, 711);
   FApplicationStartup = true;
   FRunning = false;
-  SetApplicationEnding(false);
+  // A new window starts a new run; a close that a signal asked for before the window stood is
+  // still carried out.
+  if (ProgramEnd() != TProgramEnd::peSignalled)
+    SetProgramEnd(TProgramEnd::peRunning);
   FormCreate();
 }
 
@@ -312,8 +315,6 @@ TMainForm::~TMainForm() {
   for (QObject *child : findChildren<QObject *>())
     QObject::disconnect(child, nullptr, this, nullptr);
   FormDestroy();
-  // The program's end belonged to this window.
-  SetApplicationEnding(false);
 }
 
 QObject *TMainForm::Named(const char *AName) const {
@@ -326,16 +327,23 @@ QObject *TMainForm::Named(const char *AName) const {
 
 bool TMainForm::event(QEvent *AEvent) {
   // What was posted to the window before it closed is not done after.
-  if (FClosed && (AEvent->type() == QEvent::Type(WM_AFTER_SHOW) || AEvent->type() == QEvent::Type(WM_MAIN_FORM_ACTION)))
+  if (Closed() &&
+      (AEvent->type() == QEvent::Type(WM_AFTER_SHOW) || AEvent->type() == QEvent::Type(WM_MAIN_FORM_ACTION)))
     return true;
   // A failure in a posted handler is reported and abandons that handler only.
   if (AEvent->type() == QEvent::Type(WM_AFTER_SHOW)) {
-    RunGuarded([this] { WMAfterShow(); });
+    RunGuarded([this] {
+      AbandonIfEnding();
+      WMAfterShow();
+    });
     return true;
   }
   if (AEvent->type() == QEvent::Type(WM_MAIN_FORM_ACTION)) {
     auto *message = static_cast<TPostedMessage *>(AEvent);
-    RunGuarded([this, message] { WMMainFormAction(message->WParam, message->LParam); });
+    RunGuarded([this, message] {
+      AbandonIfEnding();
+      WMMainFormAction(message->WParam, message->LParam);
+    });
     return true;
   }
   return QWidget::event(AEvent);
@@ -350,18 +358,26 @@ void TMainForm::showEvent(QShowEvent *AEvent) {
 
 void TMainForm::closeEvent(QCloseEvent *AEvent) {
   AEvent->accept();
-  // The close runs once, however many ways it is asked for (a second signal, the application told
-  // to quit after the window has closed).
-  if (FClosed)
+  // The close runs once, however many ways it is asked for (the application told to quit after
+  // the window has closed); a program that ends itself writes nothing and keeps its lock.
+  const TProgramEnd state = ProgramEnd();
+  if (state != TProgramEnd::peRunning && state != TProgramEnd::peSignalled)
     return;
-  FClosed = true;
+  SetProgramEnd(state == TProgramEnd::peSignalled ? TProgramEnd::peClosingForSignal : TProgramEnd::peClosing);
   // A modal window still open (a close that did not come from the close button, which a modal
   // window blocks) closes first, as its close box would, so that nothing waits in it for a user
   // who has gone. The handler that opened it is abandoned once its loop returns.
   CloseModalWindows();
   RunGuarded([this] { FormClose(); });
-  SetApplicationEnding(true);
+  SetProgramEnd(TProgramEnd::peClosed);
 }
+
+bool TMainForm::Closed() const {
+  const TProgramEnd state = ProgramEnd();
+  return state != TProgramEnd::peRunning && state != TProgramEnd::peSignalled;
+}
+
+bool TMainForm::Terminated() const { return ProgramEnd() == TProgramEnd::peTerminated; }
 
 void TMainForm::resizeEvent(QResizeEvent *AEvent) {
   QWidget::resizeEvent(AEvent);
@@ -626,27 +642,29 @@ void TMainForm::WMMainFormAction(qintptr AWParam, qintptr ALParam) {
 }
 
 void TMainForm::FormClose() {
-  if (!FInitialised || FTerminated)
+  if (!FInitialised)
     return;
-  SaveFormPosition(this);
-  SaveFormSize(this);
+  // One save for all of it: a slow disk pays one synced write, and a disk that refuses it says so
+  // once.
   const QString section = QStringLiteral("Application");
-  IniWriteInteger(AppIniFile, section, QStringLiteral("SelectedMenuItem"), FSelectedMenuItem, true);
+  QList<TIniValue> values;
+  AddFormPlacement(this, values);
+  values << TIniValue{section, QStringLiteral("SelectedMenuItem"), QString::number(FSelectedMenuItem)};
   // A start-up that did not finish never filled the lists: their empty texts are not the user's
   // choice and must not replace the stored selections.
-  if (FRunning) {
-    IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayer"), MCIT_TaxPayerCombo->currentText(), true);
-    IniWriteString(AppIniFile, section, QStringLiteral("SelectedTaxpayerTaxYear"), MCIT_TaxYearCombo->currentText(),
-                   true);
-    IniWriteString(AppIniFile, section, QStringLiteral("SelectedBusiness"), MCVAT_BusinessCombo->currentText(), true);
-  }
-  DeleteDataLock();
+  if (FRunning)
+    values << TIniValue{section, QStringLiteral("SelectedTaxpayer"), MCIT_TaxPayerCombo->currentText()}
+           << TIniValue{section, QStringLiteral("SelectedTaxpayerTaxYear"), MCIT_TaxYearCombo->currentText()}
+           << TIniValue{section, QStringLiteral("SelectedBusiness"), MCVAT_BusinessCombo->currentText()};
+  IniWriteValues(AppIniFile, values, true);
+  // Every lock of ours goes, also one a folder change or an import took before the close came.
+  DeleteDataLocks();
 }
 
 void TMainForm::FormDestroy() { FreeDataStore(); }
 
 void TMainForm::Terminate() {
-  FTerminated = true;
+  SetProgramEnd(TProgramEnd::peTerminated);
   QCoreApplication::exit(0);
 }
 
@@ -677,9 +695,11 @@ void TMainForm::ApplyPreferences() {
 // Navigation
 
 void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bool AExpanding) {
-  // A click posted before the window closed opens no page after.
-  if (FClosed)
+  // A click posted before the window closed opens no page after, nor one posted before a close
+  // that a signal has asked for.
+  if (Closed())
     return;
+  AbandonIfEnding();
   static const int NotRemembered[] = {8, 13, 17, 18, 19, 20, 22, 24, 25, 26};
   if (ACanSelect && !FApplicationStartup && std::find(std::begin(NotRemembered), std::end(NotRemembered), int(AMenuId)) == std::end(NotRemembered))
     FSelectedMenuItem = AMenuId;

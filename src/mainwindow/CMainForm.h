@@ -5,6 +5,7 @@
 
 #include "framework/CApplication.h"
 #include "mainwindow/CMainForm_Menu.h"
+#include "online/CMTD_OAuthDialog.h"
 #include "records/CShared_Types.h"
 
 #include <QColor>
@@ -108,7 +109,7 @@ public:
   bool ApplicationStartup() const { return FApplicationStartup; }
   bool Initialised() const { return FInitialised; }
   bool Running() const { return FRunning; }
-  bool Terminated() const { return FTerminated; }
+  bool Terminated() const;
   int SelectedMenuItem() const { return FSelectedMenuItem; }
   TDateTime ServerDate() const { return FServerDate; }
 
@@ -147,9 +148,10 @@ public:
   void MCVAT_CB_BusinessesGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
   void MCIT_CTP_TaxPayersGridSelectCell(QObject *ASender, int ACol, int ARow, bool &CanSelect);
   // ATaxNumber: the VAT registration number or National Insurance number of the record being
-  // connected, with which the connection is tested (none for an agent).
+  // connected, with which the connection is tested (none for an agent). AStore keeps the new pair;
+  // it has run before "Connected with HMRC" is shown.
   bool ConnectWithHMRC(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AName, const QString &AScope,
-                       QString &AAccessToken, QString &ARefreshToken, const QString &ATaxNumber = {});
+                       const TOAuthStore &AStore, const QString &ATaxNumber = {});
   bool ConfirmDelete(TDataIO_Type ADataType, const QString &AName);
   bool CheckConnected(TMTD_Type AMTDType, bool AAsk);
   // WM_MAIN_FORM_ACTION 1: connects the current business (mtdVAT) or taxpayer (mtdIT).
@@ -191,6 +193,8 @@ protected:
   bool event(QEvent *AEvent) override;
   void showEvent(QShowEvent *AEvent) override;
   void closeEvent(QCloseEvent *AEvent) override;
+  // The window has closed (or the program ends itself): posted work is not done any more.
+  bool Closed() const;
   void resizeEvent(QResizeEvent *AEvent) override;
 
 private:
@@ -265,8 +269,6 @@ private:
   // the picker that leaves it as it was asks for no refresh.
   QDate FVATYearToAsked;
   QString FVAT_Penalties_Content;
-  bool FTerminated = false;
-  bool FClosed = false;
 
   QWidget *MainPanelTop = nullptr;
   TClickImage *MainImage = nullptr;

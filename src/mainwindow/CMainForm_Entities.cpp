@@ -363,9 +363,10 @@ void TMainForm::AgentsGridAction(TGrid *ASender, int AAction, int ARow) {
   switch (AAction) {
   case 0: {
     const QString scope = DataIO->OAuthScope(TDataIO_Type::diotAgent, fileName);
-    QString access, refresh;
-    if (ConnectWithHMRC(TDataIO_Type::diotAgent, QString(), name, scope, access, refresh))
-      DataIO->OAuthTokensUpdate(TDataIO_Type::diotAgent, access, refresh, fileName);
+    ConnectWithHMRC(TDataIO_Type::diotAgent, QString(), name, scope,
+                    [fileName](const QString &AAccess, const QString &ARefresh) {
+                      DataIO->OAuthTokensUpdate(TDataIO_Type::diotAgent, AAccess, ARefresh, fileName);
+                    });
     break;
   }
   case 1: {
@@ -424,10 +425,11 @@ void TMainForm::BusinessesGridAction(TGrid *ASender, int AAction, int ARow) {
     const std::unique_ptr<TJson_Business> business = DataIO->BusinessLoad(fileName);
     if (!business)
       throw EVornalkError(QStringLiteral("%1 holds no business.").arg(fileName));
-    QString access, refresh;
-    if (!ConnectWithHMRC(TDataIO_Type::diotBusiness, link, name, scope, access, refresh, business->Vrn()))
+    const auto store = [this, link, fileName](const QString &AAccess, const QString &ARefresh) {
+      StoreEntityTokens(TDataIO_Type::diotBusiness, link, AAccess, ARefresh, fileName);
+    };
+    if (!ConnectWithHMRC(TDataIO_Type::diotBusiness, link, name, scope, store, business->Vrn()))
       return;
-    StoreEntityTokens(TDataIO_Type::diotBusiness, link, access, refresh, fileName);
     RefreshCurrentScreen();
     break;
   }
@@ -483,10 +485,11 @@ void TMainForm::TaxPayersGridAction(TGrid *ASender, int AAction, int ARow) {
     const std::unique_ptr<TJson_TaxPayer> taxPayer = DataIO->TaxPayerLoad(fileName);
     if (!taxPayer)
       throw EVornalkError(QStringLiteral("%1 holds no taxpayer.").arg(fileName));
-    QString access, refresh;
-    if (!ConnectWithHMRC(TDataIO_Type::diotTaxPayer, link, name, scope, access, refresh, taxPayer->Nin()))
+    const auto store = [this, link, fileName](const QString &AAccess, const QString &ARefresh) {
+      StoreEntityTokens(TDataIO_Type::diotTaxPayer, link, AAccess, ARefresh, fileName);
+    };
+    if (!ConnectWithHMRC(TDataIO_Type::diotTaxPayer, link, name, scope, store, taxPayer->Nin()))
       return;
-    StoreEntityTokens(TDataIO_Type::diotTaxPayer, link, access, refresh, fileName);
     RefreshCurrentScreen();
     break;
   }
@@ -541,11 +544,12 @@ void TMainForm::StoreEntityTokens(TDataIO_Type ADataType, const QString &AAgentG
 }
 
 bool TMainForm::ConnectWithHMRC(TDataIO_Type ADataType, const QString &AAgentGUID, const QString &AName,
-                                const QString &AScope, QString &AAccessToken, QString &ARefreshToken,
-                                const QString &ATaxNumber) {
+                                const QString &AScope, const TOAuthStore &AStore, const QString &ATaxNumber) {
   // The dialog tests the new pair with this record's own number, not the selected record's: a row
-  // connected from a page need not be the current business or taxpayer.
-  if (!ShowOAuthDialog(ADataType, AScope, AAccessToken, ARefreshToken, AName, ATaxNumber))
+  // connected from a page need not be the current business or taxpayer. It stores the pair before
+  // it closes, so that the message below (or a close of the program while it is open) comes after.
+  QString access, refresh;
+  if (!ShowOAuthDialog(ADataType, AScope, access, refresh, AName, ATaxNumber, AStore))
     return false;
   const QString agentText = QStringLiteral(
       "Vornalk has connected with HMRC for all taxpayers and businesses \rassociated with the agent, %1");
@@ -612,9 +616,10 @@ void TMainForm::ConnectCurrentEntity(TMTD_Type AMTDType) {
     taxNumber = DataIO->TaxPayer()->Nin();
     type = TDataIO_Type::diotTaxPayer;
   }
-  QString access, refresh;
-  if (!ConnectWithHMRC(type, agentGUID, name, DataIO->OAuthScope(AMTDType), access, refresh, taxNumber))
+  const auto store = [AMTDType](const QString &AAccess, const QString &ARefresh) {
+    DataIO->OAuthTokensUpdate(AMTDType, AAccess, ARefresh);
+  };
+  if (!ConnectWithHMRC(type, agentGUID, name, DataIO->OAuthScope(AMTDType), store, taxNumber))
     return;
-  DataIO->OAuthTokensUpdate(AMTDType, access, refresh);
   RefreshCurrentScreen();
 }

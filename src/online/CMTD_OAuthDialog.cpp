@@ -4,6 +4,7 @@
 #include "framework/CGenericInformationDialog.h"
 #include "framework/CImage.h"
 #include "framework/CPanel.h"
+#include "framework/CProgramEnd.h"
 #include "framework/CShared_Window.h"
 #include "framework/CWebLinks.h"
 #include "online/CMTD.h"
@@ -318,7 +319,17 @@ void TMTD_OAuthDialog::ButtonOKClick() {
     return;
   FAccessToken = access;
   FRefreshToken = refresh;
-  if (!TestConnection(access, refresh)) {
+  bool tested = false;
+  try {
+    tested = TestConnection(access, refresh);
+  } catch (const EAbandon &) {
+    // The program is closing before the pair could be tested. HMRC has spent the code on it: an
+    // untested pair is kept rather than none.
+    if (FStore)
+      FStore(access, refresh);
+    throw;
+  }
+  if (!tested) {
     // A pair that cannot reach the record's data is thrown away.
     FAccessToken.clear();
     FRefreshToken.clear();
@@ -326,12 +337,15 @@ void TMTD_OAuthDialog::ButtonOKClick() {
     SetModalResult(mrCancel);
     return;
   }
+  if (FStore)
+    FStore(access, refresh);
   SetModalResult(mrOk);
 }
 
 bool ShowOAuthDialog(TDataIO_Type ADataType, const QString &AScope, QString &AAccessToken, QString &ARefreshToken,
-                     const QString &AName, const QString &ATaxNumber) {
+                     const QString &AName, const QString &ATaxNumber, const TOAuthStore &AStore) {
   TMTD_OAuthDialog dialog(nullptr, ADataType, AScope, AName, ATaxNumber);
+  dialog.FStore = AStore;
   if (dialog.exec() != mrOk)
     return false;
   AAccessToken = dialog.FAccessToken;

@@ -6,7 +6,12 @@
 #include "framework/CFormStyle_Dialog1.h"
 #include "records/CShared_Types.h"
 
+#include <functional>
+
 class QLineEdit;
+
+// Keeps a new token pair with the record being connected.
+using TOAuthStore = std::function<void(const QString &AAccessToken, const QString &ARefreshToken)>;
 
 class TMTD_OAuthDialog : public TFormStyle_Dialog1 {
   Q_OBJECT
@@ -35,6 +40,9 @@ public:
 
   QString FAccessToken;
   QString FRefreshToken;
+  // Called with the pair as soon as it is the connection's, before the dialog closes or anything
+  // is said about it: the code that bought it is spent, and a close must not lose it.
+  TOAuthStore FStore;
 
 protected:
   void SetHints() override;
@@ -59,6 +67,7 @@ private:
 };
 
 // Shows the dialog modally, without owner. True, with the new pair in the outputs, when the
-// connection was made and tested; False leaves the outputs alone.
+// connection was made and tested; False leaves the outputs alone. AStore, when given, keeps the
+// pair before the dialog closes; a close of the program during the test keeps it untested.
 bool ShowOAuthDialog(TDataIO_Type ADataType, const QString &AScope, QString &AAccessToken, QString &ARefreshToken,
-                     const QString &AName = {}, const QString &ATaxNumber = {});
+                     const QString &AName = {}, const QString &ATaxNumber = {}, const TOAuthStore &AStore = {});

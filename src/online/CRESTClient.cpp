@@ -1,5 +1,6 @@
 #include "online/CRESTClient.h"
 
+#include "records/CProgramState.h"
 #include "records/CShared_Files.h"
 
 #include <QFile>
@@ -13,6 +14,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -50,6 +52,8 @@ size_t WriteBody(char *AData, size_t ASize, size_t ACount, void *AUser) {
   t->Body.append(AData, qsizetype(n));
   return n;
 }
+
+int AbandonWhenClosing(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return CloseAsked() ? 1 : 0; }
 
 size_t WriteHeader(char *AData, size_t ASize, size_t ACount, void *AUser) {
   auto *t = static_cast<TTransfer *>(AUser);
@@ -398,6 +402,9 @@ QString TRESTRequest::FullURL() const {
 
 void TRESTRequest::Execute() {
   EnsureCurlGlobal();
+  // Once the program is closing nothing new is sent: nobody will see the answer.
+  if (CloseAsked())
+    throw EAbandon();
 
   // Everything that can be refused is checked before a connection is made.
   TSList headers;
@@ -500,12 +507,24 @@ void TRESTRequest::Execute() {
   } else {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
+  // A GET is given up as soon as the program is closing (libcurl asks at least once a second);
+  // anything else runs to its answer, which the caller must store.
+  const bool isGet = Method == TRESTRequestMethod::rmGET;
+  if (isGet) {
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbandonWhenClosing);
+  }
 
   CURLcode rc;
   {
     const TShareUse share(h, trustKey);
+    std::optional<TChangingRequest> changing;
+    if (!isGet)
+      changing.emplace();
     rc = curl_easy_perform(h);
   }
+  if (rc == CURLE_ABORTED_BY_CALLBACK && isGet)
+    throw EAbandon();
   if (rc != CURLE_OK) {
     QString why;
     if (transfer.TooLarge)

@@ -1,6 +1,7 @@
 #include "records/CGlobal.h"
 
 #include "records/CDataLock.h"
+#include "records/CProgramState.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "records/CUserInterface.h"
@@ -550,6 +551,7 @@ bool CreateDataLock() {
   case TLockState::lsTaken:
   case TLockState::lsOwn:
     GOwnLocks.insert(path);
+    NoteOwnLocks(GOwnLocks.values(), GetWindowsUserName().toUtf8());
     // The folder is ours now: what earlier builds left while taking it can go.
     RemoveLeftTemporaryLockFiles(DataFolder);
     return true;
@@ -578,20 +580,31 @@ bool LockDataFolder(const QString &AFolder) {
   return locked;
 }
 
-bool DeleteDataLock() {
-  const QString path = LockPath();
-  if (!QFile::exists(path))
+namespace {
+bool DeleteLockFile(const QString &APath) {
+  if (!QFile::exists(APath))
     return true;
   // Never remove a lock this run did not take, or one that no longer holds our name.
-  if (!GOwnLocks.contains(path) || ReadLockFile(path, GetWindowsUserName()).State != TLockState::lsOwn)
+  if (!GOwnLocks.contains(APath) || ReadLockFile(APath, GetWindowsUserName()).State != TLockState::lsOwn)
     return true;
-  if (!QFile::remove(path)) {
+  if (!QFile::remove(APath)) {
     ShowMessageDialog(TGenericInformationDialog_Type::gidtError,
-                      QStringLiteral("Unable to delete the data lock file.\r%1").arg(path));
+                      QStringLiteral("Unable to delete the data lock file.\r%1").arg(APath));
     return false;
   }
-  GOwnLocks.remove(path);
+  GOwnLocks.remove(APath);
+  NoteOwnLocks(GOwnLocks.values(), GetWindowsUserName().toUtf8());
   return true;
+}
+} // namespace
+
+bool DeleteDataLock() { return DeleteLockFile(LockPath()); }
+
+bool DeleteDataLocks() {
+  bool deleted = true;
+  for (const QString &path : GOwnLocks.values())
+    deleted = DeleteLockFile(path) && deleted;
+  return deleted;
 }
 
 void GetDeviceId(QString &AId) {

@@ -95,6 +95,9 @@ int MMToPixelsAt(double ADotsPerInch, double AMillimetres);
 bool DataLocked();
 bool CreateDataLock();
 bool DeleteDataLock();
+// Deletes every lock file this run holds, in whichever folder: a close that comes between taking a
+// new folder's lock and letting go of the old one leaves neither behind.
+bool DeleteDataLocks();
 // Takes the lock of another folder without moving to it (DataFolder is unchanged): True when the
 // folder was free and its lock file is now ours. Used before switching folders, so that a folder
 // held by another user is refused while the old one is still in use.

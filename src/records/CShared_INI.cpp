@@ -403,6 +403,32 @@ void IniAccess(const QString &AFileName, const QString &ASection, const QString 
   }
 }
 
+QString IniWriteValues(const QString &AFileName, const QList<TIniValue> &AValues, bool AShowErrors) {
+  IniError = false;
+  QString failure;
+  try {
+    ChangeFile(AFileName, [&](IniText &AText) {
+      for (const TIniValue &value : AValues) {
+        const QString section = value.Section.trimmed(), ident = value.Ident.trimmed();
+        if (!ValidNames(section, ident))
+          throw IniFailure{UnableToWrite(AFileName, QString())};
+        WriteValue(AText, section, ident, ValueText(value.Value, TIniOperation::ioString));
+      }
+      return !AValues.isEmpty();
+    });
+  } catch (const IniFailure &e) {
+    failure = e.message;
+  } catch (...) {
+    failure = QStringLiteral("Unable to write to %1").arg(AFileName);
+  }
+  if (failure.isEmpty())
+    return {};
+  IniError = true;
+  if (AShowErrors)
+    ShowMessageDialog(TGenericInformationDialog_Type::gidtError, failure);
+  return failure;
+}
+
 bool IniValueExists(const QString &AFileName, const QString &ASection, const QString &AIdent) {
   IniError = false;
   try {

@@ -10,6 +10,7 @@
 // one line, cut at its first line break. New files are owner-only (0600) and so are the folders
 // the access creates (0700): the file holds the proxy password.
 
+#include <QList>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -37,6 +38,14 @@ void IniWriteInteger(const QString &AFileName, const QString &ASection, const QS
                      bool AShowErrors);
 void IniWriteString(const QString &AFileName, const QString &ASection, const QString &AIdent, const QString &AValue,
                     bool AShowErrors);
+
+// Several values written in one save of the file, as the string writes above write each: all of
+// them or, when the save fails, none. Gives the failure's text (also shown when AShowErrors is
+// set), empty when the values were written; sets IniError as every access does.
+struct TIniValue {
+  QString Section, Ident, Value;
+};
+QString IniWriteValues(const QString &AFileName, const QList<TIniValue> &AValues, bool AShowErrors);
 
 // Whether [ASection] AIdent is in the file at all (a read cannot tell a missing key from its
 // default). False when the file cannot be read.

@@ -17,11 +17,13 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -331,6 +333,10 @@ private slots:
   // button does, wherever they find it: running, in a modal window, or in the start-up while it
   // waits for the vendor's answer or shows its error. The lock goes and the window's settings are
   // written; a start-up under way stops where it stands: no lock taken, nothing sent to HMRC.
+  // Nothing a request brought is lost: a pair of tokens HMRC granted is stored whether the close
+  // comes during the grant or while "Connected with HMRC" is shown. A close never waits for a
+  // click nor for a disk that refuses the settings (their error goes to standard error), and ends
+  // the program within seconds; a second signal ends it at once. Its lock goes in every case.
   void closeSignalsCloseAsTheCloseButton_data() {
     QTest::addColumn<QList<int>>("sent");
     QTest::addColumn<QString>("moment");
@@ -340,13 +346,21 @@ private slots:
     QTest::newRow("SIGTERM while running") << QList<int>{SIGTERM} << "running";
     QTest::newRow("SIGHUP while running") << QList<int>{SIGHUP} << "running";
     QTest::newRow("SIGINT while running") << QList<int>{SIGINT} << "running";
-    QTest::newRow("a second SIGTERM while closing") << QList<int>{SIGTERM, SIGTERM} << "running";
+    QTest::newRow("a second SIGTERM while closing") << QList<int>{SIGTERM, SIGTERM} << "second";
     QTest::newRow("SIGTERM in a modal window") << QList<int>{SIGTERM} << "modal";
     // The obligations page's reference date fails: the page asks HMRC nothing after the close.
     QTest::newRow("SIGTERM in a page's error dialog") << QList<int>{SIGTERM} << "page";
     QTest::newRow("SIGTERM while the vendor holds its answer") << QList<int>{SIGTERM} << "held";
     QTest::newRow("SIGTERM in the start-up's error dialog") << QList<int>{SIGTERM} << "dialog";
     QTest::newRow("SIGHUP in the start-up's error dialog") << QList<int>{SIGHUP} << "dialog";
+    QTest::newRow("SIGTERM in \"Connected with HMRC\"") << QList<int>{SIGTERM} << "connected";
+    QTest::newRow("SIGTERM during the token grant") << QList<int>{SIGTERM} << "granting";
+    QTest::newRow("SIGTERM with settings that cannot be written") << QList<int>{SIGTERM} << "readonly";
+    QTest::newRow("SIGTERM under a file size limit") << QList<int>{SIGTERM} << "sizelimit";
+    QTest::newRow("SIGTERM in a window that will not close") << QList<int>{SIGTERM} << "stubborn";
+    QTest::newRow("SIGTERM while the main thread is busy") << QList<int>{SIGTERM} << "stall";
+    // Started with SIGHUP ignored (nohup): SIGHUP changes nothing, SIGTERM still closes it.
+    QTest::newRow("SIGHUP ignored from the start") << QList<int>{SIGHUP, SIGTERM} << "nohup";
   }
 
   void closeSignalsCloseAsTheCloseButton() {
@@ -356,88 +370,181 @@ private slots:
     VendorStandin vendor(FCertificates);
     HmrcStandin hmrc(FCertificates);
     THeldAnswer held;
+    const auto is = [&moment](const char *AMoment) { return moment == QLatin1String(AMoment); };
     vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
     const QString links = QRegularExpression::escape(VendorStandin::serverUrlsResource());
-    if (moment == QLatin1String("held"))
+    if (is("held"))
       vendor.on(QStringLiteral("GET"), links, [&held](const StandinRequest &) {
         held.Wait();
         return StandinResponse::json(200, VendorStandin::serverUrlsAnswer());
       });
-    if (moment == QLatin1String("dialog"))
+    if (is("dialog"))
       vendor.on(QStringLiteral("GET"), links,
                 [](const StandinRequest &) { return StandinResponse::json(503, R"({"code":"DOWN"})"); });
     std::atomic<int> dates{0};
-    if (moment == QLatin1String("page"))
+    if (is("page"))
       vendor.on(QStringLiteral("POST"), QRegularExpression::escape(VendorStandin::serverDateResource()),
                 [&dates](const StandinRequest &) {
                   // The start-up asks twice; the page's refresh asks the third time.
                   return ++dates < 3 ? StandinResponse::json(200, R"({"serverDate":"17/05/2024"})")
                                      : StandinResponse::json(500, R"({"code":"SERVER_ERROR"})");
                 });
+    // The signal comes while the program waits for HMRC's grant of the pasted code.
+    std::atomic<qint64> granting{0};
+    if (is("granting"))
+      hmrc.on(QStringLiteral("POST"), QStringLiteral("/oauth/token"), [&granting](const StandinRequest &ARequest) {
+        if (!ARequest.body.contains("grant_type=authorization_code"))
+          return StandinResponse::json(400, R"({"error":"invalid_grant"})");
+        ::kill(pid_t(granting.load()), SIGTERM);
+        QThread::msleep(300);
+        return StandinResponse::json(200, R"({"access_token":"granted-access","refresh_token":"granted-refresh",)"
+                                          R"("token_type":"bearer","expires_in":14400})");
+      });
     vendor.start();
     hmrc.start();
     // A business connected with HMRC whose obligations page was open when the program last ended:
-    // a start-up that runs on asks HMRC for them.
+    // a start-up that runs on asks HMRC for them. To be connected again, its pair is one HMRC no
+    // longer honours: the page then asks whether to connect it, and the answers connect it.
     hmrc.writeConnectedBusiness(home.AppData(), QStringLiteral("Acme Trading Ltd"), QStringLiteral("123456789"));
+    const bool connecting = is("connected") || is("granting");
+    if (connecting)
+      hmrc.setTokens(QStringLiteral("honoured-access"), QStringLiteral("honoured-refresh"));
     home.WriteIni(ConnectionSection(vendor.baseUrl(), FCertificates.caFile()) +
                   QStringLiteral("ApiBaseURL=%1\nClientId=%2\nClientSecret=%3\n[Application]\nImportedVornalkVAT=1\n"
-                                 "BusinessNotFound=0\nSelectedBusiness=Acme Trading Ltd\nSelectedMenuItem=10\n")
+                                 "BusinessNotFound=0\nSelectedBusiness=Acme Trading Ltd\nSelectedMenuItem=10\n"
+                                 "DeviceId=0123456789abcdef0123456789abcdef\n")
                       .arg(hmrc.baseUrl(), HmrcStandin::clientId(), HmrcStandin::clientSecret())
                       .toUtf8());
+    if (is("readonly"))
+      QVERIFY(QFile::setPermissions(home.Ini(), QFileDevice::ReadOwner));
 
     QProcess program;
-    const bool startUp = moment == QLatin1String("held") || moment == QLatin1String("dialog");
-    const bool holdModal = moment != QLatin1String("running") && moment != QLatin1String("held");
-    StartProgram(program, VORNALK_HOST_PROGRAM,
-                 ProgramEnvironment(home.DataHome(), holdModal ? QStringLiteral("hold") : QString()));
+    const bool startUp = is("held") || is("dialog");
+    const bool holdModal =
+        !is("running") && !is("held") && !is("second") && !is("stall") && !is("nohup") && !is("sizelimit");
+    QString answers = holdModal ? QStringLiteral("hold") : QString();
+    if (connecting)
+      answers = QStringLiteral("Yes,Paste Code+Connect,hold");
+    QProcessEnvironment env = ProgramEnvironment(home.DataHome(), answers);
+    env.insert(QStringLiteral("VORNALK_HOST_CLIPBOARD"), HmrcStandin::authorisationCode());
+    program.setProcessEnvironment(env);
+    const bool nohup = is("nohup"), sizeLimit = is("sizelimit");
+    program.setChildProcessModifier([nohup, sizeLimit] {
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (nohup)
+        ::signal(SIGHUP, SIG_IGN);
+      // Room for the lock and the records, not for the settings file written whole at the close.
+      const rlimit limit{200, 200};
+      if (sizeLimit)
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    program.start(QStringLiteral(VORNALK_HOST_PROGRAM), {});
     QVERIFY(program.waitForStarted());
+    granting = program.processId();
     QStringList lines;
     const auto said = [&lines] { return lines.join('\n').toUtf8(); };
-    if (moment == QLatin1String("running") || moment == QLatin1String("modal")) {
+    const bool running = !startUp && !is("start") && !is("dialog") && !is("page") && !connecting;
+    if (running) {
       QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), said().constData());
       QTRY_VERIFY_WITH_TIMEOUT(hmrc.requestCount() > 0, 20000); // the page asked for its obligations
       QVERIFY(QFile::exists(home.Lock()));
     }
-    if (moment == QLatin1String("modal")) {
+    if (is("modal")) {
       program.write("menu 22\n");
       QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL PreferencesDialog"), lines).isEmpty(), said().constData());
     }
-    if (moment == QLatin1String("start"))
+    if (is("stubborn")) {
+      program.write("stubborn\n");
+      QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL StubbornBox"), lines).isEmpty(), said().constData());
+    }
+    if (is("stall")) {
+      program.write("stall\n");
+      QTest::qWait(300);
+    }
+    if (is("start"))
       QTRY_VERIFY_WITH_TIMEOUT(SignalMask(program.processId(), "SigCgt:") & SignalBit(SIGTERM), 20000);
-    if (moment == QLatin1String("held"))
+    if (is("held"))
       QTRY_VERIFY_WITH_TIMEOUT(held.Waiting, 20000);
-    if (moment == QLatin1String("dialog") || moment == QLatin1String("page"))
+    if (is("dialog") || is("page"))
       QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL UnhandledRESTErrorDialog"), lines).isEmpty(),
                said().constData());
+    if (is("connected"))
+      QVERIFY2(
+          !WaitForLine(program, QStringLiteral("MODAL GenericInformationDialog| Connected with HMRC"), lines).isEmpty(),
+          said().constData());
 
     const qint64 pid = program.processId();
     QVERIFY(pid > 0);
+    QElapsedTimer sinceSignal;
     for (const int signal : sent) {
+      if (is("granting"))
+        break; // the grant sends it
       // A second signal goes only to a program still there (its process id may be anyone's once
       // it has gone).
       if (program.state() != QProcess::Running)
         break;
       ::kill(pid_t(pid), signal);
+      sinceSignal.start();
       QTRY_VERIFY_WITH_TIMEOUT(SignalTaken(pid, signal), 10000);
+      if (nohup && signal == SIGHUP) {
+        QTest::qWait(500);
+        QCOMPARE(program.state(), QProcess::Running);
+        QVERIFY(QFile::exists(home.Lock()));
+      }
     }
-    // The answer the start-up waited for comes only now, after the signal.
-    held.Release();
+    if (is("granting"))
+      sinceSignal.start();
+    // The answer the start-up waits for never comes while the program runs: it gives the GET up.
     QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(30000), said().constData());
+    const qint64 took = sinceSignal.elapsed();
     while (program.canReadLine())
       lines << QString::fromUtf8(program.readLine()).trimmed();
+    const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    // No lock, whatever else the close could do.
+    QCOMPARE(QDir(home.AppData()).entryList({QStringLiteral("Lock.dat*")}, QDir::Files | QDir::Hidden), QStringList());
+    // A program that cannot finish its close is ended by its deadline, or at once by the second
+    // signal: as the signal would have ended it.
+    if (is("stall") || is("stubborn") || is("second")) {
+      QVERIFY2(took < 10000, QByteArray::number(took).constData());
+      if (program.exitStatus() == QProcess::CrashExit)
+        QCOMPARE(program.exitCode(), SIGTERM);
+      if (is("stall"))
+        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+      return; // the close may have written its settings or not
+    }
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+    // A GET under way is given up within a second.
+    if (is("held"))
+      QVERIFY2(took < 3000, QByteArray::number(took).constData());
+    // The settings that could not be written are reported where a log-out's close can be read, at
+    // once, and only there.
+    if (is("readonly") || is("sizelimit")) {
+      QVERIFY2(took < 5000, QByteArray::number(took).constData());
+      QVERIFY2(errors.contains(QStringLiteral("Unable to write to ") + home.Ini()), qPrintable(errors));
+      QVERIFY2(lines.filter(QStringLiteral("MODAL")).isEmpty(), said().constData());
+      return;
+    }
+    if (connecting) {
+      // The pair HMRC granted is the business's, and nothing was asked after the close.
+      const QString granted = is("granting") ? QStringLiteral("granted-access") : hmrc.accessToken();
+      QByteArray records;
+      for (const QFileInfo &file : QDir(home.AppData()).entryInfoList(QDir::Files))
+        records += readFileBytes(file.filePath());
+      QVERIFY2(records.contains(granted.toUtf8()), said() + "\n" + records);
+      QCOMPARE(hmrc.lastRequest().path,
+               QString::fromLatin1(is("granting") ? "/oauth/token" : "/organisations/vat/123456789/obligations"));
+    }
 
-    // As the close button leaves it: no lock, the window's placement written.
-    QCOMPARE(QDir(home.AppData()).entryList({QStringLiteral("Lock.dat*")}, QDir::Files | QDir::Hidden), QStringList());
+    // As the close button leaves it: the window's placement written.
     const QByteArray ini = readFileBytes(home.Ini());
     QVERIFY2(ini.contains("LeftTop=") && ini.contains("WidthHeight="), ini.constData());
     // The page remembered: the obligations page, or Options, whose Preferences entry was opened.
-    QVERIFY(ini.contains(moment == QLatin1String("modal") ? "SelectedMenuItem=14" : "SelectedMenuItem=10"));
+    QVERIFY(ini.contains(is("modal") ? "SelectedMenuItem=14" : "SelectedMenuItem=10"));
     // A start-up that was under way sent HMRC nothing and asked the vendor nothing more of its own
     // (the reference date is the first thing it asks itself; the two questions before it are asked
     // ahead on a thread). Nor did the page whose error was on show.
-    if (moment == QLatin1String("page"))
+    if (is("page"))
       QCOMPARE(hmrc.requestCount(), 0);
     if (startUp) {
       QVERIFY2(lines.filter(QStringLiteral("RUNNING")).isEmpty(), said().constData());

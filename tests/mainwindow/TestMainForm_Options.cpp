@@ -24,7 +24,9 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -42,6 +44,29 @@ QByteArray Notice(const char *AVersion, const char *AMinimum = "1.0", const char
 // The program's own version, as the service would name it.
 const QByteArray OwnVersion =
     QByteArray::number(VORNALK_VERSION_MAJOR) + '.' + QByteArray::number(VORNALK_VERSION_MINOR);
+// Closes every message box as its close box would and notes its text; AFirst runs on the first
+// one instead. However many boxes come, none waits for the test.
+struct TMessageCloser {
+  QStringList Texts;
+  QTimer Timer;
+  QList<QPointer<QWidget>> Seen;
+  explicit TMessageCloser(std::function<void()> AFirst = {}) {
+    QObject::connect(&Timer, &QTimer::timeout, [this, AFirst] {
+      auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+      if (!box || Seen.contains(QPointer<QWidget>(box)))
+        return;
+      Seen << box;
+      Texts << box->text();
+      QTimer::singleShot(0, box, [this, box, AFirst] {
+        if (Texts.size() == 1 && AFirst)
+          AFirst();
+        else
+          box->close();
+      });
+    });
+    Timer.start(20);
+  }
+};
 } // namespace
 
 class TestMainForm_Options : public QObject {
@@ -381,6 +406,46 @@ private slots:
     start();
     QCOMPARE(DataFolder, other);
     QCOMPARE(find<QComboBox>("MCVAT_BusinessCombo")->count(), 2);
+  }
+
+  // The close writes its settings in one save: a settings file that cannot be written costs one
+  // message, and the lock goes all the same.
+  void closeWithUnwritableSettingsSaysSoOnce() {
+    start();
+    QVERIFY(QFile::exists(FEnv->appDataPath() + QStringLiteral("/Lock.dat")));
+    const QByteArray before = ini();
+    QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::ReadOwner));
+    TMessageCloser messages;
+    FForm->close();
+    QCOMPARE(messages.Texts.size(), 1);
+    QVERIFY2(messages.Texts[0].startsWith(QStringLiteral("Unable to write to ") + iniPath()),
+             qPrintable(messages.Texts[0]));
+    QCOMPARE(ini(), before);
+    QVERIFY(!QFile::exists(FEnv->appDataPath() + QStringLiteral("/Lock.dat")));
+  }
+
+  // A close that comes while a data folder change reports that it cannot name the new folder in
+  // the settings: both folders were ours for a moment, and neither keeps our lock.
+  void closeDuringADataFolderChangeLeavesNoLock() {
+    const QString home = FEnv->appDataPath();
+    const QString other = FEnv->path(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(other));
+    businessIn(home, QStringLiteral("Acme Trading Ltd"));
+    start();
+    QVERIFY(QFile::setPermissions(iniPath(), QFileDevice::ReadOwner));
+
+    ModalDriver driver;
+    driver.Then(QStringLiteral("DataFolderDialog"), [other](QWidget *AWindow) {
+      AWindow->findChild<QLineEdit *>(QStringLiteral("FolderEdit"))->setText(other);
+      AWindow->findChild<QPushButton *>(QStringLiteral("Dialog1ButtonOk"))->click();
+    });
+    // The session ends while the folder change's "Unable to write" is on show.
+    TMessageCloser messages([this] { FForm->close(); });
+    clickLink("MCW_OptionsDataFolder");
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QVERIFY(!messages.Texts.isEmpty());
+    QVERIFY(!QFile::exists(home + QStringLiteral("/Lock.dat")));
+    QVERIFY(!QFile::exists(other + QStringLiteral("/Lock.dat")));
   }
 
   // A folder another user holds is refused: the old folder, its lock, its store and the selection

@@ -1,6 +1,7 @@
 // The VAT obligations page in a real main window on the offscreen platform, fed over real HTTPS by
 // the vendor's reference-date service and HMRC's obligations endpoint (stand-ins on 127.0.0.1).
 // With VORNALK_SCREENSHOT_DIR set, the filled page is saved there as PNG.
+#include "framework/CApplication.h"
 #include "framework/CGrid.h"
 #include "mainwindow/CMainForm.h"
 #include "records/CDataIO.h"
@@ -68,6 +69,23 @@ class TestMainForm_VATObligations : public QObject {
         found << r;
     return found;
   }
+  // Queues the answers that send a return from the submit window: the figures file, Submit, and the
+  // declaration. APeriod, when given, receives the period the window shows.
+  static void submitThroughWindows(ModalDriver &ADriver, const QString &AFigures, QString *APeriod = nullptr) {
+    ADriver.Then(QStringLiteral("VAT_ReturnSubmitForm"), [AFigures, APeriod](QWidget *w) {
+      auto *form = static_cast<TVAT_ReturnSubmitForm *>(w);
+      if (APeriod)
+        *APeriod = form->Form1LabelInformationRight->text();
+      form->FiguresFile->setText(AFigures);
+      form->Form1ButtonOk->click();
+    });
+    ADriver.Then(QStringLiteral("VAT_ReturnSubmitDeclarationDialog"), [](QWidget *w) {
+      auto *dialog = static_cast<TVAT_ReturnSubmitDeclarationDialog *>(w);
+      dialog->DeclarationCheckBox->click();
+      dialog->Dialog1ButtonOk->click();
+    });
+  }
+
   QStringList row(TGrid *AGrid, int ARow) {
     QStringList cells;
     for (int c = 0; c < 6; ++c)
@@ -376,17 +394,7 @@ private slots:
 
     ModalDriver driver;
     QString period;
-    driver.Then(QStringLiteral("VAT_ReturnSubmitForm"), [&](QWidget *w) {
-      auto *form = static_cast<TVAT_ReturnSubmitForm *>(w);
-      period = form->Form1LabelInformationRight->text();
-      form->FiguresFile->setText(figures);
-      form->Form1ButtonOk->click();
-    });
-    driver.Then(QStringLiteral("VAT_ReturnSubmitDeclarationDialog"), [](QWidget *w) {
-      auto *dialog = static_cast<TVAT_ReturnSubmitDeclarationDialog *>(w);
-      dialog->DeclarationCheckBox->click();
-      dialog->Dialog1ButtonOk->click();
-    });
+    submitThroughWindows(driver, figures, &period);
     // The success message comes before the page is refreshed.
     int requestsAtMessage = -1;
     driver.Then(QStringLiteral("GenericInformationDialog"), [&](QWidget *w) {
@@ -452,16 +460,7 @@ private slots:
     FHmrc->clearRequests();
 
     ModalDriver driver;
-    driver.Then(QStringLiteral("VAT_ReturnSubmitForm"), [&](QWidget *w) {
-      auto *form = static_cast<TVAT_ReturnSubmitForm *>(w);
-      form->FiguresFile->setText(figures);
-      form->Form1ButtonOk->click();
-    });
-    driver.Then(QStringLiteral("VAT_ReturnSubmitDeclarationDialog"), [](QWidget *w) {
-      auto *dialog = static_cast<TVAT_ReturnSubmitDeclarationDialog *>(w);
-      dialog->DeclarationCheckBox->click();
-      dialog->Dialog1ButtonOk->click();
-    });
+    submitThroughWindows(driver, figures);
     QString told;
     driver.Then(QStringLiteral("GenericInformationDialog"), [&](QWidget *w) {
       for (const QLabel *label : w->findChildren<QLabel *>())
@@ -488,6 +487,36 @@ private slots:
     for (int r = 1; r < fulfilled->RowCount(); ++r)
       shownFulfilled = shownFulfilled || fulfilled->Cells(5, r) == QLatin1String("A1");
     QVERIFY(shownFulfilled);
+  }
+
+  // The session ends while "VAT Return Submitted" is open: the receipt is already stored, and
+  // nothing after that message is done: no refresh of the page, nor the work posted before the
+  // close (a change of the year-to date, a page click).
+  void aCloseInTheSubmittedMessageDoesNothingAfterIt() {
+    MainForm_Menu->Click(miVATObligations);
+    flushPostedEvents();
+    auto *open = find<TGrid>("MCVAT_CO_OpenGrid");
+    const QString figures = FEnv->path(QStringLiteral("return.csv"));
+    QVERIFY(writeFileBytes(figures, "100,0,100,30,70,500,150,0,0"));
+    FHmrc->clearRequests();
+    FVendor->clearRequests();
+
+    ModalDriver driver;
+    submitThroughWindows(driver, figures);
+    driver.Then(QStringLiteral("GenericInformationDialog"), [this](QWidget *) {
+      PostMessageTo(FForm.get(), WM_MAIN_FORM_ACTION, 3, 0);
+      MainForm_Menu->Click(miVATAccountInformation);
+      FForm->close();
+    });
+    // Abandoned by the close, as a row's click in the grid is.
+    RunGuarded([&] { FForm->SubmitVATReturn(open, 0, 1); });
+    flushPostedEvents();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    QCOMPARE(DataIO->Business()->SubmissionReceipts().size(), std::size_t(1));
+    QCOMPARE(FHmrc->requestCount(), 1); // the return, and nothing after it
+    QCOMPARE(FVendor->requestCount(), 0);
+    QCOMPARE(find<QStackedWidget>("MCVAT_CardPanel")->currentWidget()->objectName(),
+             QStringLiteral("MCVAT_CardObligations"));
   }
 
   // A reference date the service answers in a form that cannot be read is shown once in a start-up,

@@ -5,9 +5,13 @@
 //
 // and answers with the buttons listed in VORNALK_HOST_ANSWERS (comma-separated, used in order;
 // a window without a listed answer is closed as by its close box; the answer "hold" leaves the
-// window open). "RUNNING" is printed once the start-up has finished; the line "close" on standard
+// window open; "A+B" clicks A, then B). VORNALK_HOST_CLIPBOARD, when set, is put on the clipboard
+// at the start. "RUNNING" is printed once the start-up has finished; the line "close" on standard
 // input closes the main window as the user would, "title" prints its caption, "shown" prints its
-// visible page and "menu <id>" clicks that side-menu entry.
+// visible page, "menu <id>" clicks that side-menu entry, "stubborn" opens a question that its close
+// box cannot close and "stall" keeps the main thread busy for a minute.
+#include "framework/CApplication.h"
+#include "framework/CProgramEnd.h"
 #include "main/CMain.h"
 #include "mainwindow/CMainForm.h"
 #include "mainwindow/CMainForm_Menu.h"
@@ -15,7 +19,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QStackedWidget>
@@ -57,13 +64,18 @@ void InstallHand() {
     QTimer::singleShot(0, qApp, [target, answer] {
       if (!target)
         return;
-      if (QAbstractButton *button = answer.isEmpty() ? nullptr : FindButton(target, answer))
-        button->click();
-      else
+      if (answer.isEmpty()) {
         target->close();
+        return;
+      }
+      for (const QString &name : answer.split(QLatin1Char('+')))
+        if (QAbstractButton *button = target ? FindButton(target, name) : nullptr)
+          button->click();
     });
   });
   timer->start(20);
+  if (const QString text = qEnvironmentVariable("VORNALK_HOST_CLIPBOARD"); !text.isEmpty())
+    QGuiApplication::clipboard()->setText(text);
 
   auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, qApp);
   QObject::connect(input, &QSocketNotifier::activated, qApp, [input] {
@@ -81,6 +93,23 @@ void InstallHand() {
         Say(QStringLiteral("TITLE ") + form->windowTitle());
       else if (line.startsWith("menu ") && form)
         MainForm_Menu->Click(line.mid(5).toInt());
+      else if (line == "stubborn") {
+        QTimer::singleShot(0, qApp, [] {
+          // Two answers, and neither is one that Escape or the close box would mean.
+          QMessageBox box(QMessageBox::Question, QStringLiteral("Stubborn"), QStringLiteral("Stay?"),
+                          QMessageBox::Yes | QMessageBox::YesToAll, ApplicationMainForm());
+          box.setObjectName(QStringLiteral("StubbornBox"));
+          box.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
+          RunGuarded([&box] { ExecModal(box); });
+        });
+      } else if (line == "stall")
+        QTimer::singleShot(0, qApp, [] {
+          // A signal cuts a sleep short; the minute is kept all the same.
+          QElapsedTimer busy;
+          busy.start();
+          while (busy.elapsed() < 60000)
+            ::usleep(10000);
+        });
       else if (line == "shown" && form)
         Say(QStringLiteral("SHOWN ") +
             form->findChild<QStackedWidget *>(QStringLiteral("MainCardPanel"))->currentWidget()->objectName());
