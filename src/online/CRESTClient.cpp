@@ -496,7 +496,8 @@ void TRESTRequest::Execute() {
 
   // A change goes on a connection of its own and is never sent twice (see TRESTRequestEffect). That
   // connection is closed after its answer: the kept one stays the one the next requests use.
-  if (Method != TRESTRequestMethod::rmGET && Effect == TRESTRequestEffect::reChange) {
+  const bool changes = ChangesSomething();
+  if (changes) {
     curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
     curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
   }
@@ -507,10 +508,9 @@ void TRESTRequest::Execute() {
   } else {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
-  // A GET is given up as soon as the program is closing (libcurl asks at least once a second);
-  // anything else runs to its answer, which the caller must store.
-  const bool isGet = Method == TRESTRequestMethod::rmGET;
-  if (isGet) {
+  // A question is given up as soon as the program is closing (libcurl asks at least once a second);
+  // a change runs to its answer, which the caller must store.
+  if (!changes) {
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbandonWhenClosing);
   }
@@ -519,11 +519,11 @@ void TRESTRequest::Execute() {
   {
     const TShareUse share(h, trustKey);
     std::optional<TChangingRequest> changing;
-    if (!isGet)
+    if (changes)
       changing.emplace();
     rc = curl_easy_perform(h);
   }
-  if (rc == CURLE_ABORTED_BY_CALLBACK && isGet)
+  if (rc == CURLE_ABORTED_BY_CALLBACK && !changes)
     throw EAbandon();
   if (rc != CURLE_OK) {
     QString why;

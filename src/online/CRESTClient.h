@@ -113,6 +113,10 @@ public:
   long TimeoutMs = 0;
   // Of a POST; a GET is always a question.
   TRESTRequestEffect Effect = TRESTRequestEffect::reChange;
+  // The one reading of the two above: whether this request changes something at the server.
+  bool ChangesSomething() const {
+    return Method != TRESTRequestMethod::rmGET && Effect == TRESTRequestEffect::reChange;
+  }
 
   // Values are percent-encoded for a query or a form body (header values: every byte outside
   // printable ASCII) unless ADoNotEncode, in which case they are sent exactly as given.

@@ -28,10 +28,13 @@ TProgramEnd ProgramEnd();
 void SetProgramEnd(TProgramEnd AState);
 // Running → signalled; false when the program was no longer running.
 bool SignalClose();
+// The close has begun (or the program ends itself): a second close adds nothing, and work posted
+// before it is not done.
+bool CloseBegun();
 
-// Once a close is asked for, no request is sent and a GET under way is given up (EAbandon): the
-// user has gone, and the page that asked will not be shown. A request that changes something at
-// HMRC runs to its answer, which its caller stores.
+// Once a close is asked for, no request is sent and a question under way (a GET, the vendor's
+// reference date) is given up (EAbandon): the user has gone, and the page that asked will not be
+// shown. A request that changes something runs to its answer, which its caller stores.
 bool CloseAsked();
 
 // A request that changes something is under way while one of these lives; the close signal's

@@ -351,6 +351,8 @@ private slots:
     // The obligations page's reference date fails: the page asks HMRC nothing after the close.
     QTest::newRow("SIGTERM in a page's error dialog") << QList<int>{SIGTERM} << "page";
     QTest::newRow("SIGTERM while the vendor holds its answer") << QList<int>{SIGTERM} << "held";
+    // The reference date is a question, though a POST: given up as a GET is.
+    QTest::newRow("SIGTERM while the vendor holds the reference date") << QList<int>{SIGTERM} << "helddate";
     QTest::newRow("SIGTERM in the start-up's error dialog") << QList<int>{SIGTERM} << "dialog";
     QTest::newRow("SIGHUP in the start-up's error dialog") << QList<int>{SIGHUP} << "dialog";
     QTest::newRow("SIGTERM in \"Connected with HMRC\"") << QList<int>{SIGTERM} << "connected";
@@ -373,11 +375,18 @@ private slots:
     const auto is = [&moment](const char *AMoment) { return moment == QLatin1String(AMoment); };
     vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
     const QString links = QRegularExpression::escape(VendorStandin::serverUrlsResource());
+    const bool heldAnswer = is("held") || is("helddate");
     if (is("held"))
       vendor.on(QStringLiteral("GET"), links, [&held](const StandinRequest &) {
         held.Wait();
         return StandinResponse::json(200, VendorStandin::serverUrlsAnswer());
       });
+    if (is("helddate"))
+      vendor.on(QStringLiteral("POST"), QRegularExpression::escape(VendorStandin::serverDateResource()),
+                [&held](const StandinRequest &) {
+                  held.Wait();
+                  return StandinResponse::json(200, R"({"serverDate":"08/08/2017"})");
+                });
     if (is("dialog"))
       vendor.on(QStringLiteral("GET"), links,
                 [](const StandinRequest &) { return StandinResponse::json(503, R"({"code":"DOWN"})"); });
@@ -419,9 +428,9 @@ private slots:
       QVERIFY(QFile::setPermissions(home.Ini(), QFileDevice::ReadOwner));
 
     QProcess program;
-    const bool startUp = is("held") || is("dialog");
+    const bool startUp = heldAnswer || is("dialog");
     const bool holdModal =
-        !is("running") && !is("held") && !is("second") && !is("stall") && !is("nohup") && !is("sizelimit");
+        !is("running") && !heldAnswer && !is("second") && !is("stall") && !is("nohup") && !is("sizelimit");
     QString answers = holdModal ? QStringLiteral("hold") : QString();
     if (connecting)
       answers = QStringLiteral("Yes,Paste Code+Connect,hold");
@@ -463,7 +472,7 @@ private slots:
     }
     if (is("start"))
       QTRY_VERIFY_WITH_TIMEOUT(SignalMask(program.processId(), "SigCgt:") & SignalBit(SIGTERM), 20000);
-    if (is("held"))
+    if (heldAnswer)
       QTRY_VERIFY_WITH_TIMEOUT(held.Waiting, 20000);
     if (is("dialog") || is("page"))
       QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL UnhandledRESTErrorDialog"), lines).isEmpty(),
@@ -514,8 +523,8 @@ private slots:
     }
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
-    // A GET under way is given up within a second.
-    if (is("held"))
+    // A question under way is given up within a second.
+    if (heldAnswer)
       QVERIFY2(took < 3000, QByteArray::number(took).constData());
     // The settings that could not be written are reported where a log-out's close can be read, at
     // once, and only there.
@@ -549,8 +558,12 @@ private slots:
     if (startUp) {
       QVERIFY2(lines.filter(QStringLiteral("RUNNING")).isEmpty(), said().constData());
       QCOMPARE(hmrc.requestCount(), 0);
+      // Only the reference date held open was asked of its own, and nothing after it.
+      QStringList asked;
       for (const StandinRequest &r : vendor.requests())
-        QVERIFY2(r.method == QLatin1String("GET"), qPrintable(r.path));
+        if (r.method != QLatin1String("GET"))
+          asked << r.path;
+      QCOMPARE(asked, is("helddate") ? QStringList{VendorStandin::serverDateResource()} : QStringList());
     }
   }
 
