@@ -35,8 +35,5 @@ void SaveFormSize(QWidget *AForm) {
 void AddFormPlacement(QWidget *AForm, QList<TIniValue> &AValues) {
   if (!NormalState(AForm))
     return;
-  const QString section = AForm->objectName();
-  AValues << TIniValue{section, QStringLiteral("LeftTop"), QStringLiteral("%1|%2").arg(AForm->x()).arg(AForm->y())}
-          << TIniValue{section, QStringLiteral("WidthHeight"),
-                       QStringLiteral("%1|%2").arg(AForm->width()).arg(AForm->height())};
+  AValues << FormPositionValue(AForm->objectName(), AForm->pos()) << FormSizeValue(AForm->objectName(), AForm->size());
 }

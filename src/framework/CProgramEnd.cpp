@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 // How long a close asked for by a signal may take before the program ends without it. A log-out
@@ -134,9 +135,9 @@ void CloseModalWindows() {
 
 void CloseProgram() {
   // A request while the close runs (a message of the close itself) adds nothing to it.
-  const TProgramEnd state = ProgramEnd();
-  if (state != TProgramEnd::peRunning && state != TProgramEnd::peSignalled)
+  if (CloseBegun())
     return;
+  const TProgramEnd state = ProgramEnd();
   if (QWidget *form = ApplicationMainForm()) {
     form->close();
   } else {
@@ -167,29 +168,25 @@ void InstallCloseSignals() {
     }
     RunGuarded([] { DeliverPendingClose(); });
   });
+  // A signal the program was started to ignore (nohup, a background job's SIGINT) stays ignored.
+  std::vector<int> caught;
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) != 0 || before.sa_handler != SIG_IGN)
+      caught.push_back(signal);
+  }
+  if (caught.empty())
+    return;
   struct sigaction action {};
   action.sa_handler = CloseSignalHandler;
-  sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  bool caught = false;
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    // A signal the program was started to ignore (nohup, a background job's SIGINT) stays ignored.
-    struct sigaction before {};
-    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-      continue;
-    // Neither handler runs inside the other: the deadline never meets a half-taken request.
-    sigaddset(&action.sa_mask, signal);
-    caught = true;
-  }
-  if (!caught)
-    return;
+  // Neither handler runs inside the other: the deadline never meets a half-taken request.
+  sigemptyset(&action.sa_mask);
   sigaddset(&action.sa_mask, SIGALRM);
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    struct sigaction before {};
-    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
-      continue;
+  for (const int signal : caught)
+    sigaddset(&action.sa_mask, signal);
+  for (const int signal : caught)
     ::sigaction(signal, &action, nullptr);
-  }
   struct sigaction deadline = action;
   deadline.sa_handler = CloseDeadlineHandler;
   ::sigaction(SIGALRM, &deadline, nullptr);

@@ -327,7 +327,7 @@ QObject *TMainForm::Named(const char *AName) const {
 
 bool TMainForm::event(QEvent *AEvent) {
   // What was posted to the window before it closed is not done after.
-  if (Closed() &&
+  if (CloseBegun() &&
       (AEvent->type() == QEvent::Type(WM_AFTER_SHOW) || AEvent->type() == QEvent::Type(WM_MAIN_FORM_ACTION)))
     return true;
   // A failure in a posted handler is reported and abandons that handler only.
@@ -360,21 +360,15 @@ void TMainForm::closeEvent(QCloseEvent *AEvent) {
   AEvent->accept();
   // The close runs once, however many ways it is asked for (the application told to quit after
   // the window has closed); a program that ends itself writes nothing and keeps its lock.
-  const TProgramEnd state = ProgramEnd();
-  if (state != TProgramEnd::peRunning && state != TProgramEnd::peSignalled)
+  if (CloseBegun())
     return;
-  SetProgramEnd(state == TProgramEnd::peSignalled ? TProgramEnd::peClosingForSignal : TProgramEnd::peClosing);
+  SetProgramEnd(ProgramEnd() == TProgramEnd::peSignalled ? TProgramEnd::peClosingForSignal : TProgramEnd::peClosing);
   // A modal window still open (a close that did not come from the close button, which a modal
   // window blocks) closes first, as its close box would, so that nothing waits in it for a user
   // who has gone. The handler that opened it is abandoned once its loop returns.
   CloseModalWindows();
   RunGuarded([this] { FormClose(); });
   SetProgramEnd(TProgramEnd::peClosed);
-}
-
-bool TMainForm::Closed() const {
-  const TProgramEnd state = ProgramEnd();
-  return state != TProgramEnd::peRunning && state != TProgramEnd::peSignalled;
 }
 
 bool TMainForm::Terminated() const { return ProgramEnd() == TProgramEnd::peTerminated; }
@@ -697,7 +691,7 @@ void TMainForm::ApplyPreferences() {
 void TMainForm::MenuItemClicked(TMainForm_Menu_Item AMenuId, bool ACanSelect, bool AExpanding) {
   // A click posted before the window closed opens no page after, nor one posted before a close
   // that a signal has asked for.
-  if (Closed())
+  if (CloseBegun())
     return;
   AbandonIfEnding();
   static const int NotRemembered[] = {8, 13, 17, 18, 19, 20, 22, 24, 25, 26};

@@ -193,8 +193,6 @@ protected:
   bool event(QEvent *AEvent) override;
   void showEvent(QShowEvent *AEvent) override;
   void closeEvent(QCloseEvent *AEvent) override;
-  // The window has closed (or the program ends itself): posted work is not done any more.
-  bool Closed() const;
   void resizeEvent(QResizeEvent *AEvent) override;
 
 private:

@@ -38,6 +38,11 @@ bool SignalClose() {
   return GState.compare_exchange_strong(expected, int(TProgramEnd::peSignalled));
 }
 
+bool CloseBegun() {
+  const TProgramEnd state = ProgramEnd();
+  return state != TProgramEnd::peRunning && state != TProgramEnd::peSignalled;
+}
+
 bool CloseAsked() { return GState.load() != int(TProgramEnd::peRunning); }
 
 TChangingRequest::TChangingRequest() { ++GChangingRequests; }

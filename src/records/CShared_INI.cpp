@@ -366,29 +366,21 @@ template <typename TChange> void ChangeFile(const QString &AFileName, TChange AC
 
 void IniAccess(const QString &AFileName, const QString &ASection, const QString &AIdent, const QVariant &AValue,
                bool ARead, TIniOperation AOperation, QVariant &AResult, bool AShowErrors) {
+  if (!ARead) {
+    IniWriteValues(AFileName, {{ASection, AIdent, ValueText(AValue, AOperation)}}, AShowErrors);
+    return;
+  }
   IniError = false;
-  // Names in the file are compared without their surrounding blanks; so are the names asked for.
-  const QString section = ASection.trimmed();
-  const QString ident = AIdent.trimmed();
-  if (ARead)
-    AResult = AValue;
+  AResult = AValue;
   try {
-    if (ARead) {
-      // Looking creates nothing: a missing file or folder reads as the defaults. A name without a
-      // folder part still names no file at all.
-      FolderOf(AFileName);
-      const IniText text = LoadText(AFileName, QStringLiteral("Unable to read %1").arg(AFileName), true);
-      QString stored;
-      if (ReadValue(text, section, ident, stored))
-        AResult = ReadResult(stored, AValue, AOperation);
-      return;
-    }
-    ChangeFile(AFileName, [&](IniText &AText) {
-      if (!ValidNames(section, ident))
-        throw IniFailure{UnableToWrite(AFileName, QString())};
-      WriteValue(AText, section, ident, ValueText(AValue, AOperation));
-      return true;
-    });
+    // Looking creates nothing: a missing file or folder reads as the defaults. A name without a
+    // folder part still names no file at all.
+    FolderOf(AFileName);
+    const IniText text = LoadText(AFileName, QStringLiteral("Unable to read %1").arg(AFileName), true);
+    QString stored;
+    // Names in the file are compared without their surrounding blanks; so are the names asked for.
+    if (ReadValue(text, ASection.trimmed(), AIdent.trimmed(), stored))
+      AResult = ReadResult(stored, AValue, AOperation);
   } catch (const IniFailure &failure) {
     if (AShowErrors)
       ShowMessageDialog(TGenericInformationDialog_Type::gidtError, failure.message);
@@ -396,9 +388,7 @@ void IniAccess(const QString &AFileName, const QString &ASection, const QString 
   } catch (...) {
     // Out of memory or the like: the settings routines still never raise.
     if (AShowErrors)
-      ShowMessageDialog(TGenericInformationDialog_Type::gidtError,
-                        ARead ? QStringLiteral("Unable to read %1").arg(AFileName)
-                              : QStringLiteral("Unable to write to %1").arg(AFileName));
+      ShowMessageDialog(TGenericInformationDialog_Type::gidtError, QStringLiteral("Unable to read %1").arg(AFileName));
     IniError = true;
   }
 }
@@ -409,6 +399,7 @@ QString IniWriteValues(const QString &AFileName, const QList<TIniValue> &AValues
   try {
     ChangeFile(AFileName, [&](IniText &AText) {
       for (const TIniValue &value : AValues) {
+        // Names in the file are compared without their surrounding blanks; so are the names given.
         const QString section = value.Section.trimmed(), ident = value.Ident.trimmed();
         if (!ValidNames(section, ident))
           throw IniFailure{UnableToWrite(AFileName, QString())};
@@ -419,6 +410,7 @@ QString IniWriteValues(const QString &AFileName, const QList<TIniValue> &AValues
   } catch (const IniFailure &e) {
     failure = e.message;
   } catch (...) {
+    // Out of memory or the like: the settings routines still never raise.
     failure = QStringLiteral("Unable to write to %1").arg(AFileName);
   }
   if (failure.isEmpty())
@@ -527,8 +519,10 @@ bool ReadPair(const QString &ASection, const QString &AIdent, int &AFirst, int &
          TryStrToInt(CSVVariable(1, text, QLatin1Char('|')), ASecond);
 }
 
-void WritePair(const QString &ASection, const QString &AIdent, int AFirst, int ASecond) {
-  IniWriteString(AppIniFile, ASection, AIdent, QStringLiteral("%1|%2").arg(AFirst).arg(ASecond), true);
+QString PairText(int AFirst, int ASecond) { return QStringLiteral("%1|%2").arg(AFirst).arg(ASecond); }
+
+void WriteSetting(const TIniValue &AValue) {
+  IniWriteString(AppIniFile, AValue.Section, AValue.Ident, AValue.Value, true);
 }
 } // namespace
 
@@ -548,10 +542,16 @@ bool RestoreFormSize(const QString &ASection, QSize &ASize) {
   return true;
 }
 
-void SaveFormPosition(const QString &ASection, const QPoint &APosition) {
-  WritePair(ASection, QStringLiteral("LeftTop"), APosition.x(), APosition.y());
+TIniValue FormPositionValue(const QString &ASection, const QPoint &APosition) {
+  return {ASection, QStringLiteral("LeftTop"), PairText(APosition.x(), APosition.y())};
 }
 
-void SaveFormSize(const QString &ASection, const QSize &ASize) {
-  WritePair(ASection, QStringLiteral("WidthHeight"), ASize.width(), ASize.height());
+TIniValue FormSizeValue(const QString &ASection, const QSize &ASize) {
+  return {ASection, QStringLiteral("WidthHeight"), PairText(ASize.width(), ASize.height())};
 }
+
+void SaveFormPosition(const QString &ASection, const QPoint &APosition) {
+  WriteSetting(FormPositionValue(ASection, APosition));
+}
+
+void SaveFormSize(const QString &ASection, const QSize &ASize) { WriteSetting(FormSizeValue(ASection, ASize)); }

@@ -75,3 +75,6 @@ bool RestoreFormPosition(const QString &ASection, QPoint &APosition);
 bool RestoreFormSize(const QString &ASection, QSize &ASize);
 void SaveFormPosition(const QString &ASection, const QPoint &APosition);
 void SaveFormSize(const QString &ASection, const QSize &ASize);
+// The values the save routines write, for a save of several settings together (IniWriteValues).
+TIniValue FormPositionValue(const QString &ASection, const QPoint &APosition);
+TIniValue FormSizeValue(const QString &ASection, const QSize &ASize);

@@ -86,6 +86,24 @@ class TestMainForm_VATObligations : public QObject {
     });
   }
 
+  // Closes the window on the obligations page, which it remembers with the business.
+  void leaveOnTheObligationsPage() {
+    MainForm_Menu->Click(miVATObligations);
+    flushPostedEvents();
+    FForm->close();
+    FForm.reset();
+  }
+
+  // A new start-up, which ends by reopening the obligations page.
+  void startAgainOnTheObligationsPage() {
+    FForm = std::make_unique<TMainForm>();
+    FForm->show();
+    QTRY_VERIFY(FForm->Running());
+    flushPostedEvents();
+    QCOMPARE(find<QStackedWidget>("MCVAT_CardPanel")->currentWidget()->objectName(),
+             QStringLiteral("MCVAT_CardObligations"));
+  }
+
   QStringList row(TGrid *AGrid, int ARow) {
     QStringList cells;
     for (int c = 0; c < 6; ++c)
@@ -530,21 +548,15 @@ private slots:
         count += r.path == VendorStandin::serverDateResource() ? 1 : 0;
       return count;
     };
-    MainForm_Menu->Click(miVATObligations);
-    flushPostedEvents();
-    FForm->close(); // remembers the page and the business
-    FForm.reset();
+    leaveOnTheObligationsPage();
     FVendor->setServerDate(QStringLiteral("tomorrow"));
     FVendor->clearRequests();
     FHmrc->clearRequests();
 
     auto shown = std::make_unique<RestErrorRecorder>();
-    FForm = std::make_unique<TMainForm>();
-    FForm->show();
-    QTRY_VERIFY(FForm->Running());
-    flushPostedEvents();
-    QCOMPARE(find<QStackedWidget>("MCVAT_CardPanel")->currentWidget()->objectName(),
-             QStringLiteral("MCVAT_CardObligations"));
+    startAgainOnTheObligationsPage();
+    if (QTest::currentTestFailed())
+      return;
     QCOMPARE(shown->errors.size(), 1);
     QCOMPARE(shown->errors[0].origin, QStringLiteral("www Server Date"));
     QCOMPARE(dateRequests(), 1);
@@ -562,20 +574,14 @@ private slots:
   // A service that cannot be reached costs one error in a start-up, the page it reopens included:
   // that page's refresh takes the computer's date without waiting for the service again.
   void anUnreachableServiceIsShownOnceInAStartUp() {
-    MainForm_Menu->Click(miVATObligations);
-    flushPostedEvents();
-    FForm->close(); // remembers the page and the business
-    FForm.reset();
+    leaveOnTheObligationsPage();
     FVendor->stop(); // nothing answers at its address now
     FHmrc->clearRequests();
 
     auto shown = std::make_unique<RestErrorRecorder>();
-    FForm = std::make_unique<TMainForm>();
-    FForm->show();
-    QTRY_VERIFY(FForm->Running());
-    flushPostedEvents();
-    QCOMPARE(find<QStackedWidget>("MCVAT_CardPanel")->currentWidget()->objectName(),
-             QStringLiteral("MCVAT_CardObligations"));
+    startAgainOnTheObligationsPage();
+    if (QTest::currentTestFailed())
+      return;
     QCOMPARE(shown->errors.size(), 1);
     QCOMPARE(FForm->ServerDate(), DateTimeFromQDate(QDate::currentDate()));
     QCOMPARE(obligationRequests().size(), 2);
