@@ -540,16 +540,16 @@ private slots:
   void lockReadAgain() {
     QFETCH(bool, look);
     QFETCH(bool, becomesFile);
-    // A folder, which goes; or a pipe, which stays and must not block the start.
-    if (becomesFile)
-      QVERIFY(QDir().mkpath(Lock()));
-    else
-      QCOMPARE(::mkfifo(QFile::encodeName(Lock()).constData(), 0644), 0);
+    // A pipe, which must not block the start: one that a lock file replaces in one step (a rename,
+    // so no look can fall between an absent lock and an empty one), or one that stays.
+    QCOMPARE(::mkfifo(QFile::encodeName(Lock()).constData(), 0644), 0);
+    const QString replacement = FEnv->path(QStringLiteral("replacement"));
+    QVERIFY(writeFileBytes(replacement, "someone-else"));
     bool locked = false, raised = false;
     {
-      TLater other(200, [becomesFile] {
-        if (becomesFile && QDir().rmdir(Lock()))
-          writeFileBytes(Lock(), "someone-else");
+      TLater other(200, [becomesFile, replacement] {
+        if (becomesFile)
+          ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(Lock()).constData());
       });
       try {
         locked = look ? DataLocked() : !CreateDataLock();
