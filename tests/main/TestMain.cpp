@@ -468,7 +468,7 @@ private slots:
     }
     if (is("stall")) {
       program.write("stall\n");
-      QTest::qWait(300);
+      QVERIFY2(!WaitForLine(program, QStringLiteral("STALLING"), lines).isEmpty(), said().constData());
     }
     if (is("start"))
       QTRY_VERIFY_WITH_TIMEOUT(SignalMask(program.processId(), "SigCgt:") & SignalBit(SIGTERM), 20000);

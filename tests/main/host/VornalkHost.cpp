@@ -104,6 +104,7 @@ void InstallHand() {
         });
       } else if (line == "stall")
         QTimer::singleShot(0, qApp, [] {
+          Say(QStringLiteral("STALLING"));
           // A signal cuts a sleep short; the minute is kept all the same.
           QElapsedTimer busy;
           busy.start();
