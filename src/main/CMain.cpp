@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <sched.h>
 #include <string>
 #include <system_error>
@@ -36,19 +37,23 @@ int ThreadsNeeded() {
 
 // Under a process or thread limit (ulimit -u, a container's pids limit) Qt cannot make the threads
 // it needs, and it waits for them for ever: the window never shows and the signals that would close
-// the program are never handled. So those threads are made here first, all at once, and ended
-// again, before anything is taken. Cheap: a fraction of a millisecond.
+// the program are never handled. So those threads are made here first, all alive at once (each
+// waits at the gate until the last is made: one that had already ended would free its place under
+// the limit), and ended again, before anything is taken. Cheap: a fraction of a millisecond.
 bool ThreadsCanBeMade(std::string &AWhy) {
   std::vector<std::thread> threads;
   const int needed = ThreadsNeeded();
   threads.reserve(size_t(needed));
+  std::mutex gate;
+  std::unique_lock<std::mutex> closed(gate);
   try {
     for (int i = 0; i < needed; ++i)
-      threads.emplace_back([] {});
+      threads.emplace_back([&gate] { const std::lock_guard<std::mutex> through(gate); });
   } catch (const std::system_error &e) {
     AWhy = "it could make only " + std::to_string(threads.size()) + " of the " + std::to_string(needed) +
            " threads it needs (" + e.code().message() + ")";
   }
+  closed.unlock();
   for (std::thread &thread : threads)
     thread.join();
   return AWhy.empty();

@@ -571,15 +571,19 @@ private slots:
   // threads it needs and would wait for them for ever. The program finds that out before anything
   // else, says why and ends: no lock, no window, nothing sent, whether the vendor's service answers
   // or cannot be reached. Root is not bound by the limit, so the program runs as a user id that has
-  // no process, limited to one process: its own. It runs from a copy in a folder that user can reach.
+  // no process, limited to its own process and no thread, or to one thread fewer than it needs at
+  // once (one for each processor, three more). It runs from a copy in a folder that user can reach.
   void startUpUnderAThreadLimitEndsAtOnce_data() {
     QTest::addColumn<bool>("reachable");
-    QTest::newRow("vendor service answering") << true;
-    QTest::newRow("vendor service unreachable") << false;
+    QTest::addColumn<int>("limit"); // processes and threads
+    QTest::newRow("no thread, vendor service answering") << true << 1;
+    QTest::newRow("no thread, vendor service unreachable") << false << 1;
+    QTest::newRow("one thread short, vendor service answering") << true << QThread::idealThreadCount() + 3;
   }
 
   void startUpUnderAThreadLimitEndsAtOnce() {
     QFETCH(bool, reachable);
+    QFETCH(int, limit);
     if (::geteuid() != 0)
       QSKIP("running the program as another user needs root");
     const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
@@ -618,7 +622,7 @@ private slots:
     limited.setProcessEnvironment(env);
     limited.setWorkingDirectory(home.Dir.path());
     limited.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    limited.start(prlimit, {QStringLiteral("--nproc=1"), setpriv, QStringLiteral("--reuid=%1").arg(user),
+    limited.start(prlimit, {QStringLiteral("--nproc=%1").arg(limit), setpriv, QStringLiteral("--reuid=%1").arg(user),
                             QStringLiteral("--regid=%1").arg(user), QStringLiteral("--clear-groups"), program});
     const bool ended = limited.waitForFinished(20000);
     const QByteArray said = limited.readAllStandardOutput() + limited.readAllStandardError();
@@ -627,7 +631,7 @@ private slots:
     QVERIFY2(ended, said.constData());
     QCOMPARE(limited.exitStatus(), QProcess::NormalExit);
     QCOMPARE(limited.exitCode(), 1);
-    QVERIFY2(said.contains("Vornalk cannot start: it could make only 0 of the ") &&
+    QVERIFY2(said.contains("Vornalk cannot start: it could make only " + QByteArray::number(limit - 1) + " of the ") &&
                  said.contains("A limit on processes or threads (ulimit -u, a container's pids limit) is set too low."),
              said.constData());
     QVERIFY2(!said.contains("MODAL") && !said.contains("RUNNING"), said.constData());
