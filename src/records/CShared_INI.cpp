@@ -393,7 +393,7 @@ void IniAccess(const QString &AFileName, const QString &ASection, const QString 
   }
 }
 
-QString IniWriteValues(const QString &AFileName, const QList<TIniValue> &AValues, bool AShowErrors) {
+void IniWriteValues(const QString &AFileName, const QList<TIniValue> &AValues, bool AShowErrors) {
   IniError = false;
   QString failure;
   try {
@@ -414,11 +414,10 @@ QString IniWriteValues(const QString &AFileName, const QList<TIniValue> &AValues
     failure = QStringLiteral("Unable to write to %1").arg(AFileName);
   }
   if (failure.isEmpty())
-    return {};
+    return;
   IniError = true;
   if (AShowErrors)
     ShowMessageDialog(TGenericInformationDialog_Type::gidtError, failure);
-  return failure;
 }
 
 bool IniValueExists(const QString &AFileName, const QString &ASection, const QString &AIdent) {

@@ -40,12 +40,11 @@ void IniWriteString(const QString &AFileName, const QString &ASection, const QSt
                     bool AShowErrors);
 
 // Several values written in one save of the file, as the string writes above write each: all of
-// them or, when the save fails, none. Gives the failure's text (also shown when AShowErrors is
-// set), empty when the values were written; sets IniError as every access does.
+// them or, when the save fails, none (IniError set, the failure shown when AShowErrors is set).
 struct TIniValue {
   QString Section, Ident, Value;
 };
-QString IniWriteValues(const QString &AFileName, const QList<TIniValue> &AValues, bool AShowErrors);
+void IniWriteValues(const QString &AFileName, const QList<TIniValue> &AValues, bool AShowErrors);
 
 // Whether [ASection] AIdent is in the file at all (a read cannot tell a missing key from its
 // default). False when the file cannot be read.
