@@ -63,7 +63,7 @@ extern "C" void CloseSignalHandler(int ASignal) {
 extern "C" void CloseDeadlineHandler(int) {
   // A return or a grant under way is let finish: its answer is what the close must not lose. Its
   // own time-out bounds the wait.
-  if (ChangingRequestUnderway()) {
+  if (WorkToFinishUnderway()) {
     ::alarm(1);
     return;
   }

@@ -518,7 +518,7 @@ void TRESTRequest::Execute() {
   CURLcode rc;
   {
     const TShareUse share(h, trustKey);
-    std::optional<TChangingRequest> changing;
+    std::optional<TWorkToFinish> changing;
     if (changes)
       changing.emplace();
     rc = curl_easy_perform(h);

@@ -12,7 +12,7 @@
 namespace {
 std::atomic<int> GState{int(TProgramEnd::peRunning)};
 static_assert(std::atomic<int>::is_always_lock_free);
-std::atomic<int> GChangingRequests{0};
+std::atomic<int> GWorkToFinish{0};
 
 // The noted locks. The handler reads them only while GLocksReady is set; the main thread clears it
 // while it rewrites them.
@@ -45,9 +45,9 @@ bool CloseBegun() {
 
 bool CloseAsked() { return GState.load() != int(TProgramEnd::peRunning); }
 
-TChangingRequest::TChangingRequest() { ++GChangingRequests; }
-TChangingRequest::~TChangingRequest() { --GChangingRequests; }
-bool ChangingRequestUnderway() { return GChangingRequests.load() > 0; }
+TWorkToFinish::TWorkToFinish() { ++GWorkToFinish; }
+TWorkToFinish::~TWorkToFinish() { --GWorkToFinish; }
+bool WorkToFinishUnderway() { return GWorkToFinish.load() > 0; }
 
 void NoteOwnLocks(const QStringList &APaths, const QByteArray &AText) {
   GLocksReady.store(false);

@@ -37,16 +37,17 @@ bool CloseBegun();
 // shown. A request that changes something runs to its answer, which its caller stores.
 bool CloseAsked();
 
-// A request that changes something is under way while one of these lives; the close signal's
+// A piece of work that a close must not cut is under way while one of these lives: a change sent
+// to HMRC through to storing its answer (a receipt, a token pair), an import. The close signal's
 // deadline waits for it.
-class TChangingRequest {
+class TWorkToFinish {
 public:
-  TChangingRequest();
-  ~TChangingRequest();
-  TChangingRequest(const TChangingRequest &) = delete;
-  TChangingRequest &operator=(const TChangingRequest &) = delete;
+  TWorkToFinish();
+  ~TWorkToFinish();
+  TWorkToFinish(const TWorkToFinish &) = delete;
+  TWorkToFinish &operator=(const TWorkToFinish &) = delete;
 };
-bool ChangingRequestUnderway();
+bool WorkToFinishUnderway();
 
 // The lock files this run holds and the text each of them holds, kept where a signal handler can
 // reach them: an end that cannot wait for the main thread still removes them.
