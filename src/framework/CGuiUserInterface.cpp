@@ -68,7 +68,6 @@ void TGuiUserInterface::ShowUnhandledRESTError(int AStatusCode, const QString &A
   TArrowPointer arrow(FBusy > 0);
   // Its loop is a modal loop like every other (ExecModal): the request's caller does not carry on
   // when the program was closed while the dialog was open.
-  AbandonIfEnding();
   TUnhandledRESTErrorDialog::Execute(AStatusCode, AStatusText, AContent, AOrigin);
   AbandonIfEnding();
 }

@@ -18,67 +18,23 @@
 #include <vector>
 
 namespace {
-// How long a close asked for by a signal may take before the program ends without it. A log-out
-// waits a few seconds before it kills what is left, and a kill would leave the lock behind.
-constexpr unsigned KCloseDeadlineSeconds = 5;
-
-// The handler's write end wakes the message loop through the read end.
+// The signal thread wakes the message loop through this pipe: the write end is all it touches, so
+// it never meets an application object that is going.
 int GWakeRead = -1;
 std::atomic<int> GWakeWrite{-1};
-// The signal that asked for the close; the deadline ends the program as that signal would have.
-std::atomic<int> GCloseSignal{0};
 
-// Ends the program at once, as the signal ASignal does by default, its lock files removed first.
-// Only async-signal-safe calls.
-void EndNow(int ASignal) {
-  // A program that ends itself leaves its lock as it is.
-  if (ProgramEnd() != TProgramEnd::peTerminated)
-    RemoveOwnLocksNow();
-  ::signal(ASignal, SIG_DFL);
-  ::raise(ASignal); // delivered when this handler returns
-  ::sigset_t set;
-  ::sigemptyset(&set);
-  ::sigaddset(&set, ASignal);
-  ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
-  ::_exit(128 + ASignal);
-}
-
-extern "C" void CloseSignalHandler(int ASignal) {
-  const int savedErrno = errno;
-  if (!SignalClose()) {
-    // A second request: the first has had its chance.
-    EndNow(ASignal);
-  }
-  GCloseSignal.store(ASignal);
-  ::alarm(KCloseDeadlineSeconds);
+void WakeMainThread() {
   const int fd = GWakeWrite.load();
   if (fd >= 0) {
     // A full pipe already wakes the loop: a byte that does not fit is not needed.
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
   }
-  errno = savedErrno;
-}
-
-extern "C" void CloseDeadlineHandler(int) {
-  // A return or a grant under way is let finish: its answer is what the close must not lose. Its
-  // own time-out bounds the wait.
-  if (WorkToFinishUnderway()) {
-    ::alarm(1);
-    return;
-  }
-  const int signal = GCloseSignal.load();
-  EndNow(signal > 0 ? signal : SIGTERM);
 }
 
 void DeliverPendingClose() {
   if (ProgramEnd() == TProgramEnd::peSignalled)
     CloseProgram();
-}
-
-bool Ending() {
-  const TProgramEnd state = ProgramEnd();
-  return state == TProgramEnd::peClosed || state == TProgramEnd::peTerminated;
 }
 
 // What a window would have said: a message box's text, or the texts of a dialog's labels.
@@ -97,15 +53,16 @@ int ExecDialog(QDialog &ADialog) { return ADialog.exec(); }
 
 void AbandonIfEnding() {
   DeliverPendingClose();
-  if (Ending())
+  if (MustAbandon())
     throw EAbandon();
 }
 
 int ExecModal(QDialog &ADialog) { return ExecModal(ADialog, &ExecDialog); }
 
 int ExecModal(QDialog &ADialog, int (*AExec)(QDialog &)) {
-  AbandonIfEnding();
-  if (ProgramEnd() == TProgramEnd::peClosingForSignal) {
+  // Nobody may be there to answer: what the window says is kept where a log-out's close can be
+  // read, before anything else, also when the handler is then abandoned (a return's receipt).
+  if (!MayOpenWindows()) {
     QString text = WindowText(ADialog);
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QString title = ADialog.windowTitle();
@@ -114,10 +71,21 @@ int ExecModal(QDialog &ADialog, int (*AExec)(QDialog &)) {
                    .constData(),
                stderr);
     std::fflush(stderr);
+    AbandonIfEnding();
     return QDialog::Rejected;
   }
-  const int result = AExec(ADialog);
   AbandonIfEnding();
+  // A window that the close shut, or whose loop the close ended, abandons its caller. One the user
+  // answered before a close began lets the caller go on to its next step, which the close then
+  // meets: a request is not sent, a window says its text where it can be read (a return's answer
+  // is still told when a signal's close runs between the return's window and its message).
+  bool answered = false;
+  const QMetaObject::Connection finished =
+      QObject::connect(&ADialog, &QDialog::finished, [&answered] { answered = !CloseBegun(); });
+  const int result = AExec(ADialog);
+  QObject::disconnect(finished);
+  if (MustAbandon() && !answered)
+    throw EAbandon();
   return result;
 }
 
@@ -137,11 +105,10 @@ void CloseProgram() {
   // A request while the close runs (a message of the close itself) adds nothing to it.
   if (CloseBegun())
     return;
-  const TProgramEnd state = ProgramEnd();
   if (QWidget *form = ApplicationMainForm()) {
     form->close();
   } else {
-    SetProgramEnd(state == TProgramEnd::peSignalled ? TProgramEnd::peClosingForSignal : TProgramEnd::peClosing);
+    SetProgramEnd(TProgramEnd::peClosing);
     CloseModalWindows();
     SetProgramEnd(TProgramEnd::peClosed);
   }
@@ -152,15 +119,10 @@ void CloseProgram() {
 void InstallCloseSignals() {
   if (GWakeRead >= 0 || !QCoreApplication::instance())
     return;
-  // A write beyond the file size limit fails with its error (EFBIG) instead of ending the program
-  // where it stands, lock and all.
-  ::signal(SIGXFSZ, SIG_IGN);
   int fds[2];
-  // Without the pipe the signals keep their default action: the program ends at once.
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
     return;
   GWakeRead = fds[0];
-  GWakeWrite.store(fds[1]);
   auto *notifier = new QSocketNotifier(GWakeRead, QSocketNotifier::Read, QCoreApplication::instance());
   QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
     char buffer[64];
@@ -168,26 +130,9 @@ void InstallCloseSignals() {
     }
     RunGuarded([] { DeliverPendingClose(); });
   });
-  // A signal the program was started to ignore (nohup, a background job's SIGINT) stays ignored.
-  std::vector<int> caught;
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-    struct sigaction before {};
-    if (::sigaction(signal, nullptr, &before) != 0 || before.sa_handler != SIG_IGN)
-      caught.push_back(signal);
-  }
-  if (caught.empty())
-    return;
-  struct sigaction action {};
-  action.sa_handler = CloseSignalHandler;
-  action.sa_flags = SA_RESTART;
-  // Neither handler runs inside the other: the deadline never meets a half-taken request.
-  sigemptyset(&action.sa_mask);
-  sigaddset(&action.sa_mask, SIGALRM);
-  for (const int signal : caught)
-    sigaddset(&action.sa_mask, signal);
-  for (const int signal : caught)
-    ::sigaction(signal, &action, nullptr);
-  struct sigaction deadline = action;
-  deadline.sa_handler = CloseDeadlineHandler;
-  ::sigaction(SIGALRM, &deadline, nullptr);
+  GWakeWrite.store(fds[1]);
+  // A signal taken before the loop could be woken is carried out as soon as the loop runs.
+  WakeMainThread();
 }
+
+bool StartCloseSignals() { return StartCloseSignalThread(&WakeMainThread); }

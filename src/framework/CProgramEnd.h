@@ -34,13 +34,11 @@ void CloseModalWindows();
 // windows are closed and the loop ended.
 void CloseProgram();
 
-// The system's requests to end close the program as its close button does: SIGTERM and SIGHUP
-// (log-out, shut-down, kill, a closed terminal) and SIGINT (Ctrl+C in the terminal that started
-// it). The signal handler only notes the request, wakes the message loop and sets a deadline; the
-// close runs on the main thread in the loop, or at the next point where a handler may stop. A
-// close that has not ended the program by the deadline (a window that will not close, a disk that
-// does not answer), and a second signal, end it at once with its lock files removed. A signal the
-// program was started to ignore stays ignored. SIGXFSZ is ignored: a file size limit makes a write
-// fail with its error instead of ending the program. Call once, after the application object
-// exists.
+// The system's requests to end (SIGTERM and SIGHUP: log-out, shut-down, kill, a closed terminal;
+// SIGINT: Ctrl+C in the terminal that started it) close the program as its close button does. They
+// are taken on a thread of their own (StartCloseSignalThread), which only notes the request, wakes
+// the message loop and keeps the deadline; the close runs on the main thread in the loop, or at the
+// next point where a handler may stop. StartCloseSignals comes first in the program, before any
+// other thread is made; InstallCloseSignals once the application object exists, to be woken.
+bool StartCloseSignals();
 void InstallCloseSignals();

@@ -9,9 +9,11 @@
 #include "online/CGuiDisplayFacts.h"
 #include "online/CMTD.h"
 #include "online/CWWW_Vornalk.h"
+#include "records/CProgramState.h"
 #include "records/CShared_Global.h"
 
 #include <QLocalServer>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -26,13 +28,14 @@ namespace {
 
 // The threads the program may run at once beside its own: Qt's pools, one thread per processor the
 // program may run on (painting uses them); on X11 the event reader and the accessibility bridge's
-// D-Bus thread; and the start-up's one that asks the vendor's service ahead.
+// D-Bus thread; the start-up's one that asks the vendor's service ahead; and the one that takes the
+// close signals.
 int ThreadsNeeded() {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   const int processors =
       sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : int(std::thread::hardware_concurrency());
-  return std::max(processors, 1) + 3;
+  return std::max(processors, 1) + 4;
 }
 
 // Under a process or thread limit (ulimit -u, a container's pids limit) Qt cannot make the threads
@@ -61,6 +64,10 @@ bool ThreadsCanBeMade(std::string &AWhy) {
 
 } // namespace
 
+namespace {
+int RunProgram(TApplication &app);
+}
+
 int VornalkMain(int &argc, char **argv) {
   if (std::string why; !ThreadsCanBeMade(why)) {
     std::fprintf(stderr,
@@ -69,13 +76,28 @@ int VornalkMain(int &argc, char **argv) {
                  why.c_str());
     return 1;
   }
-  TApplication app(argc, argv);
   // From here a log-out, a shut-down, kill or Ctrl+C closes the program as its close button does,
-  // rather than ending it where it stands with the data folder's lock left behind.
+  // rather than ending it where it stands with the data folder's lock left behind. Before any other
+  // thread is made: each takes the signals' mask from this one.
+  StartCloseSignals();
+  TApplication app(argc, argv);
   InstallCloseSignals();
+  // A close asked for before the main window stands (a log-out at "Vornalk is already running.")
+  // ends the start quietly.
+  try {
+    return RunProgram(app);
+  } catch (const EAbandon &) {
+    return 0;
+  }
+}
+
+namespace {
+int RunProgram(TApplication &app) {
   MTD_Initialise(QCoreApplication::arguments());
+  // What the program hands around is taken back however the run ends, an abandoned start included.
   TGuiUserInterface ui;
   SetUserInterface(&ui);
+  const auto forgetUserInterface = qScopeGuard([] { SetUserInterface(nullptr); });
 
   // One copy per machine. The server is never closed: the name is held until the process ends.
   QLocalServer guard;
@@ -100,15 +122,13 @@ int VornalkMain(int &argc, char **argv) {
   EnsureDataModule_Main();
   TGuiDisplayFacts displayFacts;
   SetDisplayFacts(&displayFacts);
+  const auto forgetDisplayFacts = qScopeGuard([] { SetDisplayFacts(nullptr); });
   // Destroyed in reverse order when the loop has ended: the main window frees the data store.
   auto form = std::make_unique<TMainForm>();
+  const auto forgetForm = qScopeGuard([] { SetApplicationMainForm(nullptr); });
   displayFacts.SetMainWindow(form.get());
   SetApplicationMainForm(form.get());
   form->show();
-  const int result = app.exec();
-  SetApplicationMainForm(nullptr);
-  form.reset();
-  SetDisplayFacts(nullptr);
-  SetUserInterface(nullptr);
-  return result;
+  return app.exec();
 }
+} // namespace

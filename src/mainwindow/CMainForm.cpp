@@ -301,9 +301,9 @@ TMainForm::TMainForm(QWidget *AParent) : QWidget(AParent) {
   setMinimumSize(1084, 711);
   FApplicationStartup = true;
   FRunning = false;
-  // A new window starts a new run; a close that a signal asked for before the window stood is
-  // still carried out.
-  if (ProgramEnd() != TProgramEnd::peSignalled)
+  // A new window after a close starts a new run; a close that a signal asked for before the window
+  // stood is still carried out.
+  if (CloseBegun())
     SetProgramEnd(TProgramEnd::peRunning);
   FormCreate();
 }
@@ -362,7 +362,7 @@ void TMainForm::closeEvent(QCloseEvent *AEvent) {
   // the window has closed); a program that ends itself writes nothing and keeps its lock.
   if (CloseBegun())
     return;
-  SetProgramEnd(ProgramEnd() == TProgramEnd::peSignalled ? TProgramEnd::peClosingForSignal : TProgramEnd::peClosing);
+  SetProgramEnd(TProgramEnd::peClosing);
   // A modal window still open (a close that did not come from the close button, which a modal
   // window blocks) closes first, as its close box would, so that nothing waits in it for a user
   // who has gone. The handler that opened it is abandoned once its loop returns.

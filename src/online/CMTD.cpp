@@ -6,6 +6,7 @@
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CObscuredStrings.h"
+#include "records/CProgramState.h"
 #include "records/CShared_CSV.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
@@ -497,6 +498,9 @@ bool Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &AVal
               .compare(QLatin1String("INVALID_CREDENTIALS"), Qt::CaseInsensitive) == 0) {
     const QString failedResponse = AResponse, failedHeaders = AHeaders, failedStatusText = AStatusText;
     bool refreshed = false;
+    // HMRC ends the old refresh token with the new pair: from the refresh through to the new pair
+    // on the disk, a close waits.
+    std::optional<TWorkToFinish> work(std::in_place);
     try {
       refreshed = Execute(AMTDType, TMTD_RequestKind::mtdrkRefreshToken,
                           {QStringLiteral("/oauth/token"), QStringLiteral("200"), QStringLiteral("Refresh OAuth")},
@@ -519,6 +523,7 @@ bool Execute(TMTD_Type AMTDType, TMTD_RequestKind AKind, const QStringList &AVal
           DataIO && (AMTDType == TMTD_Type::mtdVAT ? DataIO->Business() != nullptr : DataIO->TaxPayer() != nullptr);
       if (selected)
         DataIO->OAuthTokensUpdate(AMTDType, AAccessToken, ARefreshToken);
+      work.reset();
       Execute(AMTDType, AKind, AValues, AAccessToken, ARefreshToken, AResponse, AHeaders, AStatusCode, AStatusText,
               A404IsSuccess, ASilent, false);
     } else if (AStatusCode == 200) {

@@ -14,6 +14,7 @@
 #include "records/CJson_Business.h"
 #include "records/CJson_TaxPayer.h"
 #include "records/CObscuredStrings.h"
+#include "records/CProgramState.h"
 #include "records/CUserInterface.h"
 
 #include <QClipboard>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <optional>
 
 namespace {
 // Web-link ids of the dialog's pages.
@@ -315,6 +317,9 @@ bool TMTD_OAuthDialog::TestConnection(const QString &AAccessToken, const QString
 
 void TMTD_OAuthDialog::ButtonOKClick() {
   QString access, refresh;
+  // From the grant's request through to the pair on the disk a close waits: HMRC spends the code
+  // on the pair, and the user would have to sign in again for another.
+  std::optional<TWorkToFinish> work(std::in_place);
   if (!ExchangeCode(CodeEdit->text(), access, refresh))
     return;
   FAccessToken = access;
@@ -333,6 +338,7 @@ void TMTD_OAuthDialog::ButtonOKClick() {
     // A pair that cannot reach the record's data is thrown away.
     FAccessToken.clear();
     FRefreshToken.clear();
+    work.reset();
     ShowHMRCConnectFailed(this);
     SetModalResult(mrCancel);
     return;

@@ -53,7 +53,7 @@ size_t WriteBody(char *AData, size_t ASize, size_t ACount, void *AUser) {
   return n;
 }
 
-int AbandonWhenClosing(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return CloseAsked() ? 1 : 0; }
+int AbandonWhenClosing(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return MaySend() ? 0 : 1; }
 
 size_t WriteHeader(char *AData, size_t ASize, size_t ACount, void *AUser) {
   auto *t = static_cast<TTransfer *>(AUser);
@@ -403,7 +403,7 @@ QString TRESTRequest::FullURL() const {
 void TRESTRequest::Execute() {
   EnsureCurlGlobal();
   // Once the program is closing nothing new is sent: nobody will see the answer.
-  if (CloseAsked())
+  if (!MaySend())
     throw EAbandon();
 
   // Everything that can be refused is checked before a connection is made.
@@ -518,9 +518,6 @@ void TRESTRequest::Execute() {
   CURLcode rc;
   {
     const TShareUse share(h, trustKey);
-    std::optional<TWorkToFinish> changing;
-    if (changes)
-      changing.emplace();
     rc = curl_easy_perform(h);
   }
   if (rc == CURLE_ABORTED_BY_CALLBACK && !changes)

@@ -1,7 +1,10 @@
 #pragma once
 // Where the program stands in its ending: one state for the whole program, read by the windows,
-// by the HTTPS client and by the handler of the system's close signals. Every routine here works
-// on lock-free atomics only, so the signal handler may call them too.
+// by the HTTPS client and by the thread that takes the system's close signals. Every routine here
+// works on lock-free atomics, so any thread may call them.
+//
+// What a caller may still do is asked by what it wants to do: send a request (MaySend), open a
+// window for someone to answer (MayOpenWindows), or go on at all (MustAbandon).
 
 #include <QString>
 #include <QStringList>
@@ -14,10 +17,8 @@ enum class TProgramEnd {
   peRunning,
   // A signal asked for the close and the main thread has not carried it out yet.
   peSignalled,
-  // The main window's close runs: from its close button (or the program's own close request)...
+  // The main window's close runs.
   peClosing,
-  // ...or for a signal, when nobody may be there to answer a window.
-  peClosingForSignal,
   // The window has closed: what a handler would still do is abandoned.
   peClosed,
   // The program ends itself: nothing is written, a lock already taken stays.
@@ -25,8 +26,10 @@ enum class TProgramEnd {
 };
 
 TProgramEnd ProgramEnd();
+// peRunning also starts a new run: no signal has asked for its close.
 void SetProgramEnd(TProgramEnd AState);
-// Running → signalled; false when the program was no longer running.
+// Running → signalled (and remembered as asked for by a signal); false when the program was no
+// longer running.
 bool SignalClose();
 // The close has begun (or the program ends itself): a second close adds nothing, and work posted
 // before it is not done.
@@ -35,7 +38,12 @@ bool CloseBegun();
 // Once a close is asked for, no request is sent and a question under way (a GET, the vendor's
 // reference date) is given up (EAbandon): the user has gone, and the page that asked will not be
 // shown. A request that changes something runs to its answer, which its caller stores.
-bool CloseAsked();
+bool MaySend();
+// Once a signal has asked for the close (a log-out, a shut-down, kill), nobody may be there to
+// answer a window: what it would say goes to standard error instead.
+bool MayOpenWindows();
+// The window has closed, or the program ends itself: a handler still running stops.
+bool MustAbandon();
 
 // A piece of work that a close must not cut is under way while one of these lives: a change sent
 // to HMRC through to storing its answer (a receipt, a token pair), an import. The close signal's
@@ -49,8 +57,24 @@ public:
 };
 bool WorkToFinishUnderway();
 
-// The lock files this run holds and the text each of them holds, kept where a signal handler can
-// reach them: an end that cannot wait for the main thread still removes them.
+// The lock files this run holds and the text each of them holds, kept where any thread can reach
+// them: an end that cannot wait for the main thread still removes them. Noted before a lock file
+// is made, so that a lock made while the end comes is not left behind.
 void NoteOwnLocks(const QStringList &APaths, const QByteArray &AText);
-// Removes each noted lock file that still holds its text. Async-signal-safe.
+// Removes each noted lock file that still holds its text; a lock that another program has taken
+// since (another name) stays.
 void RemoveOwnLocksNow();
+
+// The system's requests to end (SIGTERM, SIGHUP, SIGINT) are taken by a thread of their own, which
+// ordinary code may run on: a main thread that cannot move (a disk that no longer answers) still
+// ends. Call first in the program, before any other thread is made: the signals are blocked here
+// and so in every thread made after. On the first signal the thread marks the close as asked and
+// calls AWake, which must only wake the main thread; the main thread carries the close out. A
+// close that has not ended the program by its deadline (a few seconds, longer while a piece of
+// work to finish runs), and a second signal, end it as the signal would, its locks removed first
+// (waiting at most a second for the disk). A signal the program was started to ignore stays
+// ignored. SIGXFSZ and SIGPIPE are ignored: a write beyond the file size limit, or to a pipe whose
+// reader has gone, fails with its error instead of ending the program where it stands. Every other
+// end that runs code of ours (exit) removes the locks too. False, with the signals as they were,
+// when the thread cannot be made.
+bool StartCloseSignalThread(void (*AWake)());

@@ -1,5 +1,9 @@
 #include "vat/CVAT_ReturnSubmitForm.h"
 
+#include "records/CProgramState.h"
+
+#include <optional>
+
 #include "framework/CApplication.h"
 #include "framework/CCombo.h"
 #include "framework/CGenericInformationDialog.h"
@@ -13,6 +17,7 @@
 #include "records/CGlobal.h"
 #include "records/CJson_Business.h"
 #include "records/CObscuredStrings.h"
+#include "records/CProgramState.h"
 #include "vat/CFiguresIO.h"
 #include "vat/CFrame_FiguresIO_Indicators.h"
 #include "vat/CFrame_FiguresIO_Information.h"
@@ -28,6 +33,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <optional>
 
 namespace {
 const QString KXLSInstructions = QStringLiteral(
@@ -365,6 +371,9 @@ bool TVAT_ReturnSubmitForm::FormCloseQuery(int AResult) {
   QString receiptId, receiptTimestamp, processingDate, paymentIndicator, formBundleNumber, chargeRefNumber;
   const auto [accessToken, refreshToken] = DataIO->OAuthTokens(TMTD_Type::mtdVAT);
   bool accepted = false;
+  // From the return's sending through to its receipt on the disk, a close waits: HMRC's answer is
+  // the one thing the user cannot ask for again.
+  std::optional<TWorkToFinish> work(std::in_place);
   try {
     accepted = MTD_VAT_SubmitReturn(accessToken, refreshToken, DataIO->Business()->Vrn(), FPeriodKey, amounts[0],
                                     amounts[1], amounts[2], amounts[3], amounts[4], amounts[5], amounts[6], amounts[7],
@@ -377,6 +386,7 @@ bool TVAT_ReturnSubmitForm::FormCloseQuery(int AResult) {
     // does not offer it again, and the obligations page asks HMRC again, so that a return HMRC holds
     // shows as fulfilled.
     FAnswerLost = true;
+    work.reset();
     ShowMessageBox(this,
                    QStringLiteral("The VAT return was sent, but no answer came back from HMRC:\r%1\r\r"
                                   "HMRC may have received the return. The obligations are asked for again now: "
@@ -394,7 +404,9 @@ bool TVAT_ReturnSubmitForm::FormCloseQuery(int AResult) {
   try {
     SaveFiguresSettings();
     DataIO->BusinessSave();
+    work.reset();
   } catch (...) {
+    work.reset();
     QString reason;
     try {
       throw;

@@ -17,11 +17,13 @@
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
+#include <QScopeGuard>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <mutex>
+#include <thread>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -146,7 +148,14 @@ private slots:
     QVERIFY2(FMachineLock.tryLock(180000), "another run of these tests holds the machine");
   }
 
+  // A second copy says so and ends, also when the session ends (a signal) while it says so.
+  void secondCopyIsRefusedAndTheFirstIsUntouched_data() {
+    QTest::addColumn<bool>("signalled");
+    QTest::newRow("answered") << false;
+    QTest::newRow("closed by SIGTERM at its message") << true;
+  }
   void secondCopyIsRefusedAndTheFirstIsUntouched() {
+    QFETCH(bool, signalled);
     TProgramHome first, second;
     QProcess program;
     StartProgram(program, VORNALK_PROGRAM, ProgramEnvironment(first.DataHome()));
@@ -158,11 +167,18 @@ private slots:
     const QByteArray ini = readFileBytes(first.Ini());
 
     QProcess copy;
-    StartProgram(copy, VORNALK_HOST_PROGRAM, ProgramEnvironment(second.DataHome()));
+    StartProgram(copy, VORNALK_HOST_PROGRAM,
+                 ProgramEnvironment(second.DataHome(), signalled ? QStringLiteral("hold") : QString()));
     QStringList lines;
     const QString modal = WaitForLine(copy, QStringLiteral("MODAL"), lines);
     QVERIFY2(modal.endsWith(QStringLiteral("|Vornalk is already running.")), qPrintable(lines.join('\n')));
+    if (signalled)
+      ::kill(pid_t(copy.processId()), SIGTERM);
     QVERIFY(copy.waitForFinished(20000));
+    // A quiet end: nothing raised out of the start.
+    const QByteArray errors = copy.readAllStandardError();
+    QCOMPARE(copy.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(!errors.contains("terminate called"), errors.constData());
     QCOMPARE(copy.exitCode(), 0);
     QVERIFY(!QDir(second.DataHome() + QStringLiteral("/Vornalk")).exists()); // nothing created, read or written
 
@@ -346,7 +362,8 @@ private slots:
     QTest::newRow("SIGTERM while running") << QList<int>{SIGTERM} << "running";
     QTest::newRow("SIGHUP while running") << QList<int>{SIGHUP} << "running";
     QTest::newRow("SIGINT while running") << QList<int>{SIGINT} << "running";
-    QTest::newRow("a second SIGTERM while closing") << QList<int>{SIGTERM, SIGTERM} << "second";
+    // The close is stalled: the second signal ends the program at once, its lock removed.
+    QTest::newRow("a second SIGTERM while the close is stalled") << QList<int>{SIGTERM, SIGTERM} << "second";
     QTest::newRow("SIGTERM in a modal window") << QList<int>{SIGTERM} << "modal";
     // The obligations page's reference date fails: the page asks HMRC nothing after the close.
     QTest::newRow("SIGTERM in a page's error dialog") << QList<int>{SIGTERM} << "page";
@@ -357,10 +374,18 @@ private slots:
     QTest::newRow("SIGHUP in the start-up's error dialog") << QList<int>{SIGHUP} << "dialog";
     QTest::newRow("SIGTERM in \"Connected with HMRC\"") << QList<int>{SIGTERM} << "connected";
     QTest::newRow("SIGTERM during the token grant") << QList<int>{SIGTERM} << "granting";
+    // HMRC answers after the close's deadline would have passed: the close waits for the pair.
+    QTest::newRow("SIGTERM during a token grant answered late") << QList<int>{SIGTERM} << "late";
+    // Standard error is a pipe whose reader has gone (`vornalk 2>&1 | tee log` at a log-out), and
+    // the close has something to say there.
+    QTest::newRow("SIGTERM with settings that cannot be written, standard error a broken pipe")
+        << QList<int>{SIGTERM} << "brokenpipe";
     QTest::newRow("SIGTERM with settings that cannot be written") << QList<int>{SIGTERM} << "readonly";
     QTest::newRow("SIGTERM under a file size limit") << QList<int>{SIGTERM} << "sizelimit";
     QTest::newRow("SIGTERM in a window that will not close") << QList<int>{SIGTERM} << "stubborn";
     QTest::newRow("SIGTERM while the main thread is busy") << QList<int>{SIGTERM} << "stall";
+    // Another program's lock now stands where ours was: the end leaves it.
+    QTest::newRow("SIGTERM while the main thread is busy, the lock taken over") << QList<int>{SIGTERM} << "rewritten";
     // Started with SIGHUP ignored (nohup): SIGHUP changes nothing, SIGTERM still closes it.
     QTest::newRow("SIGHUP ignored from the start") << QList<int>{SIGHUP, SIGTERM} << "nohup";
   }
@@ -400,12 +425,13 @@ private slots:
                 });
     // The signal comes while the program waits for HMRC's grant of the pasted code.
     std::atomic<qint64> granting{0};
-    if (is("granting"))
-      hmrc.on(QStringLiteral("POST"), QStringLiteral("/oauth/token"), [&granting](const StandinRequest &ARequest) {
+    const bool late = is("late");
+    if (is("granting") || late)
+      hmrc.on(QStringLiteral("POST"), QStringLiteral("/oauth/token"), [&granting, late](const StandinRequest &ARequest) {
         if (!ARequest.body.contains("grant_type=authorization_code"))
           return StandinResponse::json(400, R"({"error":"invalid_grant"})");
         ::kill(pid_t(granting.load()), SIGTERM);
-        QThread::msleep(300);
+        QThread::msleep(late ? 7000 : 300);
         return StandinResponse::json(200, R"({"access_token":"granted-access","refresh_token":"granted-refresh",)"
                                           R"("token_type":"bearer","expires_in":14400})");
       });
@@ -415,7 +441,8 @@ private slots:
     // a start-up that runs on asks HMRC for them. To be connected again, its pair is one HMRC no
     // longer honours: the page then asks whether to connect it, and the answers connect it.
     hmrc.writeConnectedBusiness(home.AppData(), QStringLiteral("Acme Trading Ltd"), QStringLiteral("123456789"));
-    const bool connecting = is("connected") || is("granting");
+    const bool connecting = is("connected") || is("granting") || late;
+    const bool stalling = is("stall") || is("second") || is("rewritten");
     if (connecting)
       hmrc.setTokens(QStringLiteral("honoured-access"), QStringLiteral("honoured-refresh"));
     home.WriteIni(ConnectionSection(vendor.baseUrl(), FCertificates.caFile()) +
@@ -424,13 +451,13 @@ private slots:
                                  "DeviceId=0123456789abcdef0123456789abcdef\n")
                       .arg(hmrc.baseUrl(), HmrcStandin::clientId(), HmrcStandin::clientSecret())
                       .toUtf8());
-    if (is("readonly"))
+    if (is("readonly") || is("brokenpipe"))
       QVERIFY(QFile::setPermissions(home.Ini(), QFileDevice::ReadOwner));
 
     QProcess program;
     const bool startUp = heldAnswer || is("dialog");
-    const bool holdModal =
-        !is("running") && !heldAnswer && !is("second") && !is("stall") && !is("nohup") && !is("sizelimit");
+    const bool holdModal = !is("running") && !heldAnswer && !stalling && !is("nohup") && !is("sizelimit") &&
+                           !is("brokenpipe");
     QString answers = holdModal ? QStringLiteral("hold") : QString();
     if (connecting)
       answers = QStringLiteral("Yes,Paste Code+Connect,hold");
@@ -438,8 +465,15 @@ private slots:
     env.insert(QStringLiteral("VORNALK_HOST_CLIPBOARD"), HmrcStandin::authorisationCode());
     program.setProcessEnvironment(env);
     const bool nohup = is("nohup"), sizeLimit = is("sizelimit");
-    program.setChildProcessModifier([nohup, sizeLimit] {
+    // Standard error goes to a pipe whose reading end the test closes at once.
+    int brokenPipe[2] = {-1, -1};
+    if (is("brokenpipe"))
+      QVERIFY(::pipe(brokenPipe) == 0);
+    const int brokenWrite = brokenPipe[1];
+    program.setChildProcessModifier([nohup, sizeLimit, brokenWrite] {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (brokenWrite >= 0)
+        ::dup2(brokenWrite, STDERR_FILENO);
       if (nohup)
         ::signal(SIGHUP, SIG_IGN);
       // Room for the lock and the records, not for the settings file written whole at the close.
@@ -449,6 +483,10 @@ private slots:
     });
     program.start(QStringLiteral(VORNALK_HOST_PROGRAM), {});
     QVERIFY(program.waitForStarted());
+    if (brokenWrite >= 0) {
+      ::close(brokenPipe[0]);
+      ::close(brokenPipe[1]);
+    }
     granting = program.processId();
     QStringList lines;
     const auto said = [&lines] { return lines.join('\n').toUtf8(); };
@@ -466,12 +504,14 @@ private slots:
       program.write("stubborn\n");
       QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL StubbornBox"), lines).isEmpty(), said().constData());
     }
-    if (is("stall")) {
+    if (stalling) {
       program.write("stall\n");
       QVERIFY2(!WaitForLine(program, QStringLiteral("STALLING"), lines).isEmpty(), said().constData());
     }
+    // As soon as the program takes the signal itself: blocked in its threads for the one that waits
+    // for it, before the application or its window exist.
     if (is("start"))
-      QTRY_VERIFY_WITH_TIMEOUT(SignalMask(program.processId(), "SigCgt:") & SignalBit(SIGTERM), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(SignalMask(program.processId(), "SigBlk:") & SignalBit(SIGTERM), 20000);
     if (heldAnswer)
       QTRY_VERIFY_WITH_TIMEOUT(held.Waiting, 20000);
     if (is("dialog") || is("page"))
@@ -486,7 +526,7 @@ private slots:
     QVERIFY(pid > 0);
     QElapsedTimer sinceSignal;
     for (const int signal : sent) {
-      if (is("granting"))
+      if (is("granting") || late)
         break; // the grant sends it
       // A second signal goes only to a program still there (its process id may be anyone's once
       // it has gone).
@@ -495,13 +535,19 @@ private slots:
       ::kill(pid_t(pid), signal);
       sinceSignal.start();
       QTRY_VERIFY_WITH_TIMEOUT(SignalTaken(pid, signal), 10000);
+      if (is("second") && signal == sent.first())
+        QTest::qWait(500); // the first close has begun, and stalls
+      if (is("rewritten")) {
+        QTest::qWait(500);
+        QVERIFY(writeFileBytes(home.Lock(), "someone-else"));
+      }
       if (nohup && signal == SIGHUP) {
         QTest::qWait(500);
         QCOMPARE(program.state(), QProcess::Running);
         QVERIFY(QFile::exists(home.Lock()));
       }
     }
-    if (is("granting"))
+    if (is("granting") || late)
       sinceSignal.start();
     // The answer the start-up waits for never comes while the program runs: it gives the GET up.
     QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(30000), said().constData());
@@ -509,16 +555,27 @@ private slots:
     while (program.canReadLine())
       lines << QString::fromUtf8(program.readLine()).trimmed();
     const QString errors = QString::fromLocal8Bit(program.readAllStandardError());
+    if (is("rewritten")) {
+      // Not ours any more: left as the other program wrote it.
+      QCOMPARE(readFileBytes(home.Lock()), QByteArray("someone-else"));
+      QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+      QCOMPARE(program.exitCode(), SIGTERM);
+      return;
+    }
     // No lock, whatever else the close could do.
     QCOMPARE(QDir(home.AppData()).entryList({QStringLiteral("Lock.dat*")}, QDir::Files | QDir::Hidden), QStringList());
-    // A program that cannot finish its close is ended by its deadline, or at once by the second
-    // signal: as the signal would have ended it.
-    if (is("stall") || is("stubborn") || is("second")) {
-      QVERIFY2(took < 10000, QByteArray::number(took).constData());
-      if (program.exitStatus() == QProcess::CrashExit)
-        QCOMPARE(program.exitCode(), SIGTERM);
-      if (is("stall"))
-        QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    // A program that cannot finish its close is ended by its deadline (five seconds, and at most a
+    // second for the lock), or at once by the second signal: as the signal would have ended it.
+    if (is("stall") || is("second")) {
+      QVERIFY2(took < (is("second") ? 1000 : 7000), QByteArray::number(took).constData());
+      QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+      QCOMPARE(program.exitCode(), SIGTERM);
+      return;
+    }
+    // A window that will not close does not hold the close.
+    if (is("stubborn")) {
+      QVERIFY2(took < 2000, QByteArray::number(took).constData());
+      QCOMPARE(program.exitStatus(), QProcess::NormalExit);
       return; // the close may have written its settings or not
     }
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
@@ -528,6 +585,8 @@ private slots:
       QVERIFY2(took < 3000, QByteArray::number(took).constData());
     // The settings that could not be written are reported where a log-out's close can be read, at
     // once, and only there.
+    if (is("brokenpipe"))
+      return; // what it said went nowhere
     if (is("readonly") || is("sizelimit")) {
       QVERIFY2(took < 5000, QByteArray::number(took).constData());
       QVERIFY2(errors.contains(QStringLiteral("Unable to write to ") + home.Ini()), qPrintable(errors));
@@ -536,13 +595,13 @@ private slots:
     }
     if (connecting) {
       // The pair HMRC granted is the business's, and nothing was asked after the close.
-      const QString granted = is("granting") ? QStringLiteral("granted-access") : hmrc.accessToken();
+      const QString granted = is("granting") || late ? QStringLiteral("granted-access") : hmrc.accessToken();
       QByteArray records;
       for (const QFileInfo &file : QDir(home.AppData()).entryInfoList(QDir::Files))
         records += readFileBytes(file.filePath());
       QVERIFY2(records.contains(granted.toUtf8()), said() + "\n" + records);
       QCOMPARE(hmrc.lastRequest().path,
-               QString::fromLatin1(is("granting") ? "/oauth/token" : "/organisations/vat/123456789/obligations"));
+               QString::fromLatin1(is("granting") || late ? "/oauth/token" : "/organisations/vat/123456789/obligations"));
     }
 
     // As the close button leaves it: the window's placement written.
@@ -637,6 +696,161 @@ private slots:
     QVERIFY2(!said.contains("MODAL") && !said.contains("RUNNING"), said.constData());
     QVERIFY(!QFile::exists(home.Lock()));
     QCOMPARE(vendor.requestCount(), 0);
+  }
+
+  // The data home on a FUSE disk whose server stops answering (stopped with SIGSTOP), as a network
+  // disk whose server has gone: the close blocks in a file call on the main thread. The deadline,
+  // or a second signal, still ends the program as the signal would (the lock stays there, as after
+  // a crash); and a token grant answered just before the deadline is stored, however long the disk
+  // takes.
+  void closeOnADiskThatStopsAnswering_data() {
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("SIGTERM") << "deadline";
+    QTest::newRow("a second SIGTERM") << "second";
+    QTest::newRow("a grant answered just before the deadline, stored slowly") << "slowstore";
+  }
+
+  void closeOnADiskThatStopsAnswering() {
+    QFETCH(QString, moment);
+    if (::geteuid() != 0)
+      QSKIP("mounting a FUSE disk needs root");
+    const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+    if (bindfs.isEmpty() || !QFile::exists(QStringLiteral("/dev/fuse")))
+      QSKIP("bindfs and /dev/fuse are needed");
+    QTemporaryDir dir;
+    const QString source = dir.path() + QStringLiteral("/source"), disk = dir.path() + QStringLiteral("/disk");
+    QVERIFY(QDir().mkpath(source) && QDir().mkpath(disk));
+    QProcess server;
+    server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    server.start(bindfs, {QStringLiteral("-f"), source, disk});
+    QVERIFY(server.waitForStarted());
+    const auto mounted = [&disk] {
+      return readFileBytes(QStringLiteral("/proc/self/mountinfo")).contains(" " + QFile::encodeName(disk) + " ");
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(mounted(), 10000);
+    const pid_t serverPid = pid_t(server.processId());
+    const auto unmount = qScopeGuard([&] {
+      ::kill(serverPid, SIGCONT);
+      QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), disk});
+      server.waitForFinished(5000);
+    });
+
+    const QString dataHome = disk + QStringLiteral("/data"), appData = dataHome + QStringLiteral("/Vornalk");
+    HmrcStandin hmrc(FCertificates);
+    VendorStandin vendor(FCertificates);
+    std::atomic<qint64> pid{0};
+    std::thread resume;
+    const bool slowStore = moment == QLatin1String("slowstore");
+    if (slowStore)
+      hmrc.on(QStringLiteral("POST"), QStringLiteral("/oauth/token"), [&](const StandinRequest &ARequest) {
+        if (!ARequest.body.contains("grant_type=authorization_code"))
+          return StandinResponse::json(400, R"({"error":"invalid_grant"})");
+        ::kill(pid_t(pid.load()), SIGTERM);
+        QThread::msleep(4500);
+        // The disk stops as the answer goes out, and answers again after the deadline.
+        ::kill(serverPid, SIGSTOP);
+        resume = std::thread([serverPid] {
+          QThread::msleep(2000);
+          ::kill(serverPid, SIGCONT);
+        });
+        return StandinResponse::json(200, R"({"access_token":"granted-access","refresh_token":"granted-refresh",)"
+                                          R"("token_type":"bearer","expires_in":14400})");
+      });
+    vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
+    hmrc.start();
+    vendor.start();
+    hmrc.writeConnectedBusiness(appData, QStringLiteral("Acme Trading Ltd"), QStringLiteral("123456789"));
+    if (slowStore)
+      hmrc.setTokens(QStringLiteral("honoured-access"), QStringLiteral("honoured-refresh"));
+    QVERIFY(writeFileBytes(appData + QStringLiteral("/App.ini"),
+                           ConnectionSection(vendor.baseUrl(), FCertificates.caFile()) +
+                               QStringLiteral("ApiBaseURL=%1\nClientId=%2\nClientSecret=%3\n[Application]\n"
+                                              "ImportedVornalkVAT=1\nBusinessNotFound=0\nSelectedBusiness=Acme "
+                                              "Trading Ltd\nSelectedMenuItem=10\n")
+                                   .arg(hmrc.baseUrl(), HmrcStandin::clientId(), HmrcStandin::clientSecret())
+                                   .toUtf8()));
+
+    QProcess program;
+    QProcessEnvironment env =
+        ProgramEnvironment(dataHome, slowStore ? QStringLiteral("Yes,Paste Code+Connect,hold") : QString());
+    env.insert(QStringLiteral("VORNALK_HOST_CLIPBOARD"), HmrcStandin::authorisationCode());
+    StartProgram(program, VORNALK_HOST_PROGRAM, env);
+    QVERIFY(program.waitForStarted());
+    pid = program.processId();
+    const auto killed = qScopeGuard([&] {
+      program.kill();
+      program.waitForFinished(5000);
+      if (resume.joinable())
+        resume.join();
+    });
+    QStringList lines;
+    QElapsedTimer sinceSignal;
+    if (slowStore) {
+      const QString asked = WaitForLine(program, QStringLiteral("MODAL MTD_OAuthDialog"), lines);
+      QVERIFY2(!asked.isEmpty(), qPrintable(lines.join('\n') + program.readAllStandardError()));
+      sinceSignal.start();
+    } else {
+      QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
+      QVERIFY(QFile::exists(appData + QStringLiteral("/Lock.dat")));
+      ::kill(serverPid, SIGSTOP);
+      ::kill(pid_t(pid.load()), SIGTERM);
+      sinceSignal.start();
+      if (moment == QLatin1String("second")) {
+        QTest::qWait(500);
+        ::kill(pid_t(pid.load()), SIGTERM);
+        sinceSignal.start();
+      }
+    }
+    const bool ended = program.waitForFinished(15000);
+    const qint64 took = sinceSignal.elapsed();
+    QVERIFY2(ended, "the program did not end");
+    ::kill(serverPid, SIGCONT);
+    if (slowStore) {
+      // The pair HMRC granted is in the record, and the close then ran as the close button's.
+      QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+      QByteArray records;
+      for (const QFileInfo &file : QDir(appData).entryInfoList(QDir::Files))
+        records += readFileBytes(file.filePath());
+      QVERIFY2(records.contains("granted-access"), records.constData());
+      QVERIFY(!QFile::exists(appData + QStringLiteral("/Lock.dat")));
+      return;
+    }
+    // Five seconds for the close, at most one for the lock; the second signal at once, at most one
+    // for the lock.
+    QVERIFY2(took < (moment == QLatin1String("second") ? 2000 : 7500), QByteArray::number(took).constData());
+    QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(program.exitCode(), SIGTERM);
+  }
+
+  // The X server goes away under the program (a log-out whose display ends first): Qt ends the
+  // program with exit(1), without its close; the lock goes all the same.
+  void theDisplayEndingLeavesNoLock() {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+      QSKIP("Xvfb is needed");
+    QProcess display;
+    display.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                         QStringLiteral("1280x1024x24")});
+    QVERIFY(display.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine(), 20000);
+    const QString number = QString::fromLatin1(display.readLine()).trimmed();
+    QVERIFY(!number.isEmpty());
+
+    TProgramHome home;
+    QProcessEnvironment env = ProgramEnvironment(home.DataHome());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + number);
+    QProcess program;
+    StartProgram(program, VORNALK_HOST_PROGRAM, env);
+    QStringList lines;
+    QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(),
+             qPrintable(lines.join('\n') + program.readAllStandardError()));
+    QVERIFY(QFile::exists(home.Lock()));
+    display.kill();
+    QVERIFY(program.waitForFinished(20000));
+    QVERIFY(!QFile::exists(home.Lock()));
   }
 
   void vendorServiceFailingStillReachesTheData_data() {

@@ -6,6 +6,7 @@
 #include "mainwindow/CMainForm.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
+#include "records/CProgramState.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "standins/HmrcStandin.h"
@@ -13,6 +14,7 @@
 #include "standins/VendorStandin.h"
 #include "support/ModalDriver.h"
 #include "support/RestErrorRecorder.h"
+#include "support/StandardErrorCapture.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 #include "vat/CFrame_VAT100.h"
@@ -31,7 +33,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
+#include <optional>
 
 namespace {
 // The open and the fulfilled obligations HMRC answers with, already in start order.
@@ -535,6 +540,80 @@ private slots:
     QCOMPARE(FVendor->requestCount(), 0);
     QCOMPARE(find<QStackedWidget>("MCVAT_CardPanel")->currentWidget()->objectName(),
              QStringLiteral("MCVAT_CardObligations"));
+  }
+
+  // A signal asks for the close (a log-out) while the return is on its way: the return runs to its
+  // answer, which is stored, and what its window would then say goes to standard error, where a
+  // log-out's close can be read: nobody may be there to read a window. Nothing is done after it.
+  void aSignalsCloseDuringTheReturnSaysItsAnswerOnStandardError_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("accepted") << "accepted";
+    QTest::newRow("receipt not saved") << "unsaved";
+    QTest::newRow("answer lost") << "lost";
+  }
+  void aSignalsCloseDuringTheReturnSaysItsAnswerOnStandardError() {
+    QFETCH(QString, answer);
+    MainForm_Menu->Click(miVATObligations);
+    flushPostedEvents();
+    auto *open = find<TGrid>("MCVAT_CO_OpenGrid");
+    const QString figures = FEnv->path(QStringLiteral("return.csv"));
+    QVERIFY(writeFileBytes(figures, "100,0,100,30,70,500,150,0,0"));
+    // The signal comes as HMRC reads the return.
+    std::optional<RawTlsServer> lossy;
+    if (answer == QLatin1String("lost")) {
+      lossy.emplace(FCerts, 201, "{}");
+      lossy->keepConnections([](const RawRequest &ARequest) {
+        const bool post = ARequest.requestLine.startsWith("POST ");
+        if (post)
+          SignalClose();
+        return post;
+      });
+      IniWriteString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("ApiBaseURL"), lossy->baseUrl(), true);
+    } else {
+      FHmrc->on(QStringLiteral("POST"), QStringLiteral("/organisations/vat/[^/]+/returns"), [](const StandinRequest &) {
+        SignalClose();
+        return StandinResponse::json(201, HmrcStandin::submitReturnAnswer())
+            .withHeader("Receipt-ID", HmrcStandin::receiptId())
+            .withHeader("Receipt-Timestamp", HmrcStandin::receiptTimestamp());
+      });
+    }
+    const QFileInfoList businesses =
+        QDir(FEnv->appDataPath()).entryInfoList({QStringLiteral("*.business")}, QDir::Files);
+    QCOMPARE(businesses.size(), 1);
+    const QString businessFile = businesses.first().filePath();
+    if (answer == QLatin1String("unsaved")) {
+      QVERIFY(QFile::remove(businessFile));
+      QVERIFY(writeFileBytes(businessFile + QStringLiteral("/keep"), "x"));
+    }
+    FHmrc->clearRequests();
+    FVendor->clearRequests();
+
+    SetApplicationMainForm(FForm.get());
+    const auto forget = qScopeGuard([] { SetApplicationMainForm(nullptr); });
+    StandardErrorCapture said;
+    ModalDriver driver;
+    submitThroughWindows(driver, figures);
+    RunGuarded([&] { FForm->SubmitVATReturn(open, 0, 1); });
+    flushPostedEvents();
+    // The end the close asked for, taken by an application loop run once, so that the windows' own
+    // loops of the later tests run again.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
+    const QString text = QString::fromLocal8Bit(said.Text());
+    QCOMPARE(driver.Seen().size(), 2); // the return and its declaration; no window after
+    const QString expected = answer == QLatin1String("accepted") ? QStringLiteral("VAT Return Submitted")
+                             : answer == QLatin1String("unsaved") ? QStringLiteral("VAT Return Receipt Not Saved")
+                                                                   : QStringLiteral("VAT Return Answer Lost");
+    QVERIFY2(text.contains(expected), qPrintable(text));
+    if (answer == QLatin1String("unsaved"))
+      QVERIFY2(text.contains(QString::fromLatin1(HmrcStandin::receiptId())), qPrintable(text));
+    if (answer != QLatin1String("lost"))
+      QCOMPARE(FHmrc->requestCount(), 1); // the return, and nothing after it
+    if (answer == QLatin1String("accepted"))
+      QVERIFY(readFileBytes(businessFile).contains(HmrcStandin::receiptId()));
+    QCOMPARE(FVendor->requestCount(), 0);
+    QVERIFY(!FForm->isVisible());
   }
 
   // A reference date the service answers in a form that cannot be read is shown once in a start-up,
