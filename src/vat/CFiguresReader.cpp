@@ -32,6 +32,7 @@ struct TDecimal {
   bool Neg = false;
   QString Digits;
   int Point = 0;
+  int Decimals = 0; // the digits the text wrote after its point, zeros included ("1.50": 2)
 };
 
 void Normalise(TDecimal &D) {
@@ -63,6 +64,8 @@ bool ParseDecimal(const QString &AText, TDecimal &D) {
       Digit = true;
       if (!Point)
         ++IntDigits;
+      else
+        ++D.Decimals;
     } else if (C == QLatin1Char('.') && !Point) {
       Point = true;
     } else {
@@ -101,6 +104,17 @@ void RoundDigits(TDecimal &D, long AKeep) {
     }
   }
   Normalise(D);
+}
+
+// The rule every figure read from a workbook cell passes: the amount its shown text reads as is
+// taken only when it is the cell's own value AOwn rounded, half away from zero, to the decimals the
+// text shows. A format may write digits of its own; they are taken where they say what the cell
+// holds (a zero section written "0.00", whole pounds followed by ".00") and never where they make
+// the text read as another amount ("Box 6" at 5, "0.00" at 1234, 1.5 shown as "1.502", 1234 scaled
+// to "1"). A text with fewer decimals than the value is the value as shown: 1234.4 shown as "1234".
+bool ReadsAs(const TDecimal &AShown, TDecimal AOwn) {
+  RoundDigits(AOwn, long(AOwn.Point) + AShown.Decimals);
+  return AShown.Neg == AOwn.Neg && AShown.Point == AOwn.Point && AShown.Digits == AOwn.Digits;
 }
 
 // The fraction cut off, toward zero.
@@ -295,6 +309,7 @@ bool ParseGroupedNumber(QStringView AText, TDecimal &D) {
     return false;
   D.Digits = Digits;
   D.Point = IntDigits;
+  D.Decimals = int(Frac.size());
   Normalise(D);
   return true;
 }
@@ -348,12 +363,13 @@ bool MoneyFromText(const QString &AText, TDecimal &D) {
   return true;
 }
 
-// A number cell: the amount as shown (so the format's rounding and scaling hold), its sign from the
-// stored value. The words of the format ("Dr", "Cr", "GBP", "Total: ") may stand around it, and a
-// zero shown without digits (the accounting formats' "-", an empty zero section) is zero; any other
-// value shown without digits ("Credit", "see note") is not. A date or a time is no amount, even when
-// it shows one number ("Mar-24"), and neither is a percentage (0.2 shown as "20.00%").
-bool MoneyFromNumberCell(const QString &AText, double AValue, bool ADateTime, TDecimal &D) {
+// A number cell holding AValue: the amount as shown, its sign from the stored value (ReadsAs then
+// says whether it is the value). The words of the format ("Dr", "Cr", "GBP", "Total: ") may stand
+// around it, and a zero shown without digits (the accounting formats' "-", an empty zero section)
+// is zero; any other value shown without digits ("Credit", "see note") is not, and a number sign of
+// another script (a full-width six, a half) is one that cannot be read. A date or a time is no amount,
+// even when it shows one number ("Mar-24"), and neither is a percentage (0.2 shown as "20.00%").
+bool MoneyFromNumberCell(const QString &AText, const TDecimal &AValue, bool ADateTime, TDecimal &D) {
   D = TDecimal();
   if (ADateTime || IsErrorValueText(AText))
     return false;
@@ -363,6 +379,9 @@ bool MoneyFromNumberCell(const QString &AText, double AValue, bool ADateTime, TD
   while (Scanner.Next(Token)) {
     if (Token.Kind == TMoneyToken::mtPercent)
       return false;
+    if (Token.Kind == TMoneyToken::mtOther &&
+        std::any_of(Token.Text.cbegin(), Token.Text.cend(), [](QChar C) { return C.isNumber(); }))
+      return false;
     if (Token.Kind != TMoneyToken::mtNumber)
       continue;
     if (HasNumber)
@@ -371,10 +390,10 @@ bool MoneyFromNumberCell(const QString &AText, double AValue, bool ADateTime, TD
     Number = Token;
   }
   if (!HasNumber)
-    return AValue == 0;
+    return AValue.Digits.isEmpty();
   if (!ParseGroupedNumber(Number.Text, D))
     return false;
-  D.Neg = AValue < 0;
+  D.Neg = AValue.Neg;
   Normalise(D);
   return true;
 }
@@ -542,13 +561,17 @@ bool TFiguresReader::CheckBlank(int AIndex, const TFiguresHint &AShow) {
 }
 
 bool TFiguresReader::CheckMonetary(int AIndex, const TFiguresHint &AShow, QString &AValue,
-                                   const TFiguresIO_Number *ANumber, bool AFormatDigit) {
+                                   const TFiguresIO_Cell *ACell) {
   TFiguresIO_Data &D = Data(AIndex);
-  TDecimal Parsed;
-  // A digit the cell's format wrote itself ("Box 6", "Err:502", "#DIV/0!" in quotes) belongs to no
-  // amount: read with the value's digits it would give a figure the cell does not hold.
-  bool Money = !AFormatDigit && (ANumber ? MoneyFromNumberCell(D.FIn, ANumber->Value, ANumber->DateTime, Parsed)
-                                         : MoneyFromText(D.FIn, Parsed));
+  TDecimal Parsed, Own;
+  bool Money = false;
+  if (!ACell)
+    Money = MoneyFromText(D.FIn, Parsed);
+  else if (ACell->Kind == TCellKind::ckNumber)
+    Money = ParseDecimal(ACell->Value, Own) && MoneyFromNumberCell(D.FIn, Own, ACell->DateTime, Parsed) &&
+            ReadsAs(Parsed, Own);
+  else
+    Money = MoneyFromText(D.FIn, Parsed) && MoneyFromText(ACell->Value, Own) && ReadsAs(Parsed, Own);
   if (Money) {
     AValue = PlainText(Parsed);
     return true;
@@ -648,15 +671,14 @@ void TFiguresReader::ReadXLSFigure(int AIndex, int ADigits, bool ACanBeNull, con
     return;
   }
   FDataInXLS.SetActiveSheetByName(ASheet);
-  TFiguresIO_Number Number;
-  bool IsNumber = false, FormatDigit = false;
+  TFiguresIO_Cell Cell;
   try {
     int Row = 0, Col = 0;
     TWorkbook::CellReference(ACell, Row, Col);
-    D.FIn = TrimControl(FDataInXLS.CellText(Row, Col, FormatDigit));
-    IsNumber = FDataInXLS.CellKind(Row, Col) == TCellKind::ckNumber;
-    Number.Value = FDataInXLS.CellNumber(Row, Col);
-    Number.DateTime = FDataInXLS.CellShowsDateTime(Row, Col);
+    D.FIn = TrimControl(FDataInXLS.CellText(Row, Col));
+    Cell.Kind = FDataInXLS.CellKind(Row, Col);
+    Cell.Value = FDataInXLS.CellValue(Row, Col);
+    Cell.DateTime = FDataInXLS.CellShowsDateTime(Row, Col);
   } catch (const EVornalkError &) {
     D.FOut = QStringLiteral("Cell not found");
     SetDataHint(AIndex,
@@ -666,10 +688,9 @@ void TFiguresReader::ReadXLSFigure(int AIndex, int ADigits, bool ACanBeNull, con
     return;
   }
   // A number cell whose zero is shown as nothing (an empty zero section) is zero, not blank.
-  bool ShownZero = IsNumber && Number.Value == 0;
+  bool ShownZero = Cell.Kind == TCellKind::ckNumber && Cell.Value == QLatin1String("0");
   QString Value;
-  if ((ShownZero || CheckBlank(AIndex, AShow)) &&
-      CheckMonetary(AIndex, AShow, Value, IsNumber ? &Number : nullptr, FormatDigit))
+  if ((ShownZero || CheckBlank(AIndex, AShow)) && CheckMonetary(AIndex, AShow, Value, &Cell))
     CheckDigits(AIndex, ADigits, Value, AShow);
 }
 

@@ -24,10 +24,12 @@ struct TFiguresIO_Data {
   QString FOut;          // the money text, or the word that names what went wrong
 };
 
-// What a number cell holds beside its shown text: the figure's sign comes from the stored value.
-struct TFiguresIO_Number {
-  double Value = 0;
-  bool DateTime = false; // its format shows it as a date or a time
+// What a workbook cell holds beside its shown text. The figure is read from the shown text, and
+// only where that reads as the cell's own value; a number cell's figure takes its sign from it.
+struct TFiguresIO_Cell {
+  TCellKind Kind = TCellKind::ckEmpty;
+  QString Value;         // the cell's own value (TWorkbook::CellValue)
+  bool DateTime = false; // a number its format shows as a date or a time
 };
 
 // Where a figure's message goes: its text (without the "[ERROR]"/"[WARNING]" prefix) and whether it
@@ -89,10 +91,8 @@ public:
 
 private:
   bool CheckBlank(int AIndex, const TFiguresHint &AShow);
-  // The figure's text as money (AValue: its plain decimal text). ANumber is given for a number cell;
-  // AFormatDigit: the cell's format put a digit of its own into the text, which is then no money.
-  bool CheckMonetary(int AIndex, const TFiguresHint &AShow, QString &AValue, const TFiguresIO_Number *ANumber = nullptr,
-                     bool AFormatDigit = false);
+  // The figure's text as money (AValue: its plain decimal text). ACell is given for a workbook cell.
+  bool CheckMonetary(int AIndex, const TFiguresHint &AShow, QString &AValue, const TFiguresIO_Cell *ACell = nullptr);
   void CheckDigits(int AIndex, int ADigits, const QString &AValue, const TFiguresHint &AShow);
   void SetNull(int AIndex, int ADigits, const QString &ANullHint, const TFiguresHint &AShow);
   void CheckFigure(int AIndex, int ADigits, bool ACanBeNull, const QString &ANullHint, const TFiguresHint &AShow);

@@ -352,15 +352,7 @@ bool ConditionHolds(const TSection &S, double AValue) {
   return AValue == V;
 }
 
-// Appends the format's own text (quoted, escaped, a currency string) to the shown text. A digit in
-// it is none of the value's, and ALiteralDigit says so to whoever reads the value back.
-void AppendLiteral(QString &AOut, const QString &AText, bool &ALiteralDigit) {
-  AOut += AText;
-  for (QChar C : AText)
-    ALiteralDigit = ALiteralDigit || C.isDigit();
-}
-
-QString RenderNumber(const TSection &S, double AValue, bool AAutoMinus, bool &ALiteralDigit) {
+QString RenderNumber(const TSection &S, double AValue, bool AAutoMinus) {
   // Where each digit placeholder belongs: integer part, decimals, or exponent.
   int IntCount = 0, FracCount = 0, ExpCount = 0, Percent = 0, Scale = 0;
   bool Grouping = false, HasPoint = false, HasExp = false, IntHasHash = false;
@@ -518,7 +510,7 @@ QString RenderNumber(const TSection &S, double AValue, bool AAutoMinus, bool &AL
   for (const auto &T : S.Tokens) {
     switch (T.Kind) {
     case TTok::Literal:
-      AppendLiteral(Out, T.Text, ALiteralDigit);
+      Out += T.Text;
       break;
     case TTok::Digit:
       if (InExp) {
@@ -574,7 +566,7 @@ QString RenderNumber(const TSection &S, double AValue, bool AAutoMinus, bool &AL
 }
 
 // A fraction such as "# ?/?" or "?/8": the best fraction with the denominator's digits.
-QString RenderFraction(const TSection &S, double AValue, bool AAutoMinus, bool &ALiteralDigit) {
+QString RenderFraction(const TSection &S, double AValue, bool AAutoMinus) {
   int DenDigits = 0, NumDigits = 0, IntDigits = 0;
   int FixedDen = 0;
   bool AfterSlash = false;
@@ -687,7 +679,7 @@ QString RenderFraction(const TSection &S, double AValue, bool AAutoMinus, bool &
       if (Slash && DenDigits == 0 && Blank)
         for (qsizetype c = 0; c < L.size() && L[c].isDigit(); ++c)
           L[c] = QLatin1Char(' ');
-      AppendLiteral(Text, L, ALiteralDigit);
+      Text += L;
     }
   }
   bool Negative = AAutoMinus && AValue < 0 && (Whole != 0 || Num != 0);
@@ -704,7 +696,7 @@ QString Pad2(long long AValue) {
   return QString::number(AValue).rightJustified(2, QLatin1Char('0'));
 }
 
-QString RenderDate(const TSection &S, double AValue, bool ADate1904, bool &ALiteralDigit) {
+QString RenderDate(const TSection &S, double AValue, bool ADate1904) {
   // Elapsed time is a length of time, the same in either date system; only dates move.
   double Serial = ADate1904 && !S.IsElapsed ? AValue + 1462 : AValue;
   // Out of the calendar's range: the same mark the spreadsheet shows. Times of day need no date.
@@ -769,7 +761,7 @@ QString RenderDate(const TSection &S, double AValue, bool ADate1904, bool &ALite
   for (std::size_t i = 0; i < Tokens.size(); ++i) {
     const TToken &T = Tokens[i];
     if (T.Kind == TTok::Literal) {
-      AppendLiteral(Out, T.Text, ALiteralDigit);
+      Out += T.Text;
       continue;
     }
     if (T.Kind == TTok::Point) {
@@ -787,7 +779,7 @@ QString RenderDate(const TSection &S, double AValue, bool ADate1904, bool &ALite
       // A placeholder outside the fractions of a second shows itself, as the format's own text.
       const QString Shown =
           T.Kind == TTok::Digit ? T.Text : (T.Kind == TTok::Comma ? QStringLiteral(",") : QStringLiteral("%"));
-      AppendLiteral(Out, Shown, ALiteralDigit);
+      Out += Shown;
       continue;
     }
     if (T.Kind != TTok::Date)
@@ -906,6 +898,15 @@ QString GeneralNumberText(double AValue) {
   return D.Neg ? QLatin1Char('-') + Text : Text;
 }
 
+QString PlainNumberText(double AValue) {
+  if (!std::isfinite(AValue))
+    return QString();
+  const TDecimal D = ToDecimal(AValue);
+  if (D.IsZero())
+    return QStringLiteral("0");
+  return D.Neg ? QLatin1Char('-') + FixedText(D) : FixedText(D);
+}
+
 namespace {
 
 // The section a number is shown with. AValue becomes the value that section shows (the negative
@@ -972,12 +973,6 @@ bool FormatShowsDateTime(double AValue, const QString &AFormat) {
 }
 
 QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904) {
-  bool LiteralDigit = false;
-  return FormatNumberText(AValue, AFormat, ADate1904, LiteralDigit);
-}
-
-QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904, bool &ALiteralDigit) {
-  ALiteralDigit = false;
   if (!std::isfinite(AValue))
     return QStringLiteral("#NUM!");
   const TFormat &F = ParsedFormat(AFormat);
@@ -988,32 +983,26 @@ QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904, 
     return GeneralNumberText(AValue);
   const TSection &S = *Chosen;
   if (S.IsDate)
-    return RenderDate(S, Value, ADate1904, ALiteralDigit);
+    return RenderDate(S, Value, ADate1904);
   if (S.HasText && !S.HasNumber) {
     // A text section given a number shows the number in its general form.
     QString Out;
     for (const auto &T : S.Tokens) {
       if (T.Kind == TTok::Literal)
-        AppendLiteral(Out, T.Text, ALiteralDigit);
+        Out += T.Text;
       else if (T.Kind == TTok::Text)
         Out += GeneralNumberText(Value);
     }
     return Out;
   }
   if (S.IsFraction)
-    return RenderFraction(S, Value, AutoMinus, ALiteralDigit);
+    return RenderFraction(S, Value, AutoMinus);
   if (S.Tokens.empty() && F.Sections.size() == 1)
     return GeneralNumberText(Value);
-  return RenderNumber(S, Value, AutoMinus, ALiteralDigit);
+  return RenderNumber(S, Value, AutoMinus);
 }
 
 QString FormatTextText(const QString &AText, const QString &AFormat) {
-  bool LiteralDigit = false;
-  return FormatTextText(AText, AFormat, LiteralDigit);
-}
-
-QString FormatTextText(const QString &AText, const QString &AFormat, bool &ALiteralDigit) {
-  ALiteralDigit = false;
   const TFormat &F = ParsedFormat(AFormat);
   const TSection *S = nullptr;
   if (F.Sections.size() >= 4)
@@ -1025,7 +1014,7 @@ QString FormatTextText(const QString &AText, const QString &AFormat, bool &ALite
   QString Out;
   for (const auto &T : S->Tokens) {
     if (T.Kind == TTok::Literal)
-      AppendLiteral(Out, T.Text, ALiteralDigit);
+      Out += T.Text;
     else if (T.Kind == TTok::Text)
       Out += AText;
   }

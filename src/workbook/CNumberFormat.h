@@ -12,18 +12,17 @@
 // The displayed text of a number under a format code ("General", "#,##0.00", "£#,##0;-£#,##0", a
 // date code...). ADate1904 selects the 1904 date system of the workbook for date and time codes.
 QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904 = false);
-// The same text; ALiteralDigit says whether the format's own text (a quoted or escaped character, a
-// currency string, a fraction's fixed denominator) put a digit into it: a digit that is none of
-// the value's, and so never part of an amount read from the text.
-QString FormatNumberText(double AValue, const QString &AFormat, bool ADate1904, bool &ALiteralDigit);
 
 // True when the format shows AValue as a date or a time (its section holds date or time codes).
 bool FormatShowsDateTime(double AValue, const QString &AFormat);
 
 // The displayed text of a text cell under a format code (the text section, or "@").
 QString FormatTextText(const QString &AText, const QString &AFormat);
-// The same text; ALiteralDigit as for FormatNumberText: a digit the format added to the cell's text.
-QString FormatTextText(const QString &AText, const QString &AFormat, bool &ALiteralDigit);
+
+// A number as a spreadsheet keeps it, the 15 significant digits its texts are rounded from, in plain
+// decimal text without an exponent or trailing zeros ("-1234.5", "0.0000015", "100000000000000000000");
+// empty for infinity and NaN.
+QString PlainNumberText(double AValue);
 
 // The "General" text of a number: up to 15 significant digits, no exponent for numbers from
 // 0.00001 to 10^16.

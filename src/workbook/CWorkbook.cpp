@@ -1333,21 +1333,15 @@ bool FindCell(const TWorkbook::TData &AData, int ARow, int ACol, TCell &ACell) {
 } // namespace
 
 QString TWorkbook::CellText(int ARow, int ACol) const {
-  bool LiteralDigit = false;
-  return CellText(ARow, ACol, LiteralDigit);
-}
-
-QString TWorkbook::CellText(int ARow, int ACol, bool &ALiteralDigit) const {
-  ALiteralDigit = false;
   TCell Found;
   if (!FindCell(*FData, ARow, ACol, Found))
     return QString();
   const TCell *C = &Found;
   switch (C->Kind) {
   case TCellKind::ckNumber:
-    return FormatNumberText(C->Number, FData->FormatCode(C->Xf), FData->Date1904, ALiteralDigit);
+    return FormatNumberText(C->Number, FData->FormatCode(C->Xf), FData->Date1904);
   case TCellKind::ckText:
-    return FormatTextText(FData->Strings[C->String], FData->FormatCode(C->Xf), ALiteralDigit);
+    return FormatTextText(FData->Strings[C->String], FData->FormatCode(C->Xf));
   case TCellKind::ckBoolean:
     return C->Number != 0 ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
   case TCellKind::ckError:
@@ -1358,14 +1352,20 @@ QString TWorkbook::CellText(int ARow, int ACol, bool &ALiteralDigit) const {
   return QString();
 }
 
+QString TWorkbook::CellValue(int ARow, int ACol) const {
+  TCell C;
+  if (!FindCell(*FData, ARow, ACol, C))
+    return QString();
+  if (C.Kind == TCellKind::ckNumber)
+    return PlainNumberText(C.Number);
+  if (C.Kind == TCellKind::ckText)
+    return FData->Strings[C.String];
+  return CellText(ARow, ACol);
+}
+
 TCellKind TWorkbook::CellKind(int ARow, int ACol) const {
   TCell C;
   return FindCell(*FData, ARow, ACol, C) ? C.Kind : TCellKind::ckEmpty;
-}
-
-double TWorkbook::CellNumber(int ARow, int ACol) const {
-  TCell C;
-  return FindCell(*FData, ARow, ACol, C) && C.Kind == TCellKind::ckNumber ? C.Number : 0;
 }
 
 bool TWorkbook::CellShowsDateTime(int ARow, int ACol) const {

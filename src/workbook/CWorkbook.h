@@ -69,13 +69,11 @@ public:
 
   // Cells of the active sheet, row and column from 1. The text is empty for an empty cell.
   QString CellText(int ARow, int ACol) const;
-  // The same text; ALiteralDigit says whether the cell's number format put a digit of its own into
-  // it (see FormatNumberText).
-  QString CellText(int ARow, int ACol, bool &ALiteralDigit) const;
+  // The cell's own value as text, before its number format: a number as PlainNumberText writes it
+  // ("1234.5", never an exponent), a text as it stands, a Boolean or an error as shown.
+  QString CellValue(int ARow, int ACol) const;
   TCellKind CellKind(int ARow, int ACol) const;
-  // A number cell's stored value (0 for every other cell), and whether its number format shows that
-  // value as a date or a time rather than as an amount.
-  double CellNumber(int ARow, int ACol) const;
+  // Whether a number cell's format shows its value as a date or a time rather than as an amount.
   bool CellShowsDateTime(int ARow, int ACol) const;
   TCellAlignment CellAlignment(int ARow, int ACol) const;
   // The width of a column (from 1) of the active sheet as the file gives it, for the column or as

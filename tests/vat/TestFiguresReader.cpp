@@ -365,7 +365,12 @@ private slots:
       Row("words of the format") << "Matrix" << "H27" << 2 << false << "-£1,234.50" << "";
       Row("words before, minus before them") << "Matrix" << "H28" << 2 << false << "-£1,234.50" << "";
       Row("conditional section") << "Matrix" << "H29" << 2 << false << "-£1,234.50" << "";
-      Row("scaled as shown") << "Matrix" << "K22" << 2 << false << "£1,235.00" << "";
+      // Thousands scaled away show another amount than the cell holds: 1,234,567.891 as "1,235".
+      Row("scaled to thousands") << "Matrix"
+                                 << "K22" << 2 << false << "1,235" << NotMoneyHint;
+      Row("scaled to thousands, zero") << "Matrix"
+                                       << "B22" << 2 << false << "£0.00"
+                                       << "";
       Row("currency before the brackets") << "Matrix" << "H38" << 2 << false << "-£1,234.50" << "";
       Row("dollar accounting zero") << "Matrix" << "B38" << 2 << false << "£0.00" << "";
       Row("red negative without a sign") << "Matrix" << "H39" << 2 << false << "-£1,234.50" << "";
@@ -453,12 +458,13 @@ private slots:
     }
   }
 
-  // A number cell whose text shows no digit is zero only when its value is zero: any other value
-  // shown as words (a negative as "Credit", anything as "see note") is refused. A digit the format
-  // writes itself is never read: the figure comes only from the digits of the value (or of the text
-  // of a text cell), so a format that shows such a digit is refused whatever the value. So is a
-  // format that shows an error value's whole text, in whatever letters read as one.
-  void noDigitsShown_data() {
+  // A figure is read from the text the cell shows, and only where that text reads as the cell's own
+  // value rounded to the decimals it shows. A format may write digits of its own: they are read
+  // where they say what the cell holds (a zero section spelt "0.00", pence written after whole
+  // pounds) and refused where they make the text another amount. A text that shows no digit is zero
+  // only when the value is zero: any other value shown as words is refused. So is a format that
+  // shows an error value's whole text, in whatever letters read as one.
+  void shownTextReadsAsTheValue_data() {
     QTest::addColumn<QVariant>("value"); // a number, or the text of a text cell
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("output");
@@ -478,19 +484,54 @@ private slots:
     Row("an error name before the number", 5.0, "\"#N/A \"0", "£5.00", false);
     Row("an error code before the number", 5.0, "\"Err:\"0", "Err:5", true);
     Row("an error code's start before the number", 5.0, "\"Err:\"0\" GBP\"", "£5.00", false);
-    // Digits of the format's own text.
+    // The format's own digits that spell the value: a zero section, a condition, written pence.
+    Row("a zero section spelt with decimals", 0.0, "#,##0.00;-#,##0.00;\"0.00\"", "£0.00", false);
+    Row("a zero section spelt with the pound", 0.0, "#,##0.00;-#,##0.00;\"£0.00\"", "£0.00", false);
+    Row("a zero section spelt as a zero", 0.0, "#,##0.00;-#,##0.00;\"0\"", "£0.00", false);
+    Row("a condition spelling zero", 0.0, "[=0]\"0.00\";#,##0.00", "£0.00", false);
+    Row("the other section of that condition", 1234.5, "[=0]\"0.00\";#,##0.00", "£1,234.50", false);
+    Row("a condition alone spelling zero", 0.0, "[=0]\"0.00\"", "£0.00", false);
+    Row("whole pounds, pence written", 1234.0, "#,##0\".00\"", "£1,234.00", false);
+    Row("pound and whole pounds, pence written", 1234.0, "\"£\"#,##0\".00\"", "£1,234.00", false);
+    Row("pence written, the value's pence round to them", 1234.004, "#,##0\".00\"", "£1,234.00", false);
+    Row("a zero written before the value", 5.0, "\"0\"0", "£5.00", false);
+    Row("a zero written after the decimals", 1.5, "0.0\\0", "£1.50", false);
+    Row("a label whose digit is the value", 6.0, "\"Box 6\"", "£6.00", false);
+    Row("a label's zero at zero", 0.0, "\"Box 0\"", "£0.00", false);
+    // The value as the text shows it: rounded, half away from zero, from its 15 significant digits
+    // as the spreadsheet rounds it (the value held just below 1.245 is 1.245 to 15 digits, shown as
+    // 1.25, but 1.2449999999999999 to 17), and with fewer decimals than it has.
+    Row("rounded from the 15 digits shown", 1.2449999999999999, "0.00", "£1.25", false);
+    Row("fewer decimals than the value", 1234.4, "0", "£1,234.00", false);
+    Row("a half rounded away from zero", -1234.5, "#,##0", "-£1,235.00", false);
+    // Digits of the format's own text that make it another amount.
+    Row("a zero spelt for another value", 1234.0, "\"0.00\"", "0.00", true);
+    Row("a condition spelling zero for another value", -5.0, "[<0]\"0.00\";0.00", "0.00", true);
+    Row("a digit written after the decimals", 1.5, "0.00\\2", "1.502", true);
+    Row("a digit written after rounded decimals", 2.675, "0.00\"0\"", "2.680", true);
+    Row("pence written beside pence", 1234.4, "#,##0\".00\"", "1,234.00", true);
+    Row("pence written beside a rounded pound", 1234.5, "#,##0\".00\"", "1,235.00", true);
     Row("an error text, negative", -7.25, "\"#DIV/0!\"", "-#DIV/0!", true);
     Row("an error code, negative", -1.0, "\"Err:502\"", "-Err:502", true);
     Row("an error text with a dotted capital I", 5.0, "\"#D\u0130V/0!\"", "#D\u0130V/0!", true);
     Row("a label's zero", 5.0, "\"Box 0\"", "Box 0", true);
-    Row("a label's zero at zero", 0.0, "\"Box 0\"", "Box 0", true);
     Row("a label's digit", 5.0, "\"Box 6\"", "Box 6", true);
     Row("an escaped digit after the value's", 5.0, "0\\6", "56", true);
     Row("a digit of another script", 0.0, "\"\uFF16\"", "\uFF16", true);
+    Row("a half written after the value", 5.0, "0\"\u00BD\"", "5\u00BD", true);
+    Row("thousands scaled away", 1234.0, "#,##0,", "1", true);
+    Row("a percentage", 5.0, "0%", "500%", true);
+    Row("a zero percentage", 0.0, "0%", "0%", true);
+    Row("an exponent", 5.0, "0.0E+0", "5.0E+0", true);
+    // A text section shows a text cell, and a number only where it stands for a number section.
     Row("a text section's digit", QStringLiteral("5"), "0.00;-0.00;0.00;\"6\"@", "65", true);
+    Row("a text section's minus", QStringLiteral("5"), "0.00;-0.00;0.00;\"-\"@", "-5", true);
     Row("a text section's words", QStringLiteral("5"), "0.00;-0.00;0.00;\"GBP \"@", "£5.00", false);
+    Row("a text section's pence", QStringLiteral("5"), "@\".00\"", "£5.00", false);
+    Row("a number beside a text format", 5.0, "\"6\"@", "£5.00", false);
+    Row("a number in a text section's place", 5.0, "\"6\"@;0", "65", true);
   }
-  void noDigitsShown() {
+  void shownTextReadsAsTheValue() {
     QFETCH(QVariant, value);
     QFETCH(QString, code);
     QFETCH(QString, output);

@@ -56,6 +56,26 @@ private slots:
     QCOMPARE(FormatNumberText(value, format, date1904), text);
   }
 
+  // The value a figure read from a cell's text must be: the 15 digits the texts are rounded from,
+  // never an exponent, never a negative zero.
+  void plainNumbers_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("just below 1.245") << 1.2449999999999999 << "1.245";
+    QTest::newRow("0.1 + 0.2") << (0.1 + 0.2) << "0.3";
+    QTest::newRow("negative") << -1234.5 << "-1234.5";
+    QTest::newRow("negative zero") << -0.0 << "0";
+    QTest::newRow("large") << 1e20 << "100000000000000000000";
+    QTest::newRow("tiny") << -1.5e-12 << "-0.0000000000015";
+    QTest::newRow("more than 15 digits") << 123456789012345678.0 << "123456789012346000";
+    QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << "";
+  }
+  void plainNumbers() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(PlainNumberText(value), text);
+  }
+
   void texts_data() {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("text");
