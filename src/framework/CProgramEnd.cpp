@@ -10,12 +10,9 @@
 #include <QWidget>
 
 #include <atomic>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 // The signal thread wakes the message loop through this pipe: the write end is all it touches, so
