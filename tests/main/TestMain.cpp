@@ -22,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <fcntl.h>
 #include <mutex>
 #include <thread>
 #include <sys/prctl.h>
@@ -468,7 +469,7 @@ private slots:
     // Standard error goes to a pipe whose reading end the test closes at once.
     int brokenPipe[2] = {-1, -1};
     if (is("brokenpipe"))
-      QVERIFY(::pipe(brokenPipe) == 0);
+      QVERIFY(::pipe2(brokenPipe, O_CLOEXEC) == 0);
     const int brokenWrite = brokenPipe[1];
     program.setChildProcessModifier([nohup, sizeLimit, brokenWrite] {
       ::prctl(PR_SET_PDEATHSIG, SIGKILL);
