@@ -3,15 +3,18 @@
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CJson_Fields.h"
+#include "records/CProgramState.h"
 #include "records/CShared_Files.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "records/CShared_Types.h"
 #include "records/CUserInterface.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 namespace {
@@ -71,18 +74,34 @@ bool ReadLines(const QString &AFileName, QStringList &ALines, QString &AError) {
   return true;
 }
 
+// One earlier record and the name of the file it becomes. The name comes from the file and the
+// line the record was read from, and from how many equal lines came before it (two equal lines are
+// two records): each run finds the same name for the same record, so an import that is run again
+// finds what it wrote before and writes only what is missing. 32 upper-case hexadecimal digits, as
+// the program's own record names.
+template <class T> struct TLine {
+  std::unique_ptr<T> Record;
+  QString Name;
+};
+
 // Every line of one file as a record. Empty lines and lines of null hold nothing and are passed
 // over; lines that are not a JSON object are named in ABadLines.
 template <class T>
-bool ReadRecords(const QString &AFolder, const QString &AName, std::vector<std::unique_ptr<T>> &ARecords,
-                 QStringList &ABadLines, QString &AError) {
+bool ReadRecords(const QString &AFolder, const QString &AName, std::vector<TLine<T>> &ARecords, QStringList &ABadLines,
+                 QString &AError) {
   QStringList lines;
   if (!ReadLines(AFolder + AName, lines, AError))
     return false;
+  QHash<QString, int> seen;
   for (int i = 0; i < lines.size(); ++i) {
+    const int equalBefore = seen[lines[i]]++;
     try {
-      if (std::unique_ptr<T> record = T::FromJsonString(lines[i]))
-        ARecords.push_back(std::move(record));
+      if (std::unique_ptr<T> record = T::FromJsonString(lines[i])) {
+        const QByteArray id = (AName + u'\n' + QString::number(equalBefore) + u'\n' + lines[i]).toUtf8();
+        ARecords.push_back(
+            {std::move(record),
+             QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).left(16).toHex().toUpper())});
+      }
     } catch (const EConvertError &) {
       ABadLines << QStringLiteral("%1, line %2").arg(AName).arg(i + 1);
     }
@@ -95,10 +114,61 @@ void ShowMessage(TGenericInformationDialog_Type AType, const QString &AText) {
     ui->ShowMessageDialog(AType, AText);
 }
 
-QString NewEntityFileName(const QString &AFolder, const QString &AExtension) {
-  QString guid = NewGUIDString();
-  guid.remove(u'{').remove(u'}').remove(u'-');
-  return AFolder + guid + AExtension;
+// Writes the file of each record that has none in AFolder yet. A file that is there stays as it is:
+// an earlier run wrote it (whole: record files are replaced atomically), or the user has changed
+// the record since. Raises EVornalkError when a file cannot be written.
+void WriteRecords(const QString &AFolder, const std::vector<TLine<TImport_VornalkVAT_Agent>> &AAgents,
+                  const std::vector<TLine<TImport_VornalkVAT_Client>> &AClients) {
+  // reference=GUID of each agent, in file order: a client links to the first agent of its reference.
+  std::vector<std::pair<QString, QString>> agentsReferenceGUID;
+  for (const auto &[old, name] : AAgents) {
+    agentsReferenceGUID.emplace_back(old->FReference, old->FGUID);
+    const QString file = AFolder + name + QStringLiteral(".agent");
+    if (QFileInfo::exists(file))
+      continue;
+    TJson_Agent agent;
+    agent.SetActive(true);
+    agent.SetAddress(old->FAddress);
+    agent.SetEnrolledIT(false);
+    agent.SetEnrolledVAT(true);
+    agent.SetGUID(old->FGUID);
+    agent.SetName(old->FReference);
+    agent.SetNotes(old->FAdditionalInfo);
+    agent.SetVrn(old->FVrn);
+    WriteEntityFile(file, agent.ToJsonString());
+  }
+  for (const auto &[old, name] : AClients) {
+    const QString file = AFolder + name + QStringLiteral(".business");
+    if (old->FDeleted || QFileInfo::exists(file))
+      continue;
+    TJson_Business business;
+    business.SetActive(true);
+    business.SetAddress(old->FAddress);
+    for (const auto &[reference, guid] : agentsReferenceGUID)
+      if (reference.compare(old->FAgentRef, Qt::CaseInsensitive) == 0) {
+        business.SetAgentGUID(guid);
+        break;
+      }
+    business.SetConsultationNumber(old->FConsultationNumber);
+    TJson_Business_Excel &excel = business.Excel();
+    excel.SetDuplicateSheetNames(old->FExcelDuplicateNames);
+    excel.SetExcel1(old->FExcel1);
+    excel.SetExcel2(old->FExcel2);
+    excel.SetExcel3(old->FExcel3);
+    excel.SetExcel4(old->FExcel4);
+    excel.SetExcel5(old->FExcel5);
+    excel.SetExcel6(old->FExcel6);
+    excel.SetExcel7(old->FExcel7);
+    excel.SetExcel8(old->FExcel8);
+    excel.SetExcel9(old->FExcel9);
+    business.SetName(old->FSearchRef);
+    business.SetNotes(old->FAdditionalInfo);
+    for (const auto &r : old->FSubmissionReceipts)
+      business.AddSubmissionReceipt(r.FChargeRefNumber, r.FFormBundleNumber, r.FPaymentIndicator, r.FPeriodKey,
+                                    r.FProcessingDate, r.FReceiptID, r.FReceiptTimeStamp);
+    business.SetVrn(old->FVrn);
+    WriteEntityFile(file, business.ToJsonString());
+  }
 }
 
 } // namespace
@@ -185,27 +255,17 @@ TImport_VornalkVAT::TImport_VornalkVAT() {
 
 bool TImport_VornalkVAT::ImportRequired() const { return !IniReadBool(AppIniFile, Application, DoneKey, false, false); }
 
-bool TImport_VornalkVAT::TargetHasData() const {
-  const QDir dir(FWriteFolder);
-  for (const char *pattern : {"*.agent", "*.business", "*.taxpayer"})
-    if (!dir.entryList({QString::fromLatin1(pattern)}, QDir::Files | QDir::Hidden).isEmpty())
-      return true;
-  return false;
-}
-
 bool TImport_VornalkVAT::ImportVornalkVAT() {
   // 1. Read and check everything before anything is written.
-  std::vector<std::unique_ptr<TImport_VornalkVAT_Agent>> agents;
-  std::vector<std::unique_ptr<TImport_VornalkVAT_Client>> clients;
+  std::vector<TLine<TImport_VornalkVAT_Agent>> agents;
+  std::vector<TLine<TImport_VornalkVAT_Client>> clients;
   QStringList badLines;
   QString error;
-  if (!TargetHasData()) {
-    if (!ReadRecords(FReadFolder, QStringLiteral("Agents.dat"), agents, badLines, error) ||
-        !ReadRecords(FReadFolder, QStringLiteral("Clients.dat"), clients, badLines, error)) {
-      ShowMessage(TGenericInformationDialog_Type::gidtError,
-                  QStringLiteral("The earlier VAT data could not be imported. %1").arg(error));
-      return false;
-    }
+  if (!ReadRecords(FReadFolder, QStringLiteral("Agents.dat"), agents, badLines, error) ||
+      !ReadRecords(FReadFolder, QStringLiteral("Clients.dat"), clients, badLines, error)) {
+    ShowMessage(TGenericInformationDialog_Type::gidtError,
+                QStringLiteral("The earlier VAT data could not be imported. %1").arg(error));
+    return false;
   }
   const QString oldIni = OldDefaultFolder() + QStringLiteral("App.ini");
   const QString selectedClient = IniReadString(oldIni, Application, QStringLiteral("Client"), QString(), false);
@@ -217,111 +277,43 @@ bool TImport_VornalkVAT::ImportVornalkVAT() {
   const bool switching = QDir::cleanPath(newFolder) != QDir::cleanPath(oldFolder);
   if (switching && !LockDataFolder(newFolder))
     return false;
-  // The two settings the import changes, as they were: a key that was not there is removed again,
-  // never left behind empty (an empty "Data" would name no folder).
-  struct TOldSetting {
-    QString Key;
-    bool Existed;
-    QString Value;
-  };
-  std::vector<TOldSetting> oldSettings;
-  for (const QString &key : {QStringLiteral("Data"), QStringLiteral("SelectedBusiness")})
-    oldSettings.push_back({key, IniValueExists(AppIniFile, Application, key),
-                           IniReadString(AppIniFile, Application, key, QString(), false)});
 
-  QStringList written;
-  auto undo = [&](const QString &AError) {
-    for (const QString &f : written)
-      QFile::remove(f);
-    for (const TOldSetting &setting : oldSettings) {
-      if (setting.Existed)
-        IniWriteString(AppIniFile, Application, setting.Key, setting.Value, false);
-      else
-        IniDeleteKey(AppIniFile, Application, setting.Key, false);
+  // 3. The record files, then the settings with the done-marker in one save. A close waits for
+  // this. Whatever still stops it (a kill, a power cut, a full disk) leaves the files written so
+  // far and the settings as they were; the next start runs the import again and writes only the
+  // records whose files are missing.
+  bool completed = false;
+  error.clear();
+  {
+    TWorkToFinish work;
+    try {
+      WriteRecords(FWriteFolder, agents, clients);
+      IniWriteValues(AppIniFile,
+                     {{Application, QStringLiteral("Data"), FWriteFolder},
+                      {Application, QStringLiteral("SelectedBusiness"), selectedClient},
+                      {Application, DoneKey, QStringLiteral("1")}},
+                     true);
+      completed = !IniError;
+    } catch (const EVornalkError &e) {
+      error = e.message();
     }
+    // 4. Switch over. The lock let go of is the one of the folder the program does not go on with:
+    // the old folder's own after the import, the new folder's after a failure.
     if (switching) {
-      DataFolder = newFolder;
+      DataFolder = completed ? oldFolder : newFolder;
       DeleteDataLock();
-      DataFolder = oldFolder;
+      DataFolder = completed ? newFolder : oldFolder;
     }
-    if (!AError.isEmpty())
-      ShowMessage(TGenericInformationDialog_Type::gidtError,
-                  QStringLiteral("The earlier VAT data could not be imported. %1").arg(AError));
-    return false;
-  };
-
-  // 3. The entity files.
-  FAgentsReferenceGUID.clear();
-  try {
-    for (const auto &old : agents) {
-      TJson_Agent agent;
-      agent.SetActive(true);
-      agent.SetAddress(old->FAddress);
-      agent.SetEnrolledIT(false);
-      agent.SetEnrolledVAT(true);
-      agent.SetGUID(old->FGUID);
-      agent.SetName(old->FReference);
-      agent.SetNotes(old->FAdditionalInfo);
-      agent.SetVrn(old->FVrn);
-      const QString file = NewEntityFileName(FWriteFolder, QStringLiteral(".agent"));
-      WriteEntityFile(file, agent.ToJsonString());
-      written << file;
-      FAgentsReferenceGUID.emplace_back(old->FReference, old->FGUID);
-    }
-    for (const auto &old : clients) {
-      if (old->FDeleted)
-        continue;
-      TJson_Business business;
-      business.SetActive(true);
-      business.SetAddress(old->FAddress);
-      for (const auto &[reference, guid] : FAgentsReferenceGUID)
-        if (reference.compare(old->FAgentRef, Qt::CaseInsensitive) == 0) {
-          business.SetAgentGUID(guid);
-          break;
-        }
-      business.SetConsultationNumber(old->FConsultationNumber);
-      TJson_Business_Excel &excel = business.Excel();
-      excel.SetDuplicateSheetNames(old->FExcelDuplicateNames);
-      excel.SetExcel1(old->FExcel1);
-      excel.SetExcel2(old->FExcel2);
-      excel.SetExcel3(old->FExcel3);
-      excel.SetExcel4(old->FExcel4);
-      excel.SetExcel5(old->FExcel5);
-      excel.SetExcel6(old->FExcel6);
-      excel.SetExcel7(old->FExcel7);
-      excel.SetExcel8(old->FExcel8);
-      excel.SetExcel9(old->FExcel9);
-      business.SetName(old->FSearchRef);
-      business.SetNotes(old->FAdditionalInfo);
-      for (const auto &r : old->FSubmissionReceipts)
-        business.AddSubmissionReceipt(r.FChargeRefNumber, r.FFormBundleNumber, r.FPaymentIndicator, r.FPeriodKey,
-                                      r.FProcessingDate, r.FReceiptID, r.FReceiptTimeStamp);
-      business.SetVrn(old->FVrn);
-      const QString file = NewEntityFileName(FWriteFolder, QStringLiteral(".business"));
-      WriteEntityFile(file, business.ToJsonString());
-      written << file;
-    }
-  } catch (const EVornalkError &e) {
-    return undo(e.message());
   }
-
-  // 4. The settings: the data folder and the selected business.
-  IniWriteString(AppIniFile, Application, QStringLiteral("Data"), FWriteFolder, true);
-  if (IniError)
-    return undo(QString());
-  IniWriteString(AppIniFile, Application, QStringLiteral("SelectedBusiness"), selectedClient, true);
-  if (IniError)
-    return undo(QString());
-
-  // 5. Switch over, release the old folder's own lock, and mark the import done.
-  if (switching) {
-    DeleteDataLock();
-    DataFolder = newFolder;
+  if (!completed) {
+    if (!error.isEmpty())
+      ShowMessage(TGenericInformationDialog_Type::gidtError,
+                  QStringLiteral("The earlier VAT data could not be imported. %1").arg(error));
+    return false;
   }
   if (!badLines.isEmpty())
     ShowMessage(TGenericInformationDialog_Type::gidtWarning,
                 QStringLiteral("These lines of the earlier VAT data hold no record and were not imported:\n%1")
                     .arg(badLines.join(u'\n')));
-  IniWriteBool(AppIniFile, Application, DoneKey, true, true);
-  return !IniError;
+  return true;
 }

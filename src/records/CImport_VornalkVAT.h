@@ -6,8 +6,12 @@
 //
 // Nothing is written until both files have been read and checked: lines that hold no record are
 // skipped and named in one warning, a file that cannot be read stops the import before anything
-// changes. "ImportedVornalkVAT" is written only after every file and setting has been written; a
-// failed write removes the files this run wrote, so the next start imports everything again.
+// changes. "ImportedVornalkVAT" alone says whether the import is still to be done; it is written in
+// one save with the data folder and the selected business, after every record file. An import
+// that stopped part way (a kill, a power cut, a failed write) is run again in full at the next
+// start: each earlier record has a file name of its own, so a file already there is passed over
+// (written by the stopped run, or changed by the user since) and only the missing ones are written.
+// Nothing the import wrote is ever removed.
 
 #include <QString>
 #include <QStringList>
@@ -56,7 +60,8 @@ public:
   // True until "ImportedVornalkVAT" has been written.
   bool ImportRequired() const;
   // Runs the import. True when it completed (the done-marker is written); false after a message
-  // when it stopped, with the data folder, the lock and the files as they were before.
+  // when it stopped, with the data folder, the lock and the settings as they were before, and the
+  // record files written so far kept for the next run.
   bool ImportVornalkVAT();
 
   // The earlier product's default folder, with a trailing "/".
@@ -65,11 +70,6 @@ public:
   const QString &WriteFolder() const { return FWriteFolder; }
 
 private:
-  bool TargetHasData() const;
-  bool SwitchDataFolder(const QString &AFolder);
-
-  // reference=GUID of each imported agent, in import order.
-  std::vector<std::pair<QString, QString>> FAgentsReferenceGUID;
   QString FReadFolder;
   QString FWriteFolder;
 };

@@ -6,12 +6,16 @@
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
 #include "records/CUserInterface.h"
+#include "support/FailingCalls.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTest>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -223,20 +227,19 @@ private slots:
     QCOMPARE(import.WriteFolder(), AppDataPath + "/");
   }
 
-  // A write that fails after the moved folder was locked (a full disk) takes back what the import
-  // did: the files it wrote, the new folder's lock, and the two settings, each restored as it was
-  // before, and a key that was not there is removed again rather than left empty.
-  void aFailedWriteRestoresTheSettingsAsTheyWere_data() {
+  // A write that fails after the moved folder was locked (a full disk) leaves the settings as they
+  // were, byte for byte (they are written in one save with the done-marker), keeps the current
+  // folder and its lock, and lets go of the new folder's lock.
+  void aFailedWriteLeavesTheSettingsAsTheyWere_data() {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<bool>("records");
     QTest::addColumn<int>("limit"); // -1: the size of the settings once "Data" is written
     QTest::newRow("records cannot be written") << QByteArray("[Application]\nShowHints=1\n") << true << 150;
-    QTest::newRow("keys that were there") << QByteArray("[Application]\nData=<app>\nSelectedBusiness=Old\n") << true
-                                          << 150;
-    QTest::newRow("the selected business cannot be written")
-        << QByteArray("[Application]\nShowHints=1\n") << false << -1;
+    QTest::newRow("keys that were there")
+        << QByteArray("[Application]\nData=<app>\nSelectedBusiness=Old\n") << true << 150;
+    QTest::newRow("the settings cannot be written") << QByteArray("[Application]\nShowHints=1\n") << false << -1;
   }
-  void aFailedWriteRestoresTheSettingsAsTheyWere() {
+  void aFailedWriteLeavesTheSettingsAsTheyWere() {
     QFETCH(QByteArray, ini);
     QFETCH(bool, records);
     QFETCH(int, limit);
@@ -263,20 +266,142 @@ private slots:
     QVERIFY(!done());
     QCOMPARE(DataFolder, AppDataPath);
     QVERIFY(QFile::exists(AppDataPath + "/Lock.dat"));
-    QCOMPARE(QDir(moved).entryList(QDir::Files | QDir::Hidden),
-             records ? QStringList{"Agents.dat"} : QStringList());
+    QVERIFY(!QFile::exists(moved + "/Lock.dat"));
   }
 
-  // Records already in the data folder: the settings are taken over, no record is imported.
-  void targetWithDataImportsNoRecords() {
-    QVERIFY(writeFileBytes(oldDefault() + "Agents.dat", AgentsDat));
-    QVERIFY(writeFileBytes(oldDefault() + "App.ini", "[Application]\r\nClient=Bakery\r\n"));
-    QVERIFY(writeFileBytes(AppDataPath + "/0123.taxpayer", "\xEF\xBB\xBF{\"name\":\"T\"}"));
-    TImport_VornalkVAT import;
-    QVERIFY(import.ImportVornalkVAT());
-    QVERIFY(Files(AppDataPath, "*.agent").isEmpty());
-    QCOMPARE(IniReadString(AppIniFile, "Application", "SelectedBusiness", "", false), QStringLiteral("Bakery"));
+  // An import stopped after k of its n records (a kill or a power cut, which leave the records
+  // written so far and maybe a temporary file; a write that failed, after which the start went on
+  // and the user could add and change records) is completed by the next one: each earlier record
+  // once, the user's records as the user left them, the settings and the done-marker written.
+  void anInterruptedImportIsCompletedByTheNextOne_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<int>("k");
+    QTest::addColumn<bool>("moved");
+    QTest::newRow("killed after 1 of 7") << "killed" << 1 << false;
+    QTest::newRow("killed after 5 of 7, between two equal lines") << "killed" << 5 << false;
+    QTest::newRow("killed after 3 of 7, moved folder") << "killed" << 3 << true;
+    QTest::newRow("every write fails, after 3 of 7") << "failing" << 3 << false;
+    QTest::newRow("every write fails, from the start") << "failing" << 0 << false;
+    QTest::newRow("disk full at record 6 of 7") << "full" << 6 << false;
+  }
+  void anInterruptedImportIsCompletedByTheNextOne() {
+    QFETCH(QString, way);
+    QFETCH(int, k);
+    QFETCH(bool, moved);
+    // Two agents, five clients, two of them on equal lines: the earlier product had both. Record
+    // 6 is large where the disk fills up at it.
+    const QStringList agentLines{R"({"reference":"Agent 0","gUID":"{G0}"})",
+                                 R"({"reference":"Agent 1","gUID":"{G1}"})"};
+    QStringList clientLines{R"({"searchRef":"Client 0","agentRef":"Agent 0"})",
+                            R"({"searchRef":"Client 1","agentRef":"Agent 1","vrn":"999999973"})",
+                            R"({"searchRef":"Client 2"})", R"({"searchRef":"Client 2"})",
+                            R"({"searchRef":"Client 3","additionalInfo":"<notes>"})"};
+    clientLines[4].replace("<notes>", way == "full" ? QString(64 * 1024, u'n') : QStringLiteral("short"));
+    // What each record becomes, in the order of the files: kind and name.
+    const QList<std::pair<QString, QString>> records{
+        {"agent", "Agent 0"},     {"agent", "Agent 1"},     {"business", "Client 0"}, {"business", "Client 1"},
+        {"business", "Client 2"}, {"business", "Client 2"}, {"business", "Client 3"}};
+    const QString readFolder = moved ? FEnv->path("moved") + "/" : oldDefault();
+    const QString folder = moved ? FEnv->path("moved") : AppDataPath;
+    QVERIFY(writeFileBytes(readFolder + "Agents.dat", agentLines.join("\r\n").toUtf8()));
+    QVERIFY(writeFileBytes(readFolder + "Clients.dat", clientLines.join("\r\n").toUtf8()));
+    QVERIFY(writeFileBytes(
+        oldDefault() + "App.ini",
+        ("[Application]\r\nClient=Client 1\r\n" + (moved ? "Data=" + folder + "\r\n" : QString())).toUtf8()));
+    const QByteArray ini = "[Application]\nShowHints=1\n";
+    QVERIFY(writeFileBytes(AppIniFile, ini));
+
+    // The first k records written, as a run stopped there leaves them: a complete import with the
+    // later records' files taken away again, and the settings as they were.
+    auto leaveFirstRecords = [&](int AWritten) {
+      TImport_VornalkVAT complete;
+      QVERIFY(complete.ImportVornalkVAT());
+      TDataIO store;
+      for (int i = AWritten; i < records.size(); ++i) {
+        const TDataIO_List &list = records[i].first == "agent" ? store.AgentList() : store.BusinessList();
+        const auto found = std::find_if(list.begin(), list.end(), [&](const TDataIO_Entry &e) {
+          return e.Name == records[i].second && QFile::exists(e.FileName);
+        });
+        QVERIFY(found != list.end());
+        QVERIFY(QFile::remove(found->FileName));
+      }
+      QCOMPARE(Files(folder, "*.agent").size() + Files(folder, "*.business").size(), AWritten);
+      QVERIFY(writeFileBytes(AppIniFile, ini));
+      if (moved) {
+        // The killed run held the moved folder's lock; the next start holds the default one.
+        DataFolder = AppDataPath;
+        QVERIFY(CreateDataLock());
+      }
+    };
+
+    bool userWorked = false;
+    if (way == "killed") {
+      leaveFirstRecords(k);
+      if (QTest::currentTestFailed())
+        return;
+      // The file the record being written was going to, cut short.
+      QVERIFY(writeFileBytes(folder + "/0123456789ABCDEF0123456789ABCDEF.business.aBcDeF", "\xEF\xBB\xBF{\"sea"));
+    } else {
+      if (way == "failing") {
+        leaveFirstRecords(k);
+        if (QTest::currentTestFailed())
+          return;
+        bool imported = true;
+        QVERIFY(RunWithFailingCalls({FailingCall::write}, ENOSPC, [&] {
+          TImport_VornalkVAT import;
+          imported = import.ImportVornalkVAT();
+        }));
+        QVERIFY(!imported);
+      } else {
+        FileSizeLimit full(16 * 1024);
+        QVERIFY(full.active());
+        TImport_VornalkVAT import;
+        QVERIFY(!import.ImportVornalkVAT());
+      }
+      QVERIFY(!done());
+      QCOMPARE(readFileBytes(AppIniFile), ini);
+      // The start goes on with the records written so far; the user adds one and changes one.
+      QCOMPARE(Files(folder, "*.agent").size() + Files(folder, "*.business").size(), k);
+      TDataIO store;
+      QString added;
+      store.BusinessAdd(true, QString(), QString(), QString(), "Added by the user", "mine", QString(), added);
+      for (const TDataIO_Entry &e : store.BusinessList())
+        if (e.Name == "Client 0") {
+          std::unique_ptr<TJson_Business> b = store.BusinessLoad(e.FileName);
+          b->SetNotes("changed by the user");
+          store.BusinessSave(*b, e.FileName);
+        }
+      userWorked = true;
+    }
+
+    TImport_VornalkVAT next;
+    QVERIFY(next.ImportRequired());
+    QVERIFY(next.ImportVornalkVAT());
     QVERIFY(done());
+    QVERIFY(!next.ImportRequired());
+    QCOMPARE(DataFolder, folder);
+    QCOMPARE(IniReadString(AppIniFile, "Application", "Data", "", false), folder + "/");
+    QCOMPARE(IniReadString(AppIniFile, "Application", "SelectedBusiness", "", false), QStringLiteral("Client 1"));
+    if (moved) {
+      QVERIFY(QFile::exists(folder + "/Lock.dat"));
+      QVERIFY(!QFile::exists(AppDataPath + "/Lock.dat"));
+    }
+
+    TDataIO store;
+    QCOMPARE(store.EntityNames(TDataIO_Type::diotAgent), (QStringList{"Agent 0", "Agent 1"}));
+    QStringList businesses{"Client 0", "Client 1", "Client 2", "Client 2", "Client 3"};
+    if (userWorked)
+      businesses.prepend("Added by the user");
+    QCOMPARE(store.EntityNames(TDataIO_Type::diotBusiness), businesses);
+    for (const TDataIO_Entry &e : store.BusinessList()) {
+      std::unique_ptr<TJson_Business> b = store.BusinessLoad(e.FileName);
+      if (e.Name == "Added by the user")
+        QCOMPARE(b->Notes(), QStringLiteral("mine"));
+      else if (e.Name == "Client 0")
+        QCOMPARE(b->Notes(), userWorked && k > 2 ? QStringLiteral("changed by the user") : QString());
+      else if (e.Name == "Client 1")
+        QCOMPARE(b->AgentGUID(), QStringLiteral("{G1}"));
+    }
   }
 };
 
