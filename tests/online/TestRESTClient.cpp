@@ -442,7 +442,7 @@ private slots:
     QFETCH(QString, proxy);
     QFETCH(QString, server);
     QFETCH(bool, sent);
-    TestCertificates other;
+    std::optional<TestCertificates> other;
     std::optional<RawTlsServer> wire;
     std::optional<SilentStandin> silent;
     QString baseUrl;
@@ -452,7 +452,9 @@ private slots:
       silent.emplace();
       baseUrl = silent->baseUrl();
     } else {
-      wire.emplace(server == QLatin1String("untrusted") ? other : FCerts, 201);
+      if (server == QLatin1String("untrusted"))
+        other.emplace();
+      wire.emplace(other ? *other : FCerts, 201);
       baseUrl = wire->baseUrl();
       if (server == QLatin1String("closes after handshake"))
         wire->answerNothing(RawTlsServer::Unanswered::CloseAfterHandshake);
@@ -480,8 +482,10 @@ private slots:
     request.Method = TRESTRequestMethod::rmPOST;
     request.Resource = QStringLiteral("/organisations/vat/123456789/returns");
     request.AddBody(QStringLiteral(R"({"periodKey":"18A1"})"));
-    request.ConnectTimeoutMs = 1000; // the silent server's handshake never ends
-    request.TimeoutMs = 2500;        // nor does the held request's answer
+    if (silent)
+      request.ConnectTimeoutMs = 1000; // its handshake never ends
+    if (server == QLatin1String("holds the answer"))
+      request.TimeoutMs = 2500; // nor does this answer come
     bool wasSent = !sent;
     try {
       request.Execute();
@@ -496,8 +500,8 @@ private slots:
     // (except where the server hung up unread), and the proxy's refusals went out to the proxy.
     const bool arrived = wire && !wire->requests().isEmpty();
     QCOMPARE(arrived, sent && server != QLatin1String("closes after handshake"));
-    QCOMPARE(relay.refusals() + relay.drops(),
-             proxy.contains(QLatin1String("CONNECT")) || proxy.contains(QLatin1String("password")) ? 1 : 0);
+    const bool proxyRefuses = proxy == QLatin1String("wrong password") || proxy == QLatin1String("drops CONNECT");
+    QCOMPARE(relay.refusals() + relay.drops(), proxyRefuses ? 1 : 0);
   }
 
   void perRequestTimeOut() {
