@@ -53,6 +53,28 @@ size_t WriteBody(char *AData, size_t ASize, size_t ACount, void *AUser) {
   return n;
 }
 
+// What libcurl had counted as written for the request when the connection to the server was first
+// ready: through a proxy, the CONNECT, which reaches no server. Only what it writes after this point
+// goes to the server.
+struct TServerReady {
+  CURL *Handle = nullptr;
+  std::optional<long> Counted;
+};
+
+// libcurl calls it once the connection to the server is ready (through the proxy's tunnel, its TLS
+// handshake done), just before it writes the request to it. A question that libcurl sends again on
+// a new connection comes here again; its first copy may have been written already, so the first
+// count stays.
+int NoteServerReady(void *AReady, char *, char *, int, int) {
+  auto *ready = static_cast<TServerReady *>(AReady);
+  if (!ready->Counted) {
+    long counted = 0;
+    curl_easy_getinfo(ready->Handle, CURLINFO_REQUEST_SIZE, &counted);
+    ready->Counted = counted;
+  }
+  return CURL_PREREQFUNC_OK;
+}
+
 int AbandonWhenClosing(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return MaySend() ? 0 : 1; }
 
 size_t WriteHeader(char *AData, size_t ASize, size_t ACount, void *AUser) {
@@ -515,6 +537,10 @@ void TRESTRequest::Execute() {
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbandonWhenClosing);
   }
 
+  TServerReady serverReady{h, std::nullopt};
+  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &NoteServerReady);
+  curl_easy_setopt(h, CURLOPT_PREREQDATA, &serverReady);
+
   CURLcode rc;
   {
     const TShareUse share(h, trustKey);
@@ -528,10 +554,13 @@ void TRESTRequest::Execute() {
       why = QStringLiteral("The answer is larger than %1 MB.").arg(MaxAnswerBytes / (1024 * 1024));
     else
       why = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)).trimmed();
-    // libcurl counts the request's bytes once they are written to the connection.
-    long sentBytes = 0;
-    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &sentBytes);
-    throw ERESTClientError(QStringLiteral("The request to %1 failed: %2").arg(FClient.BaseURL, why), sentBytes > 0);
+    // The server may have received the request once any of it was written to the server's
+    // connection, after its TLS handshake. Nothing before that reached a server: a refused
+    // connection, a proxy's refusal or dropped tunnel, a handshake that failed or timed out.
+    long counted = 0;
+    curl_easy_getinfo(h, CURLINFO_REQUEST_SIZE, &counted);
+    const bool sent = serverReady.Counted && counted > *serverReady.Counted;
+    throw ERESTClientError(QStringLiteral("The request to %1 failed: %2").arg(FClient.BaseURL, why), sent);
   }
 
   FResponse.Clear();

@@ -23,8 +23,11 @@
 class ERESTClientError : public EVornalkError {
 public:
   explicit ERESTClientError(const QString &AMessage, bool ASent = false) : EVornalkError(AMessage), FSent(ASent) {}
-  // The request went out, wholly or in part, before its answer was lost (an empty reply, a time-out
-  // or a dropped connection while waiting): the server may have received it and acted on it.
+  // The request itself went out, wholly or in part, to the server's connection after its TLS
+  // handshake, and its answer was lost (an empty reply, a time-out or a dropped connection while
+  // waiting): the server may have received it and acted on it. Never for a request that reached no
+  // server, though something went out to a proxy: a proxy's refusal or dropped tunnel, a handshake
+  // that failed or timed out.
   bool Sent() const { return FSent; }
 
 private:

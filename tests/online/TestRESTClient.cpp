@@ -2,7 +2,9 @@
 // and the trust and transport rules (TLS, certificate authorities, proxies, redirects).
 #include "online/CRESTClient.h"
 
+#include "standins/ProxyStandin.h"
 #include "standins/RawTlsServer.h"
+#include "standins/SilentStandin.h"
 #include "standins/StandinServer.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
@@ -13,6 +15,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include <openssl/ssl.h>
@@ -410,6 +413,95 @@ private slots:
     }
     if (post)
       QCOMPARE(changes[0].body, body ? QByteArray(R"({"periodKey":"18A1"})") : QByteArray("grant_type=refresh_token"));
+  }
+
+  // Sent() says whether the request itself may have reached the server: it was written to the
+  // server's connection after that connection's TLS handshake. Nothing that fails before that point
+  // reached a server, though bytes went out to a proxy: a refused connection, a proxy's 407 or its
+  // dropped CONNECT, a handshake that fails or never ends. Once written, the server may have acted
+  // on it, whether the connection then drops or the answer comes too late. A server that closes as
+  // soon as its handshake is done cannot be told from one that read the request and dropped it.
+  void sentOnlyOnceTheRequestWasWrittenToTheServer_data() {
+    QTest::addColumn<QString>("proxy"); // empty: none
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<bool>("sent");
+    const QString servers[] = {"refused",           "silent",          "untrusted", "closes after handshake",
+                               "drops the request", "holds the answer"};
+    const bool sent[] = {false, false, false, true, true, true};
+    for (const QString proxy : {"", "tunnel"})
+      for (int i = 0; i < 6; ++i)
+        QTest::newRow(qPrintable((proxy.isEmpty() ? QStringLiteral("direct") : proxy) + ", " + servers[i]))
+            << proxy << servers[i] << sent[i];
+    QTest::newRow("proxy refuses: 407") << "wrong password"
+                                        << "drops the request" << false;
+    QTest::newRow("proxy drops the CONNECT") << "drops CONNECT"
+                                             << "drops the request" << false;
+  }
+
+  void sentOnlyOnceTheRequestWasWrittenToTheServer() {
+    QFETCH(QString, proxy);
+    QFETCH(QString, server);
+    QFETCH(bool, sent);
+    std::optional<TestCertificates> other;
+    std::optional<RawTlsServer> wire;
+    std::optional<SilentStandin> silent;
+    QString baseUrl;
+    if (server == QLatin1String("refused")) {
+      baseUrl = RawTlsServer(FCerts).baseUrl();
+    } else if (server == QLatin1String("silent")) {
+      silent.emplace();
+      baseUrl = silent->baseUrl();
+    } else {
+      if (server == QLatin1String("untrusted"))
+        other.emplace();
+      wire.emplace(other ? *other : FCerts, 201);
+      baseUrl = wire->baseUrl();
+      if (server == QLatin1String("closes after handshake"))
+        wire->answerNothing(RawTlsServer::Unanswered::CloseAfterHandshake);
+      else if (server == QLatin1String("drops the request"))
+        wire->keepConnections([](const RawRequest &) { return true; });
+      else if (server == QLatin1String("holds the answer"))
+        wire->answerNothing(RawTlsServer::Unanswered::HoldAfterRequest);
+    }
+    ProxyStandin relay(QStringLiteral("proxy user"), QStringLiteral("pa:ss"));
+    relay.start();
+    if (proxy == QLatin1String("drops CONNECT"))
+      relay.dropConnects();
+
+    TRESTClient client = Client();
+    client.BaseURL = baseUrl;
+    if (!proxy.isEmpty()) {
+      client.ProxyServer = QStringLiteral("127.0.0.1");
+      client.ProxyPort = relay.port();
+      client.ProxyUsername = QStringLiteral("proxy user");
+      client.ProxyPassword =
+          proxy == QLatin1String("wrong password") ? QStringLiteral("expired") : QStringLiteral("pa:ss");
+    }
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Method = TRESTRequestMethod::rmPOST;
+    request.Resource = QStringLiteral("/organisations/vat/123456789/returns");
+    request.AddBody(QStringLiteral(R"({"periodKey":"18A1"})"));
+    if (silent)
+      request.ConnectTimeoutMs = 1000; // its handshake never ends
+    if (server == QLatin1String("holds the answer"))
+      request.TimeoutMs = 2500; // nor does this answer come
+    bool wasSent = !sent;
+    try {
+      request.Execute();
+      QFAIL("no failure");
+    } catch (const ERESTClientError &e) {
+      QVERIFY2(e.message().startsWith(QStringLiteral("The request to %1 failed: ").arg(baseUrl)),
+               qPrintable(e.message()));
+      wasSent = e.Sent();
+    }
+    QCOMPARE(wasSent, sent);
+    // The stand-ins saw what the row says: the request arrived wherever it was said to be sent
+    // (except where the server hung up unread), and the proxy's refusals went out to the proxy.
+    const bool arrived = wire && !wire->requests().isEmpty();
+    QCOMPARE(arrived, sent && server != QLatin1String("closes after handshake"));
+    const bool proxyRefuses = proxy == QLatin1String("wrong password") || proxy == QLatin1String("drops CONNECT");
+    QCOMPARE(relay.refusals() + relay.drops(), proxyRefuses ? 1 : 0);
   }
 
   void perRequestTimeOut() {

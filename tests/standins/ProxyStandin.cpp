@@ -86,6 +86,10 @@ void ProxyStandin::Handle(int AClient) {
       return;
     head.append(c);
   }
+  if (FDropConnects) {
+    ++FDrops;
+    return;
+  }
   const QList<QByteArray> lines = head.split('\n');
   const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
   QByteArray credentials;

@@ -2,7 +2,7 @@
 // A stand-in forward proxy on 127.0.0.1: it tunnels HTTPS with CONNECT, only to 127.0.0.1, and only
 // for a client that sends the expected Basic proxy credentials; any other client is answered
 // 407 Proxy Authentication Required. It counts the tunnels it opened, so a test can tell that a
-// request really went through it.
+// request really went through it. Told to, it drops every CONNECT instead, as a proxy that fails.
 
 #include <QString>
 
@@ -25,6 +25,10 @@ public:
   int tunnels() const { return FTunnels; }
   // Requests refused with 407.
   int refusals() const { return FRefusals; }
+  // From now on each CONNECT is read whole and its connection closed without an answer.
+  void dropConnects() { FDropConnects = true; }
+  // CONNECTs read and dropped.
+  int drops() const { return FDrops; }
 
 private:
   void Serve();
@@ -34,7 +38,7 @@ private:
   int FListener = -1;
   int FPort = 0;
   int FWakeRead = -1, FWakeWrite = -1;
-  std::atomic<int> FTunnels{0}, FRefusals{0};
-  std::atomic<bool> FStopping{false};
+  std::atomic<int> FTunnels{0}, FRefusals{0}, FDrops{0};
+  std::atomic<bool> FStopping{false}, FDropConnects{false};
   std::thread FThread;
 };

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -51,6 +52,7 @@ struct RawTlsServer::Impl {
   int accepted = 0;
   bool keep = false;
   std::function<bool(const RawRequest &)> drop;
+  std::optional<RawTlsServer::Unanswered> unanswered;
   std::vector<std::thread> connections; // one thread per connection, so a kept one blocks no other
 
   // Reads more of the connection into AData; false when it ended or the server stops.
@@ -101,7 +103,12 @@ struct RawTlsServer::Impl {
   void Handle(int AFd, int AConnection) {
     SSL *ssl = SSL_new(ctx);
     SSL_set_fd(ssl, AFd);
-    if (SSL_accept(ssl) == 1) {
+    std::optional<RawTlsServer::Unanswered> silent;
+    {
+      std::lock_guard lock(mutex);
+      silent = unanswered;
+    }
+    if (SSL_accept(ssl) == 1 && silent != RawTlsServer::Unanswered::CloseAfterHandshake) {
       QByteArray data;
       RawRequest r;
       bool dropped = false;
@@ -115,7 +122,10 @@ struct RawTlsServer::Impl {
           dropped = drop && drop(r);
         }
         r = RawRequest();
-        if (dropped)
+        if (silent == RawTlsServer::Unanswered::HoldAfterRequest)
+          while (ReadMore(ssl, AFd, data))
+            data.clear();
+        if (dropped || silent)
           break; // closed without a word: no answer, no TLS close
         const QByteArray answer =
             "HTTP/1.1 " + QByteArray::number(status) +
@@ -125,7 +135,7 @@ struct RawTlsServer::Impl {
         if (!keepOpen)
           break;
       }
-      if (!dropped)
+      if (!dropped && !silent)
         SSL_shutdown(ssl);
     }
     SSL_free(ssl);
@@ -192,4 +202,9 @@ void RawTlsServer::keepConnections(std::function<bool(const RawRequest &)> ADrop
   std::lock_guard lock(d->mutex);
   d->keep = true;
   d->drop = std::move(ADrop);
+}
+
+void RawTlsServer::answerNothing(Unanswered AHow) {
+  std::lock_guard lock(d->mutex);
+  d->unanswered = AHow;
 }

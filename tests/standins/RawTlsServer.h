@@ -3,7 +3,7 @@
 // header lines in their order and with their letter case, empty values included (the stand-in
 // servers built on the HTTP library lose both). Every request gets the same fixed answer, unless
 // the server is told to drop it: read it whole and close its connection without answering, as a
-// server or a network that fails after the request was sent.
+// server or a network that fails after the request was sent; or to answer nothing at all.
 
 #include <QByteArray>
 #include <QList>
@@ -40,6 +40,15 @@ public:
   // From now on each answer leaves its connection open for the next request (no "Connection:
   // close"), and a request for which ADrop says true is recorded and dropped.
   void keepConnections(std::function<bool(const RawRequest &)> ADrop = {});
+
+  // How a server that has stopped answering fails each connection.
+  enum class Unanswered {
+    CloseAfterHandshake, // closed without a word once its TLS handshake is done, before reading
+    HoldAfterRequest,    // its request read whole (and recorded), then held open, silent, until the
+                         // client gives up or the server stops
+  };
+  // From now on no request is answered.
+  void answerNothing(Unanswered AHow);
 
 private:
   struct Impl;

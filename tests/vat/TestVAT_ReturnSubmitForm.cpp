@@ -10,6 +10,7 @@
 #include "framework/CGenericInformationDialog.h"
 #include "framework/CImage.h"
 #include "framework/CPanel.h"
+#include "online/CProxySettings.h"
 #include "records/CDataIO.h"
 #include "records/CGlobal.h"
 #include "records/CPreferences.h"
@@ -17,6 +18,8 @@
 #include "records/CShared_INI.h"
 #include "records/CUserInterface.h"
 #include "standins/HmrcStandin.h"
+#include "standins/ProxyStandin.h"
+#include "standins/RawTlsServer.h"
 #include "support/FileSizeLimit.h"
 #include "support/ModalDriver.h"
 #include "support/TestCertificates.h"
@@ -38,8 +41,8 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include <optional>
 #include <QUrl>
+#include <optional>
 
 #include <memory>
 #include <sys/stat.h>
@@ -221,9 +224,9 @@ private slots:
   void opensWithTheBusinessSettings() {
     // A sheet name may hold "|": the setting splits at its last one. A setting without "|" is a
     // sheet with no cell.
-    StoreSettings({QStringLiteral("VAT Return|B2"), QStringLiteral("Q1|2024|B1"), QStringLiteral("Sales"),
-                   QStringLiteral("|")},
-                  true);
+    StoreSettings(
+        {QStringLiteral("VAT Return|B2"), QStringLiteral("Q1|2024|B1"), QStringLiteral("Sales"), QStringLiteral("|")},
+        true);
     Open();
     const QStringList expected[] = {{"VAT Return", "B2"}, {"Q1|2024", "B1"}, {"Sales", ""}, {"", ""}, {"", ""}};
     for (int box = 1; box <= 5; ++box) {
@@ -298,8 +301,8 @@ private slots:
       names << sheet4->itemText(i);
     QCOMPARE(names, (QStringList{"Kinds", "Matrix", "Q1|2024", "VAT Return"}));
     // Box 5's cell is blank: it is calculated from the shown boxes 3 and 4.
-    QCOMPARE(Amounts(), (QStringList{"£1,000.50", "£0.00", "£1,000.50", "£200.13", "£800.37", "£5,001", "£1,000", "£0",
-                                     "-£13"}));
+    QCOMPARE(Amounts(),
+             (QStringList{"£1,000.50", "£0.00", "£1,000.50", "£200.13", "£800.37", "£5,001", "£1,000", "£0", "-£13"}));
     QVERIFY(FForm->Form1ButtonOk->isEnabled());
     QCOMPARE(FForm->Frame_VAT100->LabelPayReclaim->text(), QStringLiteral("Pay"));
     Enter(FForm->Frame_VAT100->Box(5).Amount);
@@ -468,6 +471,86 @@ private slots:
                         R"("vatReclaimedCurrPeriod": 0.00,"netVatDue": 0.00,"totalValueSalesExVAT": 0,)"
                         R"("totalValuePurchasesExVAT": 0,"totalValueGoodsSuppliedExVAT": 0,)"
                         R"("totalAcquisitionsExVAT": 0,"finalised": true})"));
+  }
+
+  // A return that reached no server failed plainly, whatever went out to a proxy: the error says
+  // why, the window stays with Submit, and once the way to HMRC is mended the same return goes. One
+  // that reached HMRC and lost its answer may be with HMRC: the user is told so, and the window
+  // closes instead of offering it again.
+  void aReturnThatReachedNoServerMayBeSubmittedAgain_data() {
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("reached");
+    QTest::newRow("the proxy refuses the tunnel: 407") << "proxy 407" << false;
+    QTest::newRow("HMRC's stand-in stopped: connection refused") << "refused" << false;
+    QTest::newRow("through the proxy, the answer lost") << "answer lost" << true;
+  }
+  void aReturnThatReachedNoServerMayBeSubmittedAgain() {
+    QFETCH(QString, way);
+    QFETCH(bool, reached);
+    ProxyStandin proxy(QStringLiteral("proxy user"), QStringLiteral("pa:ss"));
+    proxy.start();
+    const auto useProxy = [&proxy](const QString &APassword) {
+      WriteProxySettings(QStringLiteral("proxy user"), APassword, QStringLiteral("127.0.0.1"),
+                         QString::number(proxy.port()));
+    };
+    RawTlsServer lossy(FCerts, 201, "{}");
+    lossy.keepConnections([](const RawRequest &ARequest) { return ARequest.requestLine.startsWith("POST "); });
+    const QString stopped = RawTlsServer(FCerts).baseUrl();
+    const auto useHmrcAt = [](const QString &AUrl) {
+      IniWriteString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("ApiBaseURL"), AUrl, false);
+    };
+    if (way == QLatin1String("proxy 407")) {
+      useProxy(QStringLiteral("expired"));
+    } else if (way == QLatin1String("refused")) {
+      useHmrcAt(stopped);
+    } else {
+      useProxy(QStringLiteral("pa:ss"));
+      useHmrcAt(lossy.baseUrl());
+    }
+    Open();
+    FForm->FiguresFile->setText(Write(QStringLiteral("return.csv"), KGoodCsv));
+    const QByteArray before = readFileBytes(FBusinessFile);
+
+    ModalDriver driver;
+    PressSubmit(driver, QStringLiteral("Submit"));
+    QString told;
+    driver.Then(reached ? QStringLiteral("GenericInformationDialog") : QStringLiteral("MessageDialog"),
+                [&told](QWidget *w) {
+                  told = w->windowTitle().trimmed();
+                  for (const QLabel *label : w->findChildren<QLabel *>())
+                    told += QLatin1Char('\n') + label->text();
+                  FindButton(w, QStringLiteral("OK"))->click();
+                });
+    RunSubmit(driver);
+    QCOMPARE(readFileBytes(FBusinessFile), before);
+    QVERIFY(FUI.Errors.isEmpty());
+    if (reached) {
+      QVERIFY2(told.startsWith(QLatin1String("VAT Return Answer Lost\n")), qPrintable(told));
+      QVERIFY2(told.contains(QLatin1String("HMRC may have received the return.")), qPrintable(told));
+      QTRY_VERIFY(!FForm->isVisible());
+      QCOMPARE(FForm->result(), mrAbort);
+      QCOMPARE(lossy.requests().size(), 1);
+      QCOMPARE(proxy.tunnels(), 1);
+      return;
+    }
+    QVERIFY2(told.contains(QLatin1String("failed: ")) && !told.contains(QLatin1String("HMRC may have received")),
+             qPrintable(told));
+    QVERIFY(FForm->isVisible());
+    QVERIFY(FForm->Form1ButtonOk->isEnabled());
+    QCOMPARE(Posts().size(), 0);
+    QCOMPARE(proxy.refusals(), way == QLatin1String("proxy 407") ? 1 : 0);
+
+    // The way mended (the proxy's password renewed, HMRC back), the same return goes, once.
+    if (way == QLatin1String("proxy 407"))
+      useProxy(QStringLiteral("pa:ss"));
+    else
+      useHmrcAt(FHmrc->baseUrl());
+    PressSubmit(driver, QStringLiteral("Submit"));
+    RunSubmit(driver);
+    QTRY_VERIFY(!FForm->isVisible());
+    QCOMPARE(FForm->result(), mrOk);
+    QCOMPARE(Posts().size(), 1);
+    QCOMPARE(Posts()[0].body, KGoodBody);
   }
 
   // The receipt cannot be saved: a folder (not empty) stands in the business file's place, or the
