@@ -75,7 +75,13 @@ int NoteServerReady(void *AReady, char *, char *, int, int) {
   return CURL_PREREQFUNC_OK;
 }
 
-int AbandonWhenClosing(void *, curl_off_t, curl_off_t, curl_off_t, curl_off_t) { return MaySend() ? 0 : 1; }
+// Once the program is closing, a question is given up, and so is a change that no piece of work to
+// finish waits for (an error report: no answer of it is stored). A change whose answer must be stored
+// (a return, a token grant) runs to that answer. AChanges points to whether the request changes something.
+int AbandonWhenClosing(void *AChanges, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const bool changes = *static_cast<const bool *>(AChanges);
+  return MaySend() || (changes && WorkToFinishUnderway()) ? 0 : 1;
+}
 
 size_t WriteHeader(char *AData, size_t ASize, size_t ACount, void *AUser) {
   auto *t = static_cast<TTransfer *>(AUser);
@@ -530,12 +536,10 @@ void TRESTRequest::Execute() {
   } else {
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
   }
-  // A question is given up as soon as the program is closing (libcurl asks at least once a second);
-  // a change runs to its answer, which the caller must store.
-  if (!changes) {
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbandonWhenClosing);
-  }
+  // libcurl asks at least once a second whether to go on.
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbandonWhenClosing);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &changes);
 
   TServerReady serverReady{h, std::nullopt};
   curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &NoteServerReady);
@@ -546,7 +550,7 @@ void TRESTRequest::Execute() {
     const TShareUse share(h, trustKey);
     rc = curl_easy_perform(h);
   }
-  if (rc == CURLE_ABORTED_BY_CALLBACK && !changes)
+  if (rc == CURLE_ABORTED_BY_CALLBACK)
     throw EAbandon();
   if (rc != CURLE_OK) {
     QString why;

@@ -14,20 +14,20 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTest>
-#include <QScopeGuard>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
 #include <mutex>
-#include <thread>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -216,7 +216,8 @@ private slots:
   void startUpEndsTheProgramWritingNothing_data() {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("critical update") << "critical" << "Critical Update Required";
+    QTest::newRow("critical update") << "critical"
+                                     << "Critical Update Required";
     QTest::newRow("version below the minimum") << "minimum"
                                                << "Critical Update Required";
     // A link table answered with an error does not keep the notice from being asked.
@@ -225,13 +226,15 @@ private slots:
     // The program's own message, with its title, not a plain box.
     QTest::newRow("another user's lock") << "locked"
                                          << "Locked Data|The Vornalk data is locked and in use by \"someone-else\".";
-    QTest::newRow("lock cannot be written") << "unwritable" << "Unable to create the data lock file.";
+    QTest::newRow("lock cannot be written") << "unwritable"
+                                            << "Unable to create the data lock file.";
     // A lock that cannot be read ends the start after its message; so does one that is nothing.
     QTest::newRow("lock cannot be read") << "unreadable"
                                          << "Cannot open file";
     QTest::newRow("lock a dangling link") << "dangling"
                                           << "The lock file is a symbolic link to \"gone\"";
-    QTest::newRow("no usable application-data folder") << "nodata" << "Unable to create the data lock file.";
+    QTest::newRow("no usable application-data folder") << "nodata"
+                                                       << "Unable to create the data lock file.";
   }
 
   void startUpEndsTheProgramWritingNothing() {
@@ -372,6 +375,9 @@ private slots:
     // The reference date is a question, though a POST: given up as a GET is.
     QTest::newRow("SIGTERM while the vendor holds the reference date") << QList<int>{SIGTERM} << "helddate";
     QTest::newRow("SIGTERM in the start-up's error dialog") << QList<int>{SIGTERM} << "dialog";
+    // The user sends the start-up's error as a report, and the vendor holds it: no answer of a
+    // report is stored, so the close gives it up.
+    QTest::newRow("SIGTERM while the vendor holds an error report") << QList<int>{SIGTERM} << "report";
     QTest::newRow("SIGHUP in the start-up's error dialog") << QList<int>{SIGHUP} << "dialog";
     QTest::newRow("SIGTERM in \"Connected with HMRC\"") << QList<int>{SIGTERM} << "connected";
     QTest::newRow("SIGTERM during the token grant") << QList<int>{SIGTERM} << "granting";
@@ -401,7 +407,7 @@ private slots:
     const auto is = [&moment](const char *AMoment) { return moment == QLatin1String(AMoment); };
     vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
     const QString links = QRegularExpression::escape(VendorStandin::serverUrlsResource());
-    const bool heldAnswer = is("held") || is("helddate");
+    const bool heldAnswer = is("held") || is("helddate") || is("report");
     if (is("held"))
       vendor.on(QStringLiteral("GET"), links, [&held](const StandinRequest &) {
         held.Wait();
@@ -413,7 +419,13 @@ private slots:
                   held.Wait();
                   return StandinResponse::json(200, R"({"serverDate":"08/08/2017"})");
                 });
-    if (is("dialog"))
+    if (is("report"))
+      vendor.on(QStringLiteral("POST"), QRegularExpression::escape(VendorStandin::errorReportResource()),
+                [&held](const StandinRequest &) {
+                  held.Wait();
+                  return StandinResponse::json(200, "{}");
+                });
+    if (is("dialog") || is("report"))
       vendor.on(QStringLiteral("GET"), links,
                 [](const StandinRequest &) { return StandinResponse::json(503, R"({"code":"DOWN"})"); });
     std::atomic<int> dates{0};
@@ -428,14 +440,15 @@ private slots:
     std::atomic<qint64> granting{0};
     const bool late = is("late");
     if (is("granting") || late)
-      hmrc.on(QStringLiteral("POST"), QStringLiteral("/oauth/token"), [&granting, late](const StandinRequest &ARequest) {
-        if (!ARequest.body.contains("grant_type=authorization_code"))
-          return StandinResponse::json(400, R"({"error":"invalid_grant"})");
-        ::kill(pid_t(granting.load()), SIGTERM);
-        QThread::msleep(late ? 7000 : 300);
-        return StandinResponse::json(200, R"({"access_token":"granted-access","refresh_token":"granted-refresh",)"
-                                          R"("token_type":"bearer","expires_in":14400})");
-      });
+      hmrc.on(
+          QStringLiteral("POST"), QStringLiteral("/oauth/token"), [&granting, late](const StandinRequest &ARequest) {
+            if (!ARequest.body.contains("grant_type=authorization_code"))
+              return StandinResponse::json(400, R"({"error":"invalid_grant"})");
+            ::kill(pid_t(granting.load()), SIGTERM);
+            QThread::msleep(late ? 7000 : 300);
+            return StandinResponse::json(200, R"({"access_token":"granted-access","refresh_token":"granted-refresh",)"
+                                              R"("token_type":"bearer","expires_in":14400})");
+          });
     vendor.start();
     hmrc.start();
     // A business connected with HMRC whose obligations page was open when the program last ended:
@@ -457,9 +470,11 @@ private slots:
 
     QProcess program;
     const bool startUp = heldAnswer || is("dialog");
-    const bool holdModal = !is("running") && !heldAnswer && !stalling && !is("nohup") && !is("sizelimit") &&
-                           !is("brokenpipe");
+    const bool holdModal =
+        !is("running") && !heldAnswer && !stalling && !is("nohup") && !is("sizelimit") && !is("brokenpipe");
     QString answers = holdModal ? QStringLiteral("hold") : QString();
+    if (is("report"))
+      answers = QStringLiteral("Send Error Report+hold");
     if (connecting)
       answers = QStringLiteral("Yes,Paste Code+Connect,hold");
     QProcessEnvironment env = ProgramEnvironment(home.DataHome(), answers);
@@ -601,8 +616,9 @@ private slots:
       for (const QFileInfo &file : QDir(home.AppData()).entryInfoList(QDir::Files))
         records += readFileBytes(file.filePath());
       QVERIFY2(records.contains(granted.toUtf8()), said() + "\n" + records);
-      QCOMPARE(hmrc.lastRequest().path,
-               QString::fromLatin1(is("granting") || late ? "/oauth/token" : "/organisations/vat/123456789/obligations"));
+      QCOMPARE(
+          hmrc.lastRequest().path,
+          QString::fromLatin1(is("granting") || late ? "/oauth/token" : "/organisations/vat/123456789/obligations"));
     }
 
     // As the close button leaves it: the window's placement written.
@@ -623,7 +639,9 @@ private slots:
       for (const StandinRequest &r : vendor.requests())
         if (r.method != QLatin1String("GET"))
           asked << r.path;
-      QCOMPARE(asked, is("helddate") ? QStringList{VendorStandin::serverDateResource()} : QStringList());
+      QCOMPARE(asked, is("helddate") ? QStringList{VendorStandin::serverDateResource()}
+                      : is("report") ? QStringList{VendorStandin::errorReportResource()}
+                                     : QStringList());
     }
   }
 
