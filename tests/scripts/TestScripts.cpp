@@ -19,7 +19,8 @@ namespace {
 // package asked about installed; STANDIN_SUDO says what sudo does: "allows", "refuses" (the user
 // is not in the sudoers file), "asksPassword" (the password typed at the prompt is accepted) or
 // "wrongPassword" (the password typed at the prompt is refused three times). The messages are sudo's
-// own.
+// own, and so is the environment it runs a command with: only PATH (and the stand-ins' log) is
+// passed on. apt-get writes down the DEBIAN_FRONTEND it was given.
 const char *const KStandins[][2] = {
     {"dpkg-query", R"sh(echo "dpkg-query $*" >>"$STANDIN_LOG"
 [ "${STANDIN_INSTALLED:-}" = all ] || exit 0
@@ -32,21 +33,21 @@ case "$STANDIN_SUDO" in
 allows)
   [ "$1" = -n ] && shift
   case "$1" in -v | true) exit 0 ;; esac
-  exec "$@" ;;
+  exec env -i PATH="$PATH" STANDIN_LOG="$STANDIN_LOG" "$@" ;;
 refuses)
   [ "$1" = -n ] && { echo "sudo: a password is required" >&2; exit 1; }
   echo "Sorry, user alice may not run sudo on host." >&2; exit 1 ;;
 asksPassword)
   [ "$1" = -n ] && { echo "sudo: a password is required" >&2; exit 1; }
   [ "$1" = -v ] && exit 0
-  exec "$@" ;;
+  exec env -i PATH="$PATH" STANDIN_LOG="$STANDIN_LOG" "$@" ;;
 wrongPassword)
   [ "$1" = -n ] && { echo "sudo: a password is required" >&2; exit 1; }
   printf 'Sorry, try again.\nSorry, try again.\nsudo: 3 incorrect password attempts\n' >&2; exit 1 ;;
 esac
 exit 1
 )sh"},
-    {"apt-get", R"sh(echo "apt-get $*" >>"$STANDIN_LOG"
+    {"apt-get", R"sh(echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-})" >>"$STANDIN_LOG"
 )sh"},
     {"cmake", R"sh(echo "cmake $*" >>"$STANDIN_LOG"
 )sh"},
@@ -141,8 +142,11 @@ private slots:
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("said");
     QTest::newRow("no sudo") << "" << true << 1 << "Installing them needs root, and sudo is not installed.";
-    QTest::newRow("sudo refuses, no terminal")
-        << "refuses" << false << 1 << "Installing them needs root, and sudo does not allow alice to install them.";
+    // Without a terminal (su - alice -c scripts/setup, ssh, cron) sudo has nowhere to ask.
+    QTest::newRow("sudo asks, no terminal")
+        << "refuses" << false << 1
+        << "Installing them needs root, and sudo needs the password of alice, but there is no terminal here to ask "
+           "for it.";
     QTest::newRow("sudo refuses at a terminal")
         << "refuses" << true << 1 << "Installing them needs root, and sudo does not allow alice to install them.";
     QTest::newRow("password refused at a terminal")
@@ -166,7 +170,10 @@ private slots:
     const QStringList installs = run.Calls.filter(QRegularExpression(QStringLiteral("^apt-get install")));
     if (exitCode == 0) {
       QCOMPARE(installs.size(), 1);
-      QVERIFY(run.Calls.contains(QStringLiteral("sudo apt-get update -qq")));
+      // apt-get asks no questions, also through sudo, which passes no environment on.
+      QVERIFY2(installs.first().endsWith(QLatin1String("(DEBIAN_FRONTEND=noninteractive)")),
+               qPrintable(installs.first()));
+      QVERIFY(run.Calls.contains(QStringLiteral("sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq")));
     } else {
       QVERIFY2(run.Output.contains(KGuidance), qPrintable(run.Output));
       QVERIFY2(installs.isEmpty(), qPrintable(run.Calls.join(QLatin1Char('\n'))));
@@ -224,7 +231,8 @@ private slots:
     }
     QVERIFY2(QString::fromUtf8(errors).contains(said), errors.constData());
     QCOMPARE(run.ExitCode, exitCode);
-    const QStringList installs = run.Calls.filter(QRegularExpression(QStringLiteral("^sudo apt-get install")));
+    const QStringList installs = run.Calls.filter(
+        QRegularExpression(QStringLiteral("^sudo env DEBIAN_FRONTEND=noninteractive apt-get install")));
     QCOMPARE(installs.size(), exitCode == 0 ? 1 : 0);
     if (exitCode != 0)
       QVERIFY2(QString::fromUtf8(errors).contains(
