@@ -38,6 +38,14 @@ void Say(const QString &ALine) {
 }
 
 void InstallHand() {
+  // VORNALK_HOST_PAUSE set: once the application object is being made (after the start's check of
+  // the threads), "PAUSED" is printed and the program waits for a line on standard input.
+  if (qEnvironmentVariableIsSet("VORNALK_HOST_PAUSE")) {
+    Say(QStringLiteral("PAUSED"));
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+    }
+  }
   auto *timer = new QTimer(qApp);
   auto answers = std::make_shared<QStringList>(
       qEnvironmentVariable("VORNALK_HOST_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts));
