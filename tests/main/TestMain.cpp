@@ -730,6 +730,48 @@ private slots:
     }
   }
 
+  // The main window is painted before the start-up asks anything that can wait, so that a vendor's
+  // service slow to answer never leaves it black: a question sent ahead on a thread (the web-link
+  // table) or one the start-up sends itself (the reference date).
+  void windowIsPaintedBeforeTheStartUpsQuestions_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("web-link table, sent ahead")
+        << "GET" << VendorStandin::serverUrlsResource() << VendorStandin::serverUrlsAnswer();
+    QTest::newRow("reference date, sent by the start-up")
+        << "POST" << VendorStandin::serverDateResource() << QByteArray(R"({"serverDate":"08/08/2017"})");
+  }
+
+  void windowIsPaintedBeforeTheStartUpsQuestions() {
+    QFETCH(QString, method);
+    QFETCH(QString, resource);
+    QFETCH(QByteArray, answer);
+    TProgramHome home;
+    VendorStandin vendor(FCertificates);
+    THeldAnswer held;
+    vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
+    vendor.on(method, QRegularExpression::escape(resource), [&held, answer](const StandinRequest &) {
+      held.Wait();
+      return StandinResponse::json(200, answer);
+    });
+    vendor.start();
+    home.WriteIni(ConnectionSection(vendor.baseUrl(), FCertificates.caFile()) +
+                  "[Application]\nImportedVornalkVAT=1\n");
+    QProcess program;
+    StartProgram(program, VORNALK_HOST_PROGRAM, ProgramEnvironment(home.DataHome()));
+    QTRY_VERIFY_WITH_TIMEOUT(held.Waiting, 20000);
+    // Painted while the answer is held: before the start-up gives the question up and reports it.
+    QStringList lines;
+    QCOMPARE(WaitForLine(program, QString(), lines, 30000), QStringLiteral("PAINTED"));
+    held.Release();
+    QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.filter(QStringLiteral("MODAL")).isEmpty(), qPrintable(lines.join('\n')));
+    program.write("close\n");
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
+  }
+
   void vendorServiceFailingStillReachesTheData_data() {
     QTest::addColumn<bool>("reachable");
     QTest::newRow("unreachable") << false;
