@@ -14,50 +14,100 @@
 
 #include <QLocalServer>
 #include <QScopeGuard>
-#include <algorithm>
+#include <QThreadPool>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
-#include <sched.h>
+#include <pthread.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace {
 
-// The threads the program may run at once beside its own: Qt's pools, one thread per processor the
-// program may run on (painting uses them); on X11 the event reader and the accessibility bridge's
-// D-Bus thread; the start-up's one that asks the vendor's service ahead; and the one that takes the
-// close signals.
-int ThreadsNeeded() {
-  cpu_set_t cpus;
-  CPU_ZERO(&cpus);
-  const int processors =
-      sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : int(std::thread::hardware_concurrency());
-  return std::max(processors, 1) + 4;
+// The threads the program needs beside its own, Qt's pool and the one that takes the close signals:
+// on X11 the event reader and the accessibility bridge's D-Bus thread, and the start-up's one that
+// asks the vendor's service ahead.
+constexpr int OtherThreads = 3;
+
+// The threads of this process as the kernel counts them; 0 when that cannot be read.
+int ThreadCount() {
+  std::FILE *status = std::fopen("/proc/self/status", "re");
+  if (!status)
+    return 0;
+  char line[256];
+  int count = 0;
+  while (std::fgets(line, sizeof line, status) && std::sscanf(line, "Threads: %d", &count) != 1) {
+  }
+  std::fclose(status);
+  return count;
 }
 
-// Under a process or thread limit (ulimit -u, a container's pids limit) Qt cannot make the threads
-// it needs, and it waits for them for ever: the window never shows and the signals that would close
-// the program are never handled. So those threads are made here first, all alive at once (each
-// waits at the gate until the last is made: one that had already ended would free its place under
-// the limit), and ended again, before anything is taken. Cheap: a fraction of a millisecond.
-bool ThreadsCanBeMade(std::string &AWhy) {
-  std::vector<std::thread> threads;
-  const int needed = ThreadsNeeded();
-  threads.reserve(size_t(needed));
-  std::mutex gate;
-  std::unique_lock<std::mutex> closed(gate);
-  try {
-    for (int i = 0; i < needed; ++i)
-      threads.emplace_back([&gate] { const std::lock_guard<std::mutex> through(gate); });
-  } catch (const std::system_error &e) {
-    AWhy = "it could make only " + std::to_string(threads.size()) + " of the " + std::to_string(needed) +
-           " threads it needs (" + e.code().message() + ")";
+// What refused a thread. pthread_create says "Resource temporarily unavailable" both when a limit on
+// processes or threads refuses another one and when the thread's stack cannot be mapped; a
+// stack's worth of memory mapped at that moment tells which of the two it was.
+const char *LimitThatFailed() {
+  size_t stack = size_t(8) << 20;
+  if (pthread_attr_t attr; pthread_getattr_default_np(&attr) == 0) {
+    pthread_attr_getstacksize(&attr, &stack);
+    pthread_attr_destroy(&attr);
   }
+  void *room = ::mmap(nullptr, stack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (room != MAP_FAILED) {
+    ::munmap(room, stack);
+    return "A limit on processes or threads (ulimit -u, a container's pids limit) is set too low.";
+  }
+  const auto limited = [](int AResource) {
+    rlimit limit{};
+    return ::getrlimit(AResource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY;
+  };
+  if (limited(RLIMIT_AS))
+    return "The address-space limit (ulimit -v) is set too low.";
+  if (limited(RLIMIT_DATA))
+    return "The data-size limit (ulimit -d) is set too low.";
+  return "There is not enough memory for them.";
+}
+
+// Under a limit on processes or threads (ulimit -u, a container's pids limit) or on memory, Qt
+// cannot make the threads it needs, and waits for them for ever: a pool thread it cannot make
+// loses its share of a painting, and the window stays black; the signals that would close the
+// program are never handled. So the threads are made here first, all alive at once (each waits at
+// the gate until the last is made: one that had already ended would free its place under the
+// limit), before anything is taken. Qt's pool, which painting uses for large images and fills,
+// keeps its threads for the whole run (one per processor the program may run on), so that no
+// painting ever needs a new one, whatever other processes of the same user take later; the others
+// are ended again and made by Qt within the start's first moments. Cheap: about a millisecond.
+// ASignalThread: whether the thread that takes the close signals, made before, is there.
+bool ThreadsCanBeMade(bool ASignalThread, std::string &AWhy) {
+  QThreadPool *pool = QThreadPool::globalInstance();
+  const int needed = pool->maxThreadCount() + OtherThreads + 1;
+  // Static: the pool's tasks may pass the gate after this has returned.
+  static std::mutex gate;
+  std::unique_lock<std::mutex> closed(gate);
+  // A pool thread that cannot be made is only written to standard error, so the threads are
+  // counted; no other thread is made or ends meanwhile.
+  pool->setExpiryTimeout(-1);
+  const int before = ThreadCount();
+  for (int i = 0; i < pool->maxThreadCount(); ++i)
+    pool->start([] { const std::lock_guard<std::mutex> through(gate); });
+  const int pooled = before > 0 ? ThreadCount() - before : pool->maxThreadCount();
+  std::vector<std::thread> others;
+  others.reserve(OtherThreads);
+  try {
+    while (pooled == pool->maxThreadCount() && int(others.size()) < OtherThreads)
+      others.emplace_back([] { const std::lock_guard<std::mutex> through(gate); });
+  } catch (const std::system_error &) {
+  }
+  if (const int made = pooled + int(others.size()) + (ASignalThread ? 1 : 0); made < needed)
+    // Told while the threads made still hold their places and their stacks.
+    AWhy = "it could make only " + std::to_string(made) + " of the " + std::to_string(needed) + " threads it needs. " +
+           LimitThatFailed();
   closed.unlock();
-  for (std::thread &thread : threads)
+  for (std::thread &thread : others)
     thread.join();
   return AWhy.empty();
 }
@@ -69,17 +119,16 @@ int RunProgram(TApplication &app);
 }
 
 int VornalkMain(int &argc, char **argv) {
-  if (std::string why; !ThreadsCanBeMade(why)) {
-    std::fprintf(stderr,
-                 "Vornalk cannot start: %s. A limit on processes or threads (ulimit -u, a container's pids limit) "
-                 "is set too low.\n",
-                 why.c_str());
-    return 1;
-  }
   // From here a log-out, a shut-down, kill or Ctrl+C closes the program as its close button does,
   // rather than ending it where it stands with the data folder's lock left behind. Before any other
   // thread is made: each takes the signals' mask from this one.
-  StartCloseSignals();
+  const bool signalThread = StartCloseSignals();
+  if (std::string why; !ThreadsCanBeMade(signalThread, why)) {
+    std::fprintf(stderr, "Vornalk cannot start: %s\n", why.c_str());
+    // Not a return: a pool thread that could not be made took its task with it, and Qt's pool
+    // would wait for that task at the process's end. Nothing has been taken yet.
+    std::_Exit(1);
+  }
   TApplication app(argc, argv);
   InstallCloseSignals();
   // A close asked for before the main window stands (a log-out at "Vornalk is already running.")

@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QWindow>
 #include <cmath>
 #include <functional>
 
@@ -428,8 +429,25 @@ void TMainForm::FormCreate() {
 }
 
 void TMainForm::FormShow() {
-  if (FApplicationStartup)
+  if (!FApplicationStartup)
+    return;
+  // The start-up's questions to the vendor's service may each wait up to its time-out on the main
+  // thread: the window is painted first, so that it never stands black meanwhile. The window
+  // system exposes it after the show; the start-up is posted then, and runs once the window has
+  // been drawn as the exposure is handled.
+  QWindow *shown = window()->windowHandle();
+  if (!shown || shown->isExposed())
     PostMessageTo(this, WM_AFTER_SHOW);
+  else
+    shown->installEventFilter(this);
+}
+
+bool TMainForm::eventFilter(QObject *AWatched, QEvent *AEvent) {
+  if (AEvent->type() == QEvent::Expose && AWatched->isWindowType() && static_cast<QWindow *>(AWatched)->isExposed()) {
+    AWatched->removeEventFilter(this);
+    PostMessageTo(this, WM_AFTER_SHOW);
+  }
+  return QWidget::eventFilter(AWatched, AEvent);
 }
 
 void TMainForm::WMAfterShow() {

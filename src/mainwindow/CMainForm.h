@@ -192,6 +192,7 @@ public:
 protected:
   bool event(QEvent *AEvent) override;
   void showEvent(QShowEvent *AEvent) override;
+  bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
   void closeEvent(QCloseEvent *AEvent) override;
   void resizeEvent(QResizeEvent *AEvent) override;
 

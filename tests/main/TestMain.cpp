@@ -13,9 +13,9 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
@@ -23,12 +23,15 @@
 #include <condition_variable>
 #include <csignal>
 #include <fcntl.h>
+#include <grp.h>
+#include <memory>
 #include <mutex>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -76,21 +79,57 @@ QString WaitForLine(QProcess &AProcess, const QString &AStart, QStringList &ALin
   return {};
 }
 
-// A user id that no process on the machine runs as (its process count is what RLIMIT_NPROC
-// limits); 0 when none is found.
-uint FreeUserId() {
-  QSet<uint> used;
-  for (const QFileInfo &entry : QDir(QStringLiteral("/proc")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-    if (entry.fileName().toUInt() > 0)
-      used.insert(entry.ownerId());
-  for (uint candidate = 3999000; candidate < 3999100; ++candidate)
-    if (!used.contains(candidate))
-      return candidate;
-  return 0;
-}
-
 QByteArray ConnectionSection(const QString &AVendor, const QString &ACaFile) {
   return QStringLiteral("[Connection]\nVendorBaseURL=%1\nCACertificates=%2\n").arg(AVendor, ACaFile).toUtf8();
+}
+
+// A user id drawn at random from a range that systems leave unused (above the ranges handed to
+// containers, below the ids that tools read as negative). Whatever the test cannot see (a process
+// in another pid namespace, another run of these tests) is as good as sure not to run as it, so its
+// process count, which RLIMIT_NPROC limits, is the program's alone.
+uint UnusedUserId() { return 0x70000000u + QRandomGenerator::system()->bounded(0x0ffe0000u); }
+
+// Starts the host under limits (prlimit's options), as the user AUser when not 0. It runs from a
+// copy in a folder that user can reach; its settings (the vendor's address and the authorities),
+// data home and runtime folder are that user's. AEnvironment is added to the program's.
+void StartLimited(QProcess &AProcess, TProgramHome &AHome, const QString &AVendor, const QString &ACaFile,
+                  const QStringList &ALimits, uint AUser, const QProcessEnvironment &AEnvironment) {
+  const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
+  const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+  QVERIFY2(!prlimit.isEmpty() && !setpriv.isEmpty(), "prlimit and setpriv (util-linux) are needed");
+  const QString program = AHome.Dir.path() + QStringLiteral("/vornalk_host");
+  const QString ca = AHome.Dir.path() + QStringLiteral("/ca.pem");
+  const QString runtime = AHome.Dir.path() + QStringLiteral("/runtime");
+  QVERIFY(QFile::copy(QStringLiteral(VORNALK_HOST_PROGRAM), program));
+  QVERIFY(QFile::copy(ACaFile, ca));
+  AHome.WriteIni(ConnectionSection(AVendor, ca));
+  QVERIFY(QDir().mkpath(runtime));
+  QVERIFY(::chmod(QFile::encodeName(AHome.Dir.path()).constData(), 0755) == 0);
+  QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
+  QVERIFY(::chmod(QFile::encodeName(ca).constData(), 0644) == 0);
+  QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+  if (AUser != 0)
+    for (const QString &path : {AHome.DataHome(), AHome.AppData(), AHome.Ini(), runtime})
+      QVERIFY(::chown(QFile::encodeName(path).constData(), AUser, AUser) == 0);
+
+  QProcessEnvironment env = ProgramEnvironment(AHome.DataHome());
+  // The leak check at the end of a sanitizer build stops the program with a thread of its own,
+  // which the limit refuses; the other tests check this program for leaks.
+  const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
+  env.insert(QStringLiteral("ASAN_OPTIONS"),
+             sanitizer + (sanitizer.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
+  env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+  env.insert(QStringLiteral("HOME"), AHome.Dir.path());
+  env.insert(AEnvironment);
+  QStringList arguments = ALimits;
+  if (AUser != 0)
+    arguments << setpriv << QStringLiteral("--reuid=%1").arg(AUser) << QStringLiteral("--regid=%1").arg(AUser)
+              << QStringLiteral("--clear-groups");
+  arguments << program;
+  AProcess.setProcessEnvironment(env);
+  AProcess.setWorkingDirectory(AHome.Dir.path());
+  AProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  AProcess.start(prlimit, arguments);
 }
 
 // The signals of one of the signal lines of the process's status ("SigCgt:", "ShdPnd:", ...), as
@@ -645,63 +684,63 @@ private slots:
     }
   }
 
-  // Under a process or thread limit (RLIMIT_NPROC, a container's pids limit) Qt cannot make the
-  // threads it needs and would wait for them for ever. The program finds that out before anything
-  // else, says why and ends: no lock, no window, nothing sent, whether the vendor's service answers
-  // or cannot be reached. Root is not bound by the limit, so the program runs as a user id that has
-  // no process, limited to its own process and no thread, or to one thread fewer than it needs at
-  // once (one for each processor, three more). It runs from a copy in a folder that user can reach.
+  // Under a limit on processes or threads (RLIMIT_NPROC, a container's pids limit) or on the
+  // address space, Qt cannot make the threads it needs and would wait for them for ever. The
+  // program finds that out before anything else, says which limit refused them and ends: no lock,
+  // no window, nothing sent, whether the vendor's service answers or cannot be reached. Root is not
+  // bound by the process limit, so the program runs as a user of its own, limited to its own
+  // process and no thread, or to one thread fewer than it needs at once (one for each processor,
+  // four more). The address space is limited to a gigabyte with each thread's stack as large as
+  // that (none fits) or a quarter of it (a few fit beside the program), so that the rows do not
+  // depend on the program's own size.
   void startUpUnderAThreadLimitEndsAtOnce_data() {
     QTest::addColumn<bool>("reachable");
-    QTest::addColumn<int>("limit"); // processes and threads
-    QTest::newRow("no thread, vendor service answering") << true << 1;
-    QTest::newRow("no thread, vendor service unreachable") << false << 1;
-    QTest::newRow("one thread short, vendor service answering") << true << QThread::idealThreadCount() + 3;
+    QTest::addColumn<int>("limit");  // processes and threads; 0: the address space is limited
+    QTest::addColumn<int>("stacks"); // stacks the address-space limit would hold
+    QTest::addColumn<QByteArray>("made");
+    QTest::addColumn<QByteArray>("reason");
+    const QByteArray processes =
+        "A limit on processes or threads (ulimit -u, a container's pids limit) is set too low.";
+    const QByteArray addressSpace = "The address-space limit (ulimit -v) is set too low.";
+    const int needed = QThread::idealThreadCount() + 3;
+    QTest::newRow("no thread, vendor service answering") << true << 1 << 0 << QByteArray("0 ") << processes;
+    QTest::newRow("no thread, vendor service unreachable") << false << 1 << 0 << QByteArray("0 ") << processes;
+    QTest::newRow("one thread short, vendor service answering")
+        << true << needed << 0 << QByteArray::number(needed - 1) + ' ' << processes;
+    // Told while the threads made hold their stacks: freed, they would leave room and point at the
+    // process limit.
+    QTest::newRow("address space for no thread") << true << 0 << 1 << QByteArray("0 ") << addressSpace;
+    QTest::newRow("address space for a few threads") << true << 0 << 4 << QByteArray() << addressSpace;
   }
 
   void startUpUnderAThreadLimitEndsAtOnce() {
     QFETCH(bool, reachable);
     QFETCH(int, limit);
-    if (::geteuid() != 0)
-      QSKIP("running the program as another user needs root");
-    const QString prlimit = QStandardPaths::findExecutable(QStringLiteral("prlimit"));
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (prlimit.isEmpty() || setpriv.isEmpty())
-      QSKIP("prlimit and setpriv (util-linux) are needed");
-    const uint user = FreeUserId();
-    QVERIFY(user != 0);
-
+    QFETCH(int, stacks);
+    QFETCH(QByteArray, made);
+    QFETCH(QByteArray, reason);
+    QStringList limits;
+    uint user = 0;
+    if (limit > 0) {
+      if (::geteuid() != 0)
+        QSKIP("running the program as another user needs root");
+      user = UnusedUserId();
+      limits << QStringLiteral("--nproc=%1").arg(limit);
+    } else {
+#ifdef __SANITIZE_ADDRESS__
+      QSKIP("AddressSanitizer reserves terabytes of address space: no address-space limit lets the program load");
+#endif
+      const qint64 gigabyte = qint64(1) << 30;
+      limits << QStringLiteral("--as=%1").arg(gigabyte) << QStringLiteral("--stack=%1").arg(gigabyte / stacks);
+    }
     TProgramHome home;
-    const QString program = home.Dir.path() + QStringLiteral("/vornalk_host");
-    const QString ca = home.Dir.path() + QStringLiteral("/ca.pem");
-    const QString runtime = home.Dir.path() + QStringLiteral("/runtime");
-    QVERIFY(QFile::copy(QStringLiteral(VORNALK_HOST_PROGRAM), program));
-    QVERIFY(QFile::copy(FCertificates.caFile(), ca));
     VendorStandin vendor(FCertificates);
     vendor.start();
-    home.WriteIni(ConnectionSection(reachable ? vendor.baseUrl() : QStringLiteral("https://127.0.0.1:9"), ca));
-    QVERIFY(QDir().mkpath(runtime));
-    QVERIFY(::chmod(QFile::encodeName(home.Dir.path()).constData(), 0755) == 0);
-    QVERIFY(::chmod(QFile::encodeName(program).constData(), 0755) == 0);
-    QVERIFY(::chmod(QFile::encodeName(ca).constData(), 0644) == 0);
-    QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
-    for (const QString &path : {home.DataHome(), home.AppData(), home.Ini(), runtime})
-      QVERIFY(::chown(QFile::encodeName(path).constData(), user, user) == 0);
-
-    QProcessEnvironment env = ProgramEnvironment(home.DataHome());
-    // The leak check at the end of a sanitizer build stops the program with a thread of its own,
-    // which the limit refuses; the other tests check this program for leaks.
-    const QString sanitizer = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               sanitizer + (sanitizer.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("detect_leaks=0"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("HOME"), home.Dir.path());
     QProcess limited;
-    limited.setProcessEnvironment(env);
-    limited.setWorkingDirectory(home.Dir.path());
-    limited.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    limited.start(prlimit, {QStringLiteral("--nproc=%1").arg(limit), setpriv, QStringLiteral("--reuid=%1").arg(user),
-                            QStringLiteral("--regid=%1").arg(user), QStringLiteral("--clear-groups"), program});
+    StartLimited(limited, home, reachable ? vendor.baseUrl() : QStringLiteral("https://127.0.0.1:9"),
+                 FCertificates.caFile(), limits, user, {});
+    if (QTest::currentTestFailed())
+      return;
     const bool ended = limited.waitForFinished(20000);
     const QByteArray said = limited.readAllStandardOutput() + limited.readAllStandardError();
     if (!ended)
@@ -709,8 +748,8 @@ private slots:
     QVERIFY2(ended, said.constData());
     QCOMPARE(limited.exitStatus(), QProcess::NormalExit);
     QCOMPARE(limited.exitCode(), 1);
-    QVERIFY2(said.contains("Vornalk cannot start: it could make only " + QByteArray::number(limit - 1) + " of the ") &&
-                 said.contains("A limit on processes or threads (ulimit -u, a container's pids limit) is set too low."),
+    QVERIFY2(said.contains("Vornalk cannot start: it could make only " + made) &&
+                 said.contains(" threads it needs. " + reason),
              said.constData());
     QVERIFY2(!said.contains("MODAL") && !said.contains("RUNNING"), said.constData());
     QVERIFY(!QFile::exists(home.Lock()));
@@ -870,6 +909,101 @@ private slots:
     display.kill();
     QVERIFY(program.waitForFinished(20000));
     QVERIFY(!QFile::exists(home.Lock()));
+  }
+
+  // Other processes of the same user may take every place under the limit once the start has made
+  // its check; no window waits for a thread after that. Qt's pool, with which painting fills large
+  // areas, would lose its share of the "Unhandled REST Error" box's painting and wait for it for
+  // ever; the thread that asks the vendor's service ahead gives way to the start-up, which asks
+  // itself. The program runs as a user of its own with just the places the check needs, stops once
+  // the check has passed, and goes on when processes of that user hold every place.
+  void threadsTakenAfterTheStartHangNoWindow() {
+    if (::geteuid() != 0)
+      QSKIP("running the program as another user needs root");
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    QVERIFY(!sleep.isEmpty());
+    const uint user = UnusedUserId();
+    // The check's threads (the pool's, three more, the one for the close signals) beside the program's own.
+    const int limit = QThread::idealThreadCount() + 5;
+    TProgramHome home;
+    QProcess limited;
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("VORNALK_HOST_PAUSE"), QStringLiteral("1"));
+    StartLimited(limited, home, QStringLiteral("https://127.0.0.1:9"), FCertificates.caFile(),
+                 {QStringLiteral("--nproc=%1").arg(limit)}, user, env);
+    if (QTest::currentTestFailed())
+      return;
+    QStringList lines;
+    QVERIFY2(!WaitForLine(limited, QStringLiteral("PAUSED"), lines).isEmpty(),
+             qPrintable(lines.join('\n') + limited.readAllStandardError()));
+
+    std::vector<std::unique_ptr<QProcess>> takers;
+    for (int i = 0; i < limit; ++i) {
+      auto &taker = takers.emplace_back(std::make_unique<QProcess>());
+      taker->setChildProcessModifier([user] {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(user, user, user) != 0 || ::setresuid(user, user, user) != 0)
+          ::_exit(127);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // after the change of user, which clears it
+      });
+      taker->start(sleep, {QStringLiteral("600")});
+      QVERIFY(taker->waitForStarted());
+    }
+    limited.write("go\n");
+    const QString running = WaitForLine(limited, QStringLiteral("RUNNING"), lines);
+    const auto said = [&] { return lines.join('\n') + limited.readAllStandardError(); };
+    QVERIFY2(!running.isEmpty(), qPrintable(said()));
+    QCOMPARE(lines.filter(QStringLiteral("MODAL UnhandledRESTErrorDialog")).size(), 1);
+    limited.write("close\n");
+    QVERIFY2(limited.waitForFinished(20000), qPrintable(said()));
+    QCOMPARE(limited.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(limited.exitCode(), 0);
+    QVERIFY(!QFile::exists(home.Lock()));
+    for (const std::unique_ptr<QProcess> &taker : takers) {
+      taker->kill();
+      taker->waitForFinished();
+    }
+  }
+
+  // The main window is painted before the start-up asks anything that can wait, so that a vendor's
+  // service slow to answer never leaves it black: a question sent ahead on a thread (the web-link
+  // table) or one the start-up sends itself (the reference date).
+  void windowIsPaintedBeforeTheStartUpsQuestions_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("web-link table, sent ahead")
+        << "GET" << VendorStandin::serverUrlsResource() << VendorStandin::serverUrlsAnswer();
+    QTest::newRow("reference date, sent by the start-up")
+        << "POST" << VendorStandin::serverDateResource() << QByteArray(R"({"serverDate":"08/08/2017"})");
+  }
+
+  void windowIsPaintedBeforeTheStartUpsQuestions() {
+    QFETCH(QString, method);
+    QFETCH(QString, resource);
+    QFETCH(QByteArray, answer);
+    TProgramHome home;
+    VendorStandin vendor(FCertificates);
+    THeldAnswer held;
+    vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
+    vendor.on(method, QRegularExpression::escape(resource), [&held, answer](const StandinRequest &) {
+      held.Wait();
+      return StandinResponse::json(200, answer);
+    });
+    vendor.start();
+    home.WriteIni(ConnectionSection(vendor.baseUrl(), FCertificates.caFile()) +
+                  "[Application]\nImportedVornalkVAT=1\n");
+    QProcess program;
+    StartProgram(program, VORNALK_HOST_PROGRAM, ProgramEnvironment(home.DataHome()));
+    QTRY_VERIFY_WITH_TIMEOUT(held.Waiting, 20000);
+    // Painted while the answer is held: before the start-up gives the question up and reports it.
+    QStringList lines;
+    QCOMPARE(WaitForLine(program, QString(), lines, 30000), QStringLiteral("PAINTED"));
+    held.Release();
+    QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.filter(QStringLiteral("MODAL")).isEmpty(), qPrintable(lines.join('\n')));
+    program.write("close\n");
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 0);
   }
 
   void vendorServiceFailingStillReachesTheData_data() {

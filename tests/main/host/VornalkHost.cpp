@@ -37,7 +37,32 @@ void Say(const QString &ALine) {
   std::fflush(stdout);
 }
 
+// Prints "PAINTED" when the main window is first painted (a paint event reaches it or one of its
+// widgets), at that moment, whatever the main thread does next; then goes.
+class TPaintWatch : public QObject {
+public:
+  using QObject::QObject;
+  bool eventFilter(QObject *AWatched, QEvent *AEvent) override {
+    if (AEvent->type() == QEvent::Paint && AWatched->isWidgetType() && ApplicationMainForm() &&
+        static_cast<QWidget *>(AWatched)->window() == ApplicationMainForm()) {
+      Say(QStringLiteral("PAINTED"));
+      deleteLater();
+      qApp->removeEventFilter(this);
+    }
+    return false;
+  }
+};
+
 void InstallHand() {
+  qApp->installEventFilter(new TPaintWatch(qApp));
+  // VORNALK_HOST_PAUSE set: once the application object is being made (after the start's check of
+  // the threads), "PAUSED" is printed and the program waits for a line on standard input.
+  if (qEnvironmentVariableIsSet("VORNALK_HOST_PAUSE")) {
+    Say(QStringLiteral("PAUSED"));
+    char c = 0;
+    while (::read(STDIN_FILENO, &c, 1) == 1 && c != '\n') {
+    }
+  }
   auto *timer = new QTimer(qApp);
   auto answers = std::make_shared<QStringList>(
       qEnvironmentVariable("VORNALK_HOST_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts));
