@@ -785,7 +785,11 @@ private slots:
     const auto mounted = [&disk] {
       return readFileBytes(QStringLiteral("/proc/self/mountinfo")).contains(" " + QFile::encodeName(disk) + " ");
     };
-    QTRY_VERIFY_WITH_TIMEOUT(mounted(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(mounted() || server.state() == QProcess::NotRunning, 10000);
+    // A machine that refuses FUSE mounts (a container without the right) cannot show this.
+    if (!mounted())
+      QSKIP(qPrintable(QStringLiteral("bindfs could not mount: ") +
+                       QString::fromLocal8Bit(server.readAllStandardError())));
     const pid_t serverPid = pid_t(server.processId());
     const auto unmount = qScopeGuard([&] {
       ::kill(serverPid, SIGCONT);
