@@ -55,6 +55,12 @@ std::vector<long> SystemCalls(FailingCall ACall) {
         SYS_faccessat2,
 #endif
         SYS_faccessat};
+  case FailingCall::mkdir:
+    return {
+#ifdef SYS_mkdir
+        SYS_mkdir,
+#endif
+        SYS_mkdirat};
   case FailingCall::clone:
     return {SYS_clone};
   case FailingCall::clone3:
