@@ -33,13 +33,16 @@ private slots:
   void aFailedWriteKeepsTheOldFile_data() {
     QTest::addColumn<int>("limit");
     QTest::addColumn<int>("size");
-    QTest::newRow("nothing can be written") << 0 << 100;
-    QTest::newRow("cut after a few bytes") << 16 << 100;
-    QTest::newRow("cut inside a large file") << 40000 << 100000;
+    QTest::addColumn<bool>("named"); // the disk makes no file without a name: the named one goes
+    QTest::newRow("nothing can be written") << 0 << 100 << false;
+    QTest::newRow("cut after a few bytes") << 16 << 100 << false;
+    QTest::newRow("cut inside a large file") << 40000 << 100000 << false;
+    QTest::newRow("cut after a few bytes, a named file") << 16 << 100 << true;
   }
   void aFailedWriteKeepsTheOldFile() {
     QFETCH(int, limit);
     QFETCH(int, size);
+    QFETCH(bool, named);
     const QString file = FEnv->path(QStringLiteral("folder/record.business"));
     const QByteArray old(limit > 0 ? limit : 10, 'o');
     QVERIFY(writeFileBytes(file, old));
@@ -48,7 +51,11 @@ private slots:
     {
       FileSizeLimit full(static_cast<rlim_t>(limit));
       QVERIFY(full.active());
-      written = WriteFileAtomically(file, QByteArray(size, 'n'), true, error);
+      const auto write = [&] { written = WriteFileAtomically(file, QByteArray(size, 'n'), true, error); };
+      if (named)
+        QVERIFY(RunWithFailingCalls({FailingCall::unnamedFile}, EOPNOTSUPP, write));
+      else
+        write();
     }
     QVERIFY(!written);
     QCOMPARE(error, QStringLiteral("File too large"));
@@ -71,21 +78,26 @@ private slots:
   // An owner-only file is owner-only from its creation: a disk that keeps modes but refuses the
   // change, and an odd umask, leave it so all the same; a file that was readable by others is
   // replaced by one that is not.
+  // A disk without files that have no name (FUSE) gets a named one beside the file, which goes
+  // with the rename.
   void anOwnerOnlyFileIsMadeSo_data() {
     QTest::addColumn<bool>("existing"); // replaces a file readable by everyone
     QTest::addColumn<int>("umask");
     QTest::addColumn<int>("modeError"); // what the mode change fails with; 0: it works
+    QTest::addColumn<bool>("named");    // the disk makes no file without a name
     for (const bool existing : {false, true}) {
       const char *file = existing ? "replaced" : "new";
-      QTest::addRow("%s, umask 022", file) << existing << 022 << 0;
-      QTest::addRow("%s, umask 022, the mode change refused", file) << existing << 022 << EPERM;
-      QTest::addRow("%s, umask 0277", file) << existing << 0277 << 0;
+      QTest::addRow("%s, umask 022", file) << existing << 022 << 0 << false;
+      QTest::addRow("%s, umask 022, the mode change refused", file) << existing << 022 << EPERM << false;
+      QTest::addRow("%s, umask 0277", file) << existing << 0277 << 0 << false;
+      QTest::addRow("%s, umask 022, the mode change refused, a named file", file) << existing << 022 << EPERM << true;
     }
   }
   void anOwnerOnlyFileIsMadeSo() {
     QFETCH(bool, existing);
     QFETCH(int, umask);
     QFETCH(int, modeError);
+    QFETCH(bool, named);
     const QString file = FEnv->path(QStringLiteral("App.ini"));
     if (existing) {
       QVERIFY(writeFileBytes(file, "old"));
@@ -95,7 +107,9 @@ private slots:
     bool written = false;
     const mode_t oldMask = ::umask(mode_t(umask));
     const auto write = [&] { written = WriteFileAtomically(file, "new", true, error); };
-    if (modeError != 0)
+    if (named)
+      QVERIFY(RunWithFailingCalls({{FailingCall::fchmod, modeError}, {FailingCall::unnamedFile, EOPNOTSUPP}}, write));
+    else if (modeError != 0)
       QVERIFY(RunWithFailingCalls({FailingCall::fchmod}, modeError, write));
     else
       write();
