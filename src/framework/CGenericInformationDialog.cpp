@@ -253,8 +253,7 @@ void ShowHMRCConnectFailed(QWidget *AOwner) {
 }
 
 void ShowLockedData(QWidget *AOwner, const QString &AUserName) {
-  TGenericInformationDialog dialog(AOwner, QStringLiteral("Locked Data"),
-                                   QStringLiteral("The Vornalk data is locked and in use by \"%1\".").arg(AUserName),
+  TGenericInformationDialog dialog(AOwner, QStringLiteral("Locked Data"), LockedDataText(AUserName),
                                    TGenericInformationDialog_Type::gidtWarning, -1);
   dialog.SetActiveControl(dialog.AddButton(true, QStringLiteral("Exit"), Hint("LockedData_Button_Exit"), mrClose));
   TGenericInformationDialog *d = &dialog;

@@ -410,10 +410,6 @@ void TMainForm::FormCreate() {
   FSelectedMenuItem = miWelcome;
   if (!FInitialised)
     return;
-  // The program's own folder is made here, and only here: it holds the settings and is the default
-  // data folder, which the lock needs. Reading settings creates nothing. A folder that cannot be
-  // made is reported when the lock cannot be written.
-  ForceOwnerOnlyFolders(AppDataPath);
   QString folder = IniReadString(AppIniFile, QStringLiteral("Application"), QStringLiteral("Data"), AppDataPath, false);
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
     folder.chop(1);
@@ -482,6 +478,17 @@ void TMainForm::WMAfterShow() {
               this, QStringLiteral("Initialisation: \"Common Application Data\" folder not found! Unable to continue."),
               TGenericInformationDialog_Type::gidtError, {mbOK}, {}, mbOK, mbOK);
         return FInitialised;
+      },
+      [] {
+        // The program's own folder is made here, and only here: it holds the settings and is the
+        // default data folder, which the lock needs. Reading settings creates nothing. One that
+        // cannot be made ends the start at once, with the reason.
+        QString error;
+        if (ForceOwnerOnlyFolders(AppDataPath, error))
+          return true;
+        ShowMessageDialog(TGenericInformationDialog_Type::gidtError,
+                          QStringLiteral("Unable to create the data folder.\r%1\r\r%2").arg(AppDataPath, error));
+        return false;
       },
       [] {
         // A lock that cannot be read ends the start as another user's lock does, after its message:

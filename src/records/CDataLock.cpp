@@ -1,5 +1,6 @@
 #include "records/CDataLock.h"
 
+#include "records/CProgramState.h"
 #include "records/CShared_Files.h"
 
 #include <QFile>
@@ -10,13 +11,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -26,8 +27,9 @@ namespace {
 constexpr qint64 KMaxLockSize = 3 + 4 * KMaxLockUserName;
 
 using TClock = std::chrono::steady_clock;
-// An empty lock file is left by a crash only once it has lain empty this long: until then its
-// maker may still be writing its name. FAT keeps modification times to two seconds.
+// An empty lock file is left by a crash only once a take has watched it lie empty this long, on the
+// take's own clock: until then its maker may still be writing its name. The file's times on the disk
+// tell nothing here: the disk's clock may be behind ours or ahead.
 constexpr auto KEmptyLockGrace = std::chrono::seconds(5);
 // A whole take (or look) ends by then, whatever it found: long enough for an empty lock to pass its
 // grace, short enough that a start never seems to hang.
@@ -72,27 +74,60 @@ QString DecodeLockText(const QByteArray &ABytes) {
   return QString::fromUtf8(ABytes);
 }
 
-// What an open lock file holds: lsFree (empty), lsOwn or lsHeld; lsFailed when it cannot be read.
-TLockFound ReadOpenLock(int AFd, const QString &AUser) {
-  QByteArray bytes(KMaxLockSize + 1, '\0');
+// Reads up to ASize bytes at AOffset, fewer only at the end of the file; -1 when a read fails.
+qsizetype ReadAt(int AFd, char *ABuffer, qsizetype ASize, off_t AOffset) {
   qsizetype length = 0;
-  while (length < bytes.size()) {
-    const ssize_t got = ::pread(AFd, bytes.data() + length, size_t(bytes.size() - length), length);
+  while (length < ASize) {
+    const ssize_t got = ::pread(AFd, ABuffer + length, size_t(ASize - length), AOffset + length);
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
-      return {TLockState::lsFailed, {}, SystemErrorText(errno)};
+      return -1;
     if (got == 0)
       break;
     length += got;
   }
+  return length;
+}
+
+bool OnlyZeros(const char *ABytes, qsizetype ASize) {
+  return std::all_of(ABytes, ABytes + ASize, [](char c) { return c == 0; });
+}
+
+// Whether the file holds nothing but zero bytes from AOffset to its end; -1 when a read fails. It
+// stops at the first other byte.
+int ZerosToTheEnd(int AFd, off_t AOffset) {
+  QByteArray buffer(64 * 1024, Qt::Uninitialized);
+  for (;;) {
+    const qsizetype got = ReadAt(AFd, buffer.data(), buffer.size(), AOffset);
+    if (got < 0)
+      return -1;
+    if (!OnlyZeros(buffer.constData(), got))
+      return 0;
+    if (got < buffer.size())
+      return 1;
+    AOffset += got;
+  }
+}
+
+// What an open lock file holds: lsFree (empty), lsOwn or lsHeld; lsFailed when it cannot be read.
+TLockFound ReadOpenLock(int AFd, const QString &AUser) {
+  QByteArray bytes(KMaxLockSize + 1, Qt::Uninitialized);
+  const qsizetype length = ReadAt(AFd, bytes.data(), bytes.size(), 0);
+  if (length < 0)
+    return {TLockState::lsFailed, {}, SystemErrorText(errno)};
   bytes.truncate(length);
   const bool tooLong = length > KMaxLockSize;
   // A file system that stores a file's size before its data (FAT) shows a name still being
-  // written, or one a power cut lost, as zero bytes: no name, as in an empty file.
-  const bool unwritten = std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
-  const QString text = unwritten && !tooLong ? QString() : DecodeLockText(bytes.left(KMaxLockSize));
-  if (text.isEmpty() && !tooLong)
+  // written, or one a power cut lost, as zero bytes: nothing but zero bytes, however many, is no
+  // name, as in an empty file.
+  int unwritten = OnlyZeros(bytes.constData(), length);
+  if (unwritten && tooLong)
+    unwritten = ZerosToTheEnd(AFd, length);
+  if (unwritten < 0)
+    return {TLockState::lsFailed, {}, SystemErrorText(errno)};
+  const QString text = unwritten ? QString() : DecodeLockText(bytes.left(KMaxLockSize));
+  if (unwritten || (text.isEmpty() && !tooLong))
     return {TLockState::lsFree, {}, {}};
   return {
       !tooLong && SameUserName(text, AUser) ? TLockState::lsOwn : TLockState::lsHeld, text.left(KMaxLockUserName), {}};
@@ -220,39 +255,32 @@ TMake MakeLock(const QByteArray &APath, const QByteArray &AContent, QString &AEr
   return StillNamed(fd.Fd, APath) ? TMake::mkTaken : TMake::mkGone;
 }
 
-// What a take has seen of an empty lock file so far.
+// The empty lock file a take watches: which file, and since when the take has found it empty at
+// every look (none yet while Since is zero).
 struct TEmptyWatch {
   dev_t Device = 0;
   ino_t Inode = 0;
-  TClock::time_point Since; // first seen empty
+  TClock::time_point Since;
 };
-
-// The empty file has lain as it is for the grace period: by its modification time, or by what this
-// take has seen of it (a disk whose clock is ahead of ours).
-bool PastGrace(const struct stat &AInfo, TEmptyWatch &AWatch, TClock::time_point ANow) {
-  if (AWatch.Since == TClock::time_point() || AInfo.st_dev != AWatch.Device || AInfo.st_ino != AWatch.Inode)
-    AWatch = {AInfo.st_dev, AInfo.st_ino, ANow};
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const auto age = std::chrono::seconds(now.tv_sec - AInfo.st_mtim.tv_sec) +
-                   std::chrono::nanoseconds(now.tv_nsec - AInfo.st_mtim.tv_nsec);
-  return age >= KEmptyLockGrace || ANow - AWatch.Since >= KEmptyLockGrace;
-}
 
 enum class TEmpty { emCleared, emLookAgain, emInUse, emFailed };
 
-// An empty lock file (open as AFd) is nobody's once it has lain empty for the grace period and this
-// program holds its file lock (which ends with the program that holds it) and finds it, read again,
-// still empty and still under the lock's name: a name written before the hold is kept. Only then is
-// it removed, while still held, so that of several programs that found it empty only one removes
-// it. Where the file lock cannot be asked, the grace alone decides. emInUse: another program holds it.
+// An empty lock file (open as AFd) is nobody's once this take has watched it lie empty for the
+// grace period (AWatch: what the looks before found empty, and now this one), this program holds
+// its file lock (which ends with the program that holds it) and finds it, read again, still empty
+// and still under the lock's name: a name written before the hold is kept. Only then is it
+// removed, while still held, so that of several programs that found it empty only one removes it.
+// Where the file lock cannot be asked, the grace alone decides. emInUse: another program holds it.
 TEmpty ClearEmptyLock(int AFd, const QByteArray &APath, TEmptyWatch &AWatch, QString &AError) {
   struct stat info {};
   if (::fstat(AFd, &info) != 0) {
     AError = SystemErrorText(errno);
     return TEmpty::emFailed;
   }
-  if (!PastGrace(info, AWatch, TClock::now()))
+  const TClock::time_point now = TClock::now();
+  if (AWatch.Since == TClock::time_point() || AWatch.Device != info.st_dev || AWatch.Inode != info.st_ino)
+    AWatch = {info.st_dev, info.st_ino, now};
+  if (now - AWatch.Since < KEmptyLockGrace)
     return TEmpty::emLookAgain;
   switch (TryHold(AFd)) {
   case THold::hdHeld:
@@ -264,8 +292,10 @@ TEmpty ClearEmptyLock(int AFd, const QByteArray &APath, TEmptyWatch &AWatch, QSt
     AError = SystemErrorText(errno);
     return TEmpty::emFailed;
   }
-  if (!StillNamed(AFd, APath) || ReadOpenLock(AFd, QString()).State != TLockState::lsFree)
+  if (!StillNamed(AFd, APath) || ReadOpenLock(AFd, QString()).State != TLockState::lsFree) {
+    AWatch = {};
     return TEmpty::emLookAgain;
+  }
   if (::unlink(APath.constData()) != 0 && errno != ENOENT) {
     AError = SystemErrorText(errno);
     return TEmpty::emFailed;
@@ -273,17 +303,21 @@ TEmpty ClearEmptyLock(int AFd, const QByteArray &APath, TEmptyWatch &AWatch, QSt
   return TEmpty::emCleared;
 }
 
+// A close has been asked for, by a signal or the window (on any thread): the user has gone.
+bool CloseAskedFor() { return ProgramEnd() != TProgramEnd::peRunning; }
+
 // The pauses between looks of one take, and its deadline.
 struct TLooks {
   TClock::time_point Deadline = TClock::now() + KTakeDeadline;
   TClock::duration Pause = KPauseFirst;
-  // False once the deadline has passed; otherwise waits a little first.
-  bool Again() {
-    if (TClock::now() >= Deadline)
+  // False once the deadline has passed, or with AStopAtClose once a close is asked for; otherwise
+  // waits a little first.
+  bool Again(bool AStopAtClose) {
+    if (TClock::now() >= Deadline || (AStopAtClose && CloseAskedFor()))
       return false;
     std::this_thread::sleep_for(Pause);
     Pause = std::min<TClock::duration>(Pause * 2, KPauseLongest);
-    return true;
+    return !(AStopAtClose && CloseAskedFor());
   }
 };
 
@@ -301,6 +335,8 @@ TLockFound LookOrTake(const QString &APath, const QString &AUser, bool ATake) {
   do {
     inUse = false;
     error.clear();
+    // An empty lock is watched on only while every look finds that same file empty.
+    const TEmptyWatch watched = std::exchange(watch, TEmptyWatch());
     // A lock that is there decides before anything is written: a folder that cannot be written
     // still opens with our own lock in it.
     TOpened opened;
@@ -317,6 +353,7 @@ TLockFound LookOrTake(const QString &APath, const QString &AUser, bool ATake) {
       }
       if (found.State != TLockState::lsFree || !ATake)
         return found;
+      watch = watched;
       switch (ClearEmptyLock(fd.Fd, path, watch, error)) {
       case TEmpty::emCleared:
         break;
@@ -340,7 +377,11 @@ TLockFound LookOrTake(const QString &APath, const QString &AUser, bool ATake) {
     case TMake::mkGone:
       break;
     }
-  } while (looks.Again());
+  } while (looks.Again(ATake));
+  // The user has gone: a take stops waiting for the lock at once, and nothing is reported. A look
+  // goes on to its deadline: the close itself looks whether the lock is still ours.
+  if (ATake && CloseAskedFor())
+    return {TLockState::lsAbandoned, {}, {}};
   // An empty lock that another program holds to the end: the folder is in use.
   if (inUse)
     return {TLockState::lsHeld, {}, {}};

@@ -5,11 +5,12 @@
 //
 // A lock is taken one way on every disk: the file is created only when absent, held (flock) at
 // once, and its name written, synced and checked to be still under the lock's name. Of several
-// programs that race for it exactly one takes it. An empty lock file is what a crash leaves while a
-// lock is made: it is nobody's once it has lain empty for a grace period (its maker may still be
-// writing; an earlier build wrote the name without holding the file) and this program can hold it;
-// where the disk cannot be asked for file locks (NFS without its lock service), the grace alone
-// decides. Nothing ever waits for a file lock, and a whole take ends by one deadline.
+// programs that race for it exactly one takes it. An empty lock file (or one of zero bytes only) is
+// what a crash leaves while a lock is made: it is nobody's once the take has watched it lie empty
+// for a grace period on its own clock (its maker may still be writing; an earlier build wrote the
+// name without holding the file) and this program can hold it; where the disk cannot be asked for
+// file locks (NFS without its lock service), the grace alone decides. Nothing ever waits for a file
+// lock, and a whole take ends by one deadline, or as soon as a close is asked for.
 
 #include <QString>
 
@@ -17,11 +18,12 @@
 constexpr qsizetype KMaxLockUserName = 256;
 
 enum class TLockState {
-  lsFree,  // no lock, or an empty one (nobody's)
-  lsOwn,   // a lock holding the user's own name
-  lsHeld,  // another name; or an empty lock another program holds (in use, no name)
-  lsTaken, // a take made the lock
-  lsFailed // the lock could not be read or made: Error says why
+  lsFree,     // no lock, or an empty one (nobody's)
+  lsOwn,      // a lock holding the user's own name
+  lsHeld,     // another name; or an empty lock another program holds (in use, no name)
+  lsTaken,    // a take made the lock
+  lsFailed,   // the lock could not be read or made: Error says why
+  lsAbandoned // a close was asked for while the take waited: nothing made, nothing to report
 };
 
 struct TLockFound {
@@ -38,7 +40,7 @@ TLockFound ReadLockFile(const QString &APath, const QString &AUser);
 // Takes the lock file APath for AUser. A lock that is there decides first, before anything is
 // written: one holding AUser's name is lsOwn (a read-only folder with one's own lock opens),
 // another name lsHeld. Otherwise lsTaken, lsHeld (another program was faster, or holds an empty
-// lock past the deadline) or lsFailed.
+// lock past the deadline), lsFailed or lsAbandoned.
 TLockFound TakeLockFile(const QString &APath, const QString &AUser);
 
 // Removes the temporary files "Lock.dat.XXXXXX" that programs of earlier builds, ended while making

@@ -529,6 +529,13 @@ void ShowLocked(const QString &AUserName) {
 }
 } // namespace
 
+QString LockedDataText(const QString &AUserName) {
+  // An empty lock that another program keeps held has no name to show.
+  if (AUserName.isEmpty())
+    return QStringLiteral("The Vornalk data is locked and in use by another program.");
+  return QStringLiteral("The Vornalk data is locked and in use by \"%1\".").arg(AUserName);
+}
+
 bool DataLocked() {
   const QString path = LockPath();
   const TLockFound found = ReadLockFile(path, GetWindowsUserName());
@@ -546,18 +553,28 @@ bool DataLocked() {
 
 bool CreateDataLock() {
   const QString path = LockPath();
+  const QByteArray text = GetWindowsUserName().toUtf8();
+  // Noted before the file is made: an end during the take removes a lock it has already written.
+  QStringList noted = GOwnLocks.values();
+  if (!GOwnLocks.contains(path))
+    noted << path;
+  NoteOwnLocks(noted, text);
   const TLockFound found = TakeLockFile(path, GetWindowsUserName());
+  if (found.State == TLockState::lsTaken || found.State == TLockState::lsOwn)
+    GOwnLocks.insert(path);
+  NoteOwnLocks(GOwnLocks.values(), text);
   switch (found.State) {
   case TLockState::lsTaken:
   case TLockState::lsOwn:
-    GOwnLocks.insert(path);
-    NoteOwnLocks(GOwnLocks.values(), GetWindowsUserName().toUtf8());
     // The folder is ours now: what earlier builds left while taking it can go.
     RemoveLeftTemporaryLockFiles(DataFolder);
     return true;
   case TLockState::lsHeld:
     ShowLocked(found.Holder);
     return false;
+  case TLockState::lsAbandoned:
+    // The program is ending: whoever asked for the lock is abandoned without a word.
+    throw EAbandon();
   default:
     break;
   }
@@ -582,8 +599,12 @@ bool LockDataFolder(const QString &AFolder) {
 
 namespace {
 bool DeleteLockFile(const QString &APath) {
-  if (!QFile::exists(APath))
+  if (!QFile::exists(APath)) {
+    // Gone already: nothing of ours is left there to remove at an end.
+    if (GOwnLocks.remove(APath))
+      NoteOwnLocks(GOwnLocks.values(), GetWindowsUserName().toUtf8());
     return true;
+  }
   // Never remove a lock this run did not take, or one that no longer holds our name.
   if (!GOwnLocks.contains(APath) || ReadLockFile(APath, GetWindowsUserName()).State != TLockState::lsOwn)
     return true;

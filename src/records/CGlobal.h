@@ -89,7 +89,8 @@ int MMToPixelsAt(double ADotsPerInch, double AMillimetres);
 
 // The lock file of the data folder keeps a second user away from it (CDataLock). DataLocked is True
 // when another user holds the folder (after "Locked Data" was shown); a lock that cannot be read
-// raises. CreateDataLock and DeleteDataLock are False after an error message. The lock file is only
+// raises. CreateDataLock and DeleteDataLock are False after an error message; a close asked for
+// while CreateDataLock waits for the lock abandons its caller (EAbandon). The lock file is only
 // created when absent (or empty, which is what a crash while it was made leaves: nobody's lock) and
 // only deleted while it still holds our user name.
 bool DataLocked();
@@ -98,6 +99,9 @@ bool DeleteDataLock();
 // Deletes every lock file this run holds, in whichever folder: a close that comes between taking a
 // new folder's lock and letting go of the old one leaves neither behind.
 bool DeleteDataLocks();
+// The text of "Locked Data" for the name found in the lock; an empty name (an empty lock another
+// program keeps held) is said in words.
+QString LockedDataText(const QString &AUserName);
 // Takes the lock of another folder without moving to it (DataFolder is unchanged): True when the
 // folder was free and its lock file is now ours. Used before switching folders, so that a folder
 // held by another user is refused while the old one is still in use.

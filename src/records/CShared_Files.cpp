@@ -1,7 +1,7 @@
 #include "records/CShared_Files.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
@@ -38,33 +38,103 @@ bool WriteAndSync(int AHandle, const QByteArray &ABytes, QString &AError) {
   return true;
 }
 
-bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, bool AOwnerOnly, QString &AError) {
-  QSaveFile file(AFileName);
-  // Never write in place: a file that cannot be replaced whole is not replaced at all.
-  file.setDirectWriteFallback(false);
-  // Unbuffered: QSaveFile::commit() flushes a buffer while closing and does not look at the
-  // result, so a write that failed there (no space left, file too large) would still be renamed
-  // over the old file. The bytes are written here, to the temporary file, and checked.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    AError = file.errorString();
-    return false;
+namespace {
+
+// A new file being written, closed when it goes; while it has a name that is not yet in place, the
+// name is removed with it.
+struct TNewFile {
+  int Fd = -1;
+  QByteArray Name; // empty while the file has no name
+  ~TNewFile() {
+    if (Fd >= 0)
+      ::close(Fd);
+    if (!Name.isEmpty())
+      ::unlink(Name.constData());
   }
-  auto fail = [&](const QString &AReason) {
-    AError = AReason;
-    file.cancelWriting(); // the destructor removes the temporary file
+};
+
+// APath with "." and six letters or digits added, a name for a new file beside it.
+QByteArray NameBeside(const QByteArray &APath) {
+  static constexpr char KChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  QByteArray name = APath + '.';
+  for (int i = 0; i < 6; ++i)
+    name += KChars[QRandomGenerator::global()->bounded(int(sizeof KChars - 1))];
+  return name;
+}
+
+// Creates ANew in AFolder, open for writing, with AMode (less what the umask takes) from the start,
+// so that nobody else can open it before its mode is right: unnamed where the disk can make such a
+// file (a crash then leaves nothing behind), else under a free name beside APath. False with errno.
+bool CreateNewFile(const QByteArray &AFolder, const QByteArray &APath, mode_t AMode, TNewFile &ANew) {
+  ANew.Fd = ::open(AFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, AMode);
+  for (int tries = 0; ANew.Fd < 0 && tries < 100; ++tries) {
+    const QByteArray name = NameBeside(APath);
+    ANew.Fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, AMode);
+    if (ANew.Fd >= 0)
+      ANew.Name = name;
+    else if (errno != EEXIST)
+      return false;
+  }
+  return ANew.Fd >= 0;
+}
+
+// Puts the written file ANew in the place of APath in one step (a rename). False with errno.
+bool PutInPlace(TNewFile &ANew, const QByteArray &APath) {
+  // An unnamed file is given a free name first: only a rename replaces a file that is there.
+  const QByteArray handle = "/proc/self/fd/" + QByteArray::number(ANew.Fd);
+  for (int tries = 0; ANew.Name.isEmpty(); ++tries) {
+    const QByteArray name = NameBeside(APath);
+    if (::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+      ANew.Name = name;
+    else if (errno != EEXIST || tries == 100)
+      return false;
+  }
+  if (::rename(ANew.Name.constData(), APath.constData()) != 0)
+    return false;
+  ANew.Name.clear();
+  return true;
+}
+
+// The file that a write of AFileName replaces: a symbolic link stays, and the file it leads to is
+// replaced.
+QString ReplacedFile(const QString &AFileName) {
+  QFileInfo file(AFileName);
+  for (int depth = 0; depth < 128 && file.isSymLink(); ++depth)
+    file.setFile(file.symLinkTarget());
+  return file.isSymLink() ? AFileName : file.filePath();
+}
+
+} // namespace
+
+bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, bool AOwnerOnly, QString &AError) {
+  auto fail = [&AError](int AErrno) {
+    AError = SystemErrorText(AErrno);
     return false;
   };
-  // The error number itself tells a disk without modes from a failing one; QFileDevice keeps only
-  // its text.
-  if (AOwnerOnly && ::fchmod(file.handle(), S_IRUSR | S_IWUSR) != 0 && !RefusedByTheFileSystem(errno))
-    return fail(SystemErrorText(errno));
-  QString error;
-  if (!WriteAndSync(file.handle(), ABytes, error))
-    return fail(error);
-  if (!file.commit()) {
-    AError = file.errorString();
+  const QByteArray path = QFile::encodeName(ReplacedFile(AFileName));
+  const qsizetype slash = path.lastIndexOf('/');
+  const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+  struct stat old {};
+  const bool exists = ::stat(path.constData(), &old) == 0;
+  if (exists && S_ISDIR(old.st_mode))
+    return fail(EISDIR);
+  // A file that may not be written is not replaced either.
+  if (exists && ::access(path.constData(), W_OK) != 0)
+    return fail(errno);
+  // Never written in place: a file that cannot be replaced whole is not replaced at all.
+  TNewFile file;
+  if (!CreateNewFile(folder, path, AOwnerOnly ? 0600 : 0666, file))
+    return fail(errno);
+  // Owner-only whatever the umask; a disk without file modes refuses the change (the error number
+  // itself tells it from a failing disk). Any other file keeps the mode of the one it replaces.
+  if (AOwnerOnly && ::fchmod(file.Fd, S_IRUSR | S_IWUSR) != 0 && !RefusedByTheFileSystem(errno))
+    return fail(errno);
+  if (!AOwnerOnly && exists)
+    ::fchmod(file.Fd, old.st_mode & 07777);
+  if (!WriteAndSync(file.Fd, ABytes, AError))
     return false;
-  }
+  if (!PutInPlace(file, path))
+    return fail(errno);
   return true;
 }
 
@@ -169,7 +239,11 @@ TFileRead ReadRegularFile(const QString &AFileName, qint64 AMaxSize, QByteArray 
   return length > AMaxSize ? TFileRead::frTooLarge : TFileRead::frRead;
 }
 
-bool ForceOwnerOnlyFolders(const QString &AFolder) {
+bool ForceOwnerOnlyFolders(const QString &AFolder, QString &AError) {
+  if (AFolder.isEmpty()) {
+    AError = SystemErrorText(ENOENT);
+    return false;
+  }
   struct stat info {};
   // Every settings write comes here first: one stat when the folder is there (the usual case).
   if (::stat(QFile::encodeName(AFolder).constData(), &info) == 0 && S_ISDIR(info.st_mode))
@@ -182,10 +256,17 @@ bool ForceOwnerOnlyFolders(const QString &AFolder) {
     path += parts.at(i);
     if (parts.at(i).isEmpty())
       continue;
-    if (QFileInfo(path).isDir())
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) == 0)
       continue;
-    if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+    int error = errno;
+    // What is there already must be a folder (or lead to one): a file in the way is named as such.
+    if (error == EEXIST)
+      error = ::stat(name.constData(), &info) != 0 ? errno : S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
+    if (error != 0) {
+      AError = SystemErrorText(error);
       return false;
+    }
   }
-  return QFileInfo(AFolder).isDir();
+  return true;
 }

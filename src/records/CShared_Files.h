@@ -26,8 +26,10 @@ bool WriteAndSync(int AHandle, const QByteArray &ABytes, QString &AError);
 // which is flushed, synced and checked before it is renamed over the old file. On any failure (a
 // full disk, a file size limit, a folder that cannot be written) the old file is left as it was,
 // the temporary file is removed and the result is False with the system's reason in AError.
-// AOwnerOnly makes the new file readable and writable by its owner only (0600) where the disk
-// keeps file modes; where it keeps none (RefusedByTheFileSystem) the file is written without.
+// AOwnerOnly makes the new file readable and writable by its owner only (0600) from its creation on,
+// where the disk keeps file modes; where it keeps none (RefusedByTheFileSystem) the file is written
+// with the modes the disk gives it. A symbolic link stays and the file it leads to is replaced; a
+// file that may not be written is not replaced.
 bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, bool AOwnerOnly, QString &AError);
 
 // Opens AFile (by its fileName()) for reading, but only when it is a regular file: a pipe, a
@@ -47,6 +49,7 @@ enum class TFileRead { frRead, frMissing, frCannotOpen, frTooLarge, frCannotRead
 TFileRead ReadRegularFile(const QString &AFileName, qint64 AMaxSize, QByteArray &ABytes, QString &AReason);
 
 // Creates AFolder and every missing parent, each readable by its owner only (0700); True when
-// AFolder is a folder afterwards. Only for writing: nothing that merely looks for a file may
-// create its folder.
-bool ForceOwnerOnlyFolders(const QString &AFolder);
+// AFolder is a folder afterwards, else False with the system's reason in AError (a file in the way
+// is "Not a directory"). Only for writing: nothing that merely looks for a file may create its
+// folder.
+bool ForceOwnerOnlyFolders(const QString &AFolder, QString &AError);

@@ -45,7 +45,8 @@ QString FolderOf(const QString &AFileName) {
 
 // Before a write: the file's folder must exist.
 void EnsureFolder(const QString &AFileName) {
-  if (!ForceOwnerOnlyFolders(FolderOf(AFileName)))
+  QString error;
+  if (!ForceOwnerOnlyFolders(FolderOf(AFileName), error))
     throw IniFailure{QStringLiteral("Unable to create directory")};
 }
 

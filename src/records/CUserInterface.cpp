@@ -1,9 +1,15 @@
 #include "records/CUserInterface.h"
 
+#include "records/CGlobal.h"
+
 #include <QRegularExpression>
 
 namespace {
 IUserInterface *GUserInterface = nullptr;
+}
+
+void IUserInterface::ShowLockedData(const QString &AUserName) {
+  ShowMessageDialog(TGenericInformationDialog_Type::gidtWarning, LockedDataText(AUserName));
 }
 
 IUserInterface *UserInterface() { return GUserInterface; }

@@ -46,10 +46,7 @@ public:
 
   // "Locked Data": another user holds the data folder's lock file. Interfaces without the canned
   // message show its text as a low-level warning.
-  virtual void ShowLockedData(const QString &AUserName) {
-    ShowMessageDialog(TGenericInformationDialog_Type::gidtWarning,
-                      QStringLiteral("The Vornalk data is locked and in use by \"%1\".").arg(AUserName));
-  }
+  virtual void ShowLockedData(const QString &AUserName);
 
   // HMRC refused the connection of the current business (mtdVAT) or taxpayer (mtdIT) named
   // AName (empty when none is loaded): the "Not Connected with HMRC" query, whose Yes starts a

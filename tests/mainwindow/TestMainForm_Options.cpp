@@ -323,6 +323,36 @@ private slots:
     QVERIFY(ini().contains("SelectedTaxpayer=Jo Bloggs\n"));
   }
 
+  // The program's own folder (below $XDG_DATA_HOME) that cannot be made ends the start-up at once,
+  // saying so and why, before any look at a lock in it: here a file is in its way.
+  void aDataFolderThatCannotBeMadeEndsTheStartUp() {
+    QVERIFY(writeFileBytes(FEnv->path(QStringLiteral("plain")), "x"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(FEnv->path(QStringLiteral("plain"))));
+    QStringList texts;
+    ModalDriver driver;
+    driver.Then(QStringLiteral("MessageDialog"), [&texts](QWidget *AWindow) {
+      for (QLabel *label : AWindow->findChildren<QLabel *>())
+        texts << label->text();
+      FindButton(AWindow, QStringLiteral("OK"))->click();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    FForm = std::make_unique<TMainForm>();
+    FForm->show();
+    QTRY_VERIFY(driver.Done());
+    const qint64 took = clock.elapsed();
+    flushPostedEvents();
+    QVERIFY(FForm->Terminated());
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+    QCoreApplication::exec();
+    QVERIFY2(texts.join(' ').contains(QStringLiteral("Unable to create the data folder.")),
+             qPrintable(texts.join('|')));
+    QVERIFY2(texts.join(' ').contains(QStringLiteral("Not a directory")), qPrintable(texts.join('|')));
+    // Not after the lock's wait (8 s).
+    QVERIFY2(took < 5000, qPrintable(QString::number(took)));
+    FForm->close();
+  }
+
   // Each option link opens its action: the welcome page's links call the handlers themselves, the
   // options page's links go through the menu.
   void optionLinksReachTheirActions_data() {

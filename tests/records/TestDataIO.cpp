@@ -442,6 +442,8 @@ private slots:
       return;
     }
     QCOMPARE(error, QString());
+    // The test's disk keeps modes: the file is owner-only from its creation, refused change or not.
+    QCOMPARE(Mode(file), 0600);
     // What was saved, as a store that starts now reads it.
     TDataIO later;
     if (!added.isEmpty()) {

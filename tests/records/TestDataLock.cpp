@@ -1,107 +1,75 @@
 // The data-folder lock: the program's entry points (DataLocked, CreateDataLock, DeleteDataLock,
-// LockDataFolder) and the lock file underneath, with programs racing for it, crashes and stalls,
-// and disks that refuse file modes or file locks.
-#include "records/CDataLock.h"
-#include "records/CGlobal.h"
-#include "records/CShared_Global.h"
-#include "records/CUserInterface.h"
+// LockDataFolder) and the lock file underneath: what it holds, crashes, another user, and disks
+// that refuse file modes or file locks. Racing programs, holds and waits: TestDataLock_Races.
+#include "DataLockTestParts.h"
 #include "support/FailingCalls.h"
-#include "support/TestEnv.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTest>
+#include <QElapsedTimer>
 
-#include <fcntl.h>
-#include <sys/file.h>
+#include <grp.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
-#include <sys/time.h>
-#include <unistd.h>
+#include <sys/wait.h>
 
-#include <dlfcn.h>
-
-#include <atomic>
-#include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <functional>
-#include <mutex>
-#include <thread>
-#include <utility>
 #include <vector>
 
 namespace {
-// Runs once, on this thread, right before its next file lock (flock) is asked for.
-thread_local std::function<void(int)> TBeforeHold;
-} // namespace
-
-// Every flock of the process passes here, so that a test can act at the moment a take asks for it.
-extern "C" int flock(int AFd, int AOperation) noexcept {
-  static const auto real = reinterpret_cast<int (*)(int, int)>(::dlsym(RTLD_NEXT, "flock"));
-  if (TBeforeHold)
-    std::exchange(TBeforeHold, nullptr)(AFd);
-  return real(AFd, AOperation);
-}
-
-namespace {
-class RecordingUI : public IUserInterface {
-public:
-  QStringList messages;
-  QStringList lockedBy;
-  void ShowMessageDialog(TGenericInformationDialog_Type, const QString &AText) override { messages << AText; }
-  void BeginBusy() override {}
-  void EndBusy() override {}
-  void ShowLockedData(const QString &AUserName) override { lockedBy << AUserName; }
+// What a look (or with ATake a take) of the lock file found when run as another user: a process of
+// its own that drops root for an unused user and group id, reporting through a pipe. State -1: it
+// gave no answer by the deadline and the leeway (it was ended), or could not become that user.
+struct TOtherUserFound {
+  int State = -1;
+  QString Holder, Error;
+  qint64 Ms = 0;
 };
-
-QString Lock() { return DataFolder + QStringLiteral("/Lock.dat"); }
-
-// Every name in the data folder, hidden ones included.
-QStringList FilesInData() {
-  return QDir(DataFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-}
-
-// Moves a file's modification time ASeconds from now (into the past when negative).
-bool SetFileAge(const QString &APath, int ASeconds) {
-  const timeval when[2] = {{time(nullptr) + ASeconds, 0}, {time(nullptr) + ASeconds, 0}};
-  return ::utimes(QFile::encodeName(APath).constData(), when) == 0;
-}
-
-// A lock file as a crash leaves it, long enough ago to be past its grace.
-bool WriteLockLeftByCrash(const QByteArray &AContent = QByteArray()) {
-  return writeFileBytes(Lock(), AContent) && SetFileAge(Lock(), -60);
-}
-
-// A program that holds AFile's file lock (flock) without taking the lock itself.
-struct THeldFile {
-  int Fd;
-  explicit THeldFile(const QString &AFile) : Fd(::open(QFile::encodeName(AFile).constData(), O_RDWR | O_CLOEXEC)) {}
-  ~THeldFile() { ::close(Fd); }
-  bool held() const { return Fd >= 0 && ::flock(Fd, LOCK_EX | LOCK_NB) == 0; }
-};
-
-// Runs ALater on a thread after AMilliseconds, while the caller goes on; joined when it goes.
-struct TLater {
-  std::thread Thread;
-  TLater(int AMilliseconds, std::function<void()> ALater)
-      : Thread([AMilliseconds, ALater = std::move(ALater)] {
-          std::this_thread::sleep_for(std::chrono::milliseconds(AMilliseconds));
-          ALater();
-        }) {}
-  ~TLater() { Thread.join(); }
-};
-// Of racing takes, exactly one took the lock (AWinner) and every other found it held.
-void OneTookTheLock(const TLockFound *AFound, int ACount, int &AWinner) {
-  AWinner = -1;
-  for (int i = 0; i < ACount; ++i) {
-    QVERIFY2(AFound[i].State == TLockState::lsTaken || AFound[i].State == TLockState::lsHeld,
-             qPrintable(AFound[i].Error));
-    if (AFound[i].State == TLockState::lsTaken) {
-      QCOMPARE(AWinner, -1);
-      AWinner = i;
-    }
+TOtherUserFound FoundByAnotherUser(const QString &APath, bool ATake) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0)
+    return {};
+  QElapsedTimer timer;
+  timer.start();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ends[0]);
+    // Far above the ids of any real user, and apart for each test process.
+    const uid_t id = 2147000000 + ::getpid() % 100000;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(id, id, id) != 0 || ::setresuid(id, id, id) != 0)
+      ::_exit(1);
+    const TLockFound found = ATake ? TakeLockFile(APath, QStringLiteral("another-user"))
+                                   : ReadLockFile(APath, QStringLiteral("another-user"));
+    const QByteArray report =
+        QByteArray::number(int(found.State)) + '\n' + found.Holder.toUtf8() + '\n' + found.Error.toUtf8();
+    const bool sent = ::write(ends[1], report.constData(), size_t(report.size())) == report.size();
+    ::_exit(sent ? 0 : 1);
   }
-  QVERIFY(AWinner >= 0);
+  ::close(ends[1]);
+  QByteArray report;
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{ends[0], POLLIN, 0};
+    const qint64 left = KDeadlineMs + KLeewayMs - timer.elapsed();
+    if (left <= 0 || ::poll(&ready, 1, int(left)) <= 0)
+      break;
+    const ssize_t got = ::read(ends[0], buffer, sizeof buffer);
+    if (got <= 0)
+      break;
+    report.append(buffer, got);
+  }
+  TOtherUserFound found;
+  found.Ms = timer.elapsed();
+  ::close(ends[0]);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  const QList<QByteArray> lines = report.split('\n');
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && lines.size() == 3) {
+    found.State = lines.at(0).toInt();
+    found.Holder = QString::fromUtf8(lines.at(1));
+    found.Error = QString::fromUtf8(lines.at(2));
+  }
+  return found;
 }
 
 } // namespace
@@ -109,25 +77,11 @@ void OneTookTheLock(const TLockFound *AFound, int ACount, int &AWinner) {
 class TestDataLock : public QObject {
   Q_OBJECT
 
-  std::unique_ptr<TestEnv> FEnv;
-  RecordingUI FUI;
-  IUserInterface *FOldUI = nullptr;
+  TLockFixture F;
 
 private slots:
-  void init() {
-    FEnv = std::make_unique<TestEnv>();
-    FOldUI = SetUserInterface(&FUI);
-    FUI.messages.clear();
-    FUI.lockedBy.clear();
-    QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
-    DataFolder = FEnv->path(QStringLiteral("data"));
-    QVERIFY(QDir().mkpath(DataFolder));
-  }
-  void cleanup() {
-    SetUserInterface(FOldUI);
-    DataFolder.clear();
-    FEnv.reset();
-  }
+  void init() { F.SetUp(); }
+  void cleanup() { F.TearDown(); }
 
   void lockCycle() {
     QVERIFY(!DataLocked());
@@ -144,8 +98,8 @@ private slots:
     QVERIFY(DeleteDataLock());
     QVERIFY(!QFile::exists(Lock()));
     QVERIFY(DeleteDataLock()); // nothing to delete
-    QVERIFY(FUI.messages.isEmpty());
-    QVERIFY(FUI.lockedBy.isEmpty());
+    QVERIFY(F.UI.messages.isEmpty());
+    QVERIFY(F.UI.lockedBy.isEmpty());
   }
 
   void existingLock_data() {
@@ -167,6 +121,7 @@ private slots:
     QTest::newRow("empty file") << QByteArray() << false << true;
     QTest::newRow("only a byte-order mark") << QByteArray("\xEF\xBB\xBF") << false << true;
     QTest::newRow("zero bytes") << QByteArray(4, '\0') << false << true;
+    QTest::newRow("zero bytes, more than any lock holds") << QByteArray(70000, '\0') << false << true;
   }
   void existingLock() {
     QFETCH(QByteArray, content);
@@ -175,8 +130,8 @@ private slots:
     QVERIFY(WriteLockLeftByCrash(content));
     QCOMPARE(DataLocked(), locked);
     if (locked) {
-      QCOMPARE(FUI.lockedBy.size(), 1);
-      QCOMPARE(FUI.lockedBy.first().toUtf8(), content);
+      QCOMPARE(F.UI.lockedBy.size(), 1);
+      QCOMPARE(F.UI.lockedBy.first().toUtf8(), content);
       // A lock that is not ours is never replaced or removed.
       QVERIFY(!CreateDataLock());
       QVERIFY(DeleteDataLock());
@@ -190,7 +145,7 @@ private slots:
       QVERIFY(DeleteDataLock());
       QVERIFY(!QFile::exists(Lock()));
     }
-    QVERIFY(FUI.messages.isEmpty());
+    QVERIFY(F.UI.messages.isEmpty());
   }
 
   // No more of a lock file is read than the longest user name takes (256 characters of 4 bytes
@@ -216,7 +171,7 @@ private slots:
     if (size > 1028) {
       // What the start shows for a lock of another user.
       QVERIFY(DataLocked());
-      QCOMPARE(FUI.lockedBy, QStringList{QString(256, QLatin1Char('a'))});
+      QCOMPARE(F.UI.lockedBy, QStringList{QString(256, QLatin1Char('a'))});
     }
     QCOMPARE(QFileInfo(Lock()).size(), size);
   }
@@ -235,7 +190,7 @@ private slots:
     const bool locked = !DataLocked() && CreateDataLock();
     QFile::setPermissions(DataFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(locked);
-    QVERIFY(FUI.messages.isEmpty());
+    QVERIFY(F.UI.messages.isEmpty());
     QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
     QCOMPARE(QFileInfo(DataFolder).lastModified(), folderTime);
     QCOMPARE(QFileInfo(Lock()).lastModified(), lockTime);
@@ -259,10 +214,10 @@ private slots:
 
   // Choosing another folder in Options takes its lock; the folder in use stays until the switch.
   void otherFolderIsLocked() {
-    const QString other = FEnv->path(QStringLiteral("stick"));
+    const QString other = F.Env->path(QStringLiteral("stick"));
     QVERIFY(QDir().mkpath(other));
-    QVERIFY2(LockDataFolder(other), qPrintable(FUI.messages.join('\n')));
-    QCOMPARE(DataFolder, FEnv->path(QStringLiteral("data")));
+    QVERIFY2(LockDataFolder(other), qPrintable(F.UI.messages.join('\n')));
+    QCOMPARE(DataFolder, F.Env->path(QStringLiteral("data")));
     QCOMPARE(readFileBytes(other + QStringLiteral("/Lock.dat")), GetWindowsUserName().toUtf8());
   }
 
@@ -279,7 +234,7 @@ private slots:
     QFETCH(QString, place);
     QFETCH(QString, reason);
     if (place.isEmpty())
-      DataFolder = FEnv->path(QStringLiteral("missing"));
+      DataFolder = F.Env->path(QStringLiteral("missing"));
     else
       QVERIFY(QFile::link(QStringLiteral("gone"), Lock()));
     // The start's first look says the same.
@@ -290,9 +245,9 @@ private slots:
       QCOMPARE(e.message(), QStringLiteral("Cannot open file \"%1\". %2").arg(Lock(), reason));
     }
     QVERIFY(!CreateDataLock());
-    QCOMPARE(FUI.messages,
+    QCOMPARE(F.UI.messages,
              QStringList{QStringLiteral("Unable to create the data lock file.\r%1\r\r%2").arg(Lock(), reason)});
-    QVERIFY(FUI.lockedBy.isEmpty());
+    QVERIFY(F.UI.lockedBy.isEmpty());
     if (place.isEmpty())
       QVERIFY(!QFileInfo::exists(DataFolder));
     else
@@ -321,7 +276,7 @@ private slots:
       QVERIFY(WriteLockLeftByCrash());
     bool created = false;
     QVERIFY(RunWithFailingCalls({FailingCall(call)}, error, [&] { created = !DataLocked() && CreateDataLock(); }));
-    QVERIFY2(created, qPrintable(FUI.messages.join('\n')));
+    QVERIFY2(created, qPrintable(F.UI.messages.join('\n')));
     QCOMPARE(readFileBytes(Lock()), GetWindowsUserName().toUtf8());
     QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
     QVERIFY(DeleteDataLock());
@@ -343,214 +298,46 @@ private slots:
     bool created = true;
     QVERIFY(RunWithFailingCalls({FailingCall(call)}, error, [&] { created = CreateDataLock(); }));
     QVERIFY(!created);
-    QCOMPARE(FUI.messages, QStringList{QStringLiteral("Unable to create the data lock file.\r%1\r\r%2")
-                                           .arg(Lock(), QString::fromLocal8Bit(std::strerror(error)))});
+    QCOMPARE(F.UI.messages, QStringList{QStringLiteral("Unable to create the data lock file.\r%1\r\r%2")
+                                            .arg(Lock(), QString::fromLocal8Bit(std::strerror(error)))});
     QCOMPARE(FilesInData(), QStringList());
-    QVERIFY(FUI.lockedBy.isEmpty());
-  }
-
-  // Programs that start together on a free folder, or on one with an empty lock, never both take
-  // it: exactly one does, the others are refused, and the file holds the one's name.
-  void onlyOneOfManyTakesTheLock_data() {
-    QTest::addColumn<bool>("emptyLock");
-    QTest::newRow("no lock") << false;
-    QTest::newRow("an empty lock") << true;
-  }
-  void onlyOneOfManyTakesTheLock() {
-    QFETCH(bool, emptyLock);
-    constexpr int KPrograms = 4;
-    for (int round = 0; round < 200; ++round) {
-      QFile::remove(Lock());
-      if (emptyLock)
-        QVERIFY(WriteLockLeftByCrash());
-      TLockFound found[KPrograms];
-      {
-        std::atomic<int> ready{0};
-        std::vector<std::thread> programs;
-        for (int i = 0; i < KPrograms; ++i)
-          programs.emplace_back([&, i] {
-            ++ready;
-            while (ready.load() < KPrograms) {
-            }
-            found[i] = TakeLockFile(Lock(), QStringLiteral("user-%1").arg(i));
-          });
-        for (std::thread &program : programs)
-          program.join();
-      }
-      int winner = -1;
-      OneTookTheLock(found, KPrograms, winner);
-      if (QTest::currentTestFailed())
-        return;
-      for (int i = 0; i < KPrograms; ++i)
-        QVERIFY(i == winner || found[i].Holder != QStringLiteral("user-%1").arg(i));
-      QCOMPARE(readFileBytes(Lock()), QStringLiteral("user-%1").arg(winner).toUtf8());
-      QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
-    }
-  }
-
-  // An empty lock within its grace may be a lock whose maker is still writing its name (an earlier
-  // build created the file and wrote the name after, without holding it): it is never replaced
-  // then. One that nobody writes is nobody's once past its grace, even when its time says it is
-  // new (a disk whose clock runs ahead).
-  void newEmptyLock_data() {
-    QTest::addColumn<int>("age");
-    QTest::addColumn<bool>("makerWrites");
-    QTest::newRow("dated 2 s back, its maker writes the name 1 s later") << -2 << true;
-    QTest::newRow("nobody writes, its time ahead of ours") << 3600 << false;
-  }
-  void newEmptyLock() {
-    QFETCH(int, age);
-    QFETCH(bool, makerWrites);
-    QVERIFY(writeFileBytes(Lock(), QByteArray()));
-    QVERIFY(SetFileAge(Lock(), age));
-    TLockFound found;
-    {
-      TLater maker(makerWrites ? 1000 : 0, [makerWrites] {
-        QFile lock(Lock());
-        if (makerWrites && lock.open(QIODevice::WriteOnly | QIODevice::Append))
-          lock.write("earlier-build");
-      });
-      found = TakeLockFile(Lock(), QStringLiteral("me"));
-    }
-    QCOMPARE(found.State, makerWrites ? TLockState::lsHeld : TLockState::lsTaken);
-    QCOMPARE(found.Holder, makerWrites ? QStringLiteral("earlier-build") : QString());
-    QCOMPARE(readFileBytes(Lock()), makerWrites ? QByteArray("earlier-build") : QByteArray("me"));
-    QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
-  }
-
-  // An empty lock past its grace that another program holds: a short hold and a let-go, and the
-  // lock is taken; a hold to the end means the data is in use ("Locked Data" with no name), and the
-  // file stays. No take waits for the hold.
-  void emptyLockHeldByAnother_data() {
-    QTest::addColumn<int>("holdFor"); // milliseconds; 0: until the take has answered
-    QTest::newRow("held 300 ms, then let go") << 300;
-    QTest::newRow("held all the while") << 0;
-  }
-  void emptyLockHeldByAnother() {
-    QFETCH(int, holdFor);
-    QVERIFY(WriteLockLeftByCrash());
-    THeldFile other(Lock());
-    QVERIFY(other.held());
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool done = false;
-    std::thread release([&] {
-      std::unique_lock<std::mutex> guard(mutex);
-      answered.wait_for(guard, std::chrono::milliseconds(holdFor > 0 ? holdFor : 30000), [&] { return done; });
-      ::flock(other.Fd, LOCK_UN);
-    });
-    const bool created = CreateDataLock();
-    {
-      std::lock_guard<std::mutex> guard(mutex);
-      done = true;
-    }
-    answered.notify_one();
-    release.join();
-    QVERIFY(FUI.messages.isEmpty());
-    QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
-    QCOMPARE(created, holdFor > 0);
-    QCOMPARE(FUI.lockedBy, created ? QStringList() : QStringList{QString()});
-    QCOMPARE(readFileBytes(Lock()), created ? GetWindowsUserName().toUtf8() : QByteArray());
-  }
-
-  // Another program holds the file lock of the lock this take has just created (it found it and
-  // looks at it): the take never waits for it, and ends by its deadline with the data in use.
-  void aJustMadeLockHeldByAnotherIsNotWaitedFor() {
-    int other = -1;
-    std::mutex mutex;
-    std::condition_variable answered;
-    bool done = false, timedOut = false;
-    std::thread release;
-    TBeforeHold = [&](int) {
-      other = ::open(QFile::encodeName(Lock()).constData(), O_RDWR | O_CLOEXEC);
-      ::flock(other, LOCK_EX | LOCK_NB);
-      release = std::thread([&] {
-        std::unique_lock<std::mutex> guard(mutex);
-        timedOut = !answered.wait_for(guard, std::chrono::seconds(30), [&] { return done; });
-        ::close(other);
-      });
-    };
-    const TLockFound found = TakeLockFile(Lock(), QStringLiteral("me"));
-    TBeforeHold = nullptr;
-    {
-      std::lock_guard<std::mutex> guard(mutex);
-      done = true;
-    }
-    answered.notify_one();
-    release.join();
-    QVERIFY(!timedOut);
-    QCOMPARE(found.State, TLockState::lsHeld);
-    QCOMPARE(found.Holder, QString());
-    QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
-  }
-
-  // An empty lock past its grace whose maker writes its name just before this take holds the file:
-  // the name is kept.
-  void nameWrittenJustBeforeTheHoldIsKept() {
-    QVERIFY(WriteLockLeftByCrash());
-    TBeforeHold = [](int) { writeFileBytes(Lock(), "earlier-build"); };
-    const TLockFound found = TakeLockFile(Lock(), QStringLiteral("me"));
-    TBeforeHold = nullptr;
-    QCOMPARE(found.State, TLockState::lsHeld);
-    QCOMPARE(found.Holder, QStringLiteral("earlier-build"));
-    QCOMPARE(readFileBytes(Lock()), QByteArray("earlier-build"));
-  }
-
-  // A program stalled for 6 s between creating the lock and holding it has left an empty lock past
-  // its grace: the programs starting meanwhile clear it, and of them and the stalled one exactly
-  // one holds the lock when all is done.
-  void stalledMakerAndClearedLockHaveOneHolder() {
-    constexpr int KPrograms = 4; // the first one stalls
-    TLockFound found[KPrograms];
-    std::vector<std::thread> programs;
-    std::atomic<bool> made{false};
-    programs.emplace_back([&] {
-      TBeforeHold = [&](int) {
-        made = true;
-        std::this_thread::sleep_for(std::chrono::seconds(6));
-      };
-      found[0] = TakeLockFile(Lock(), QStringLiteral("user-0"));
-    });
-    while (!made) // the others start once the stalled one has made the file
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    for (int i = 1; i < KPrograms; ++i)
-      programs.emplace_back([&, i] { found[i] = TakeLockFile(Lock(), QStringLiteral("user-%1").arg(i)); });
-    for (std::thread &program : programs)
-      program.join();
-    int winner = -1;
-    OneTookTheLock(found, KPrograms, winner);
-    if (QTest::currentTestFailed())
-      return;
-    QVERIFY(winner > 0);
-    QCOMPARE(found[0].Holder, QStringLiteral("user-%1").arg(winner));
-    QCOMPARE(readFileBytes(Lock()), QStringLiteral("user-%1").arg(winner).toUtf8());
-    QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
+    QVERIFY(F.UI.lockedBy.isEmpty());
   }
 
   // A first read of the lock that fails (a FUSE driver of FAT refuses a read while another program
-  // creates the file; here something that is no file yet) is read again, at the start's first
-  // look and at the take. One that stays unreadable raises at the look and fails the take.
+  // creates the file; here something that is no file yet, or a read of the file that fails once) is
+  // read again, at the start's first look and at the take. One that stays unreadable raises at the
+  // look and fails the take, by the deadline.
   void lockReadAgain_data() {
     QTest::addColumn<bool>("look"); // the first look, else the take
-    QTest::addColumn<bool>("becomesFile");
-    QTest::newRow("look, readable after 200 ms") << true << true;
-    QTest::newRow("take, readable after 200 ms") << false << true;
-    QTest::newRow("look, never readable") << true << false;
+    QTest::addColumn<QString>("lock");
+    QTest::newRow("look, readable after 200 ms") << true << "pipe, then a file";
+    QTest::newRow("take, readable after 200 ms") << false << "pipe, then a file";
+    QTest::newRow("look, never readable") << true << "pipe";
+    QTest::newRow("look, a read fails once") << true << "file, a read fails";
+    QTest::newRow("take, a read fails once") << false << "file, a read fails";
   }
   void lockReadAgain() {
     QFETCH(bool, look);
-    QFETCH(bool, becomesFile);
+    QFETCH(QString, lock);
+    const bool becomesFile = lock != QLatin1String("pipe");
     // A pipe, which must not block the start: one that a lock file replaces in one step (a rename,
     // so no look can fall between an absent lock and an empty one), or one that stays.
-    QCOMPARE(::mkfifo(QFile::encodeName(Lock()).constData(), 0644), 0);
-    const QString replacement = FEnv->path(QStringLiteral("replacement"));
+    if (lock.startsWith(QLatin1String("pipe")))
+      QCOMPARE(::mkfifo(QFile::encodeName(Lock()).constData(), 0644), 0);
+    else
+      QVERIFY(writeFileBytes(Lock(), "someone-else"));
+    const QString replacement = F.Env->path(QStringLiteral("replacement"));
     QVERIFY(writeFileBytes(replacement, "someone-else"));
     bool locked = false, raised = false;
+    QElapsedTimer timer;
     {
-      TLater other(200, [becomesFile, replacement] {
-        if (becomesFile)
+      TLater other(200, [lock, replacement] {
+        if (lock == QLatin1String("pipe, then a file"))
           ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(Lock()).constData());
       });
+      timer.start();
+      TFailingReads = lock == QLatin1String("file, a read fails") ? 1 : 0;
       try {
         locked = look ? DataLocked() : !CreateDataLock();
       } catch (const EVornalkError &e) {
@@ -558,10 +345,64 @@ private slots:
         QCOMPARE(e.message(), QStringLiteral("Cannot open file \"%1\". Not a regular file").arg(Lock()));
       }
     }
+    QCOMPARE(TFailingReads, 0);
+    QVERIFY2(timer.elapsed() < KDeadlineMs + KLeewayMs, qPrintable(QString::number(timer.elapsed())));
     QCOMPARE(locked, becomesFile);
     QCOMPARE(raised, !becomesFile);
-    QCOMPARE(FUI.lockedBy, becomesFile ? QStringList{"someone-else"} : QStringList());
-    QVERIFY(FUI.messages.isEmpty());
+    QCOMPARE(F.UI.lockedBy, becomesFile ? QStringList{"someone-else"} : QStringList());
+    QVERIFY(F.UI.messages.isEmpty());
+  }
+
+  // A user other than the lock's maker opens it for reading only (the file is not theirs to write):
+  // another user's lock says "Locked Data" with its name at once, and a pipe in its place never
+  // blocks the take, which ends by its deadline. Only root can be another user.
+  void lockSeenByAnotherUser_data() {
+    QTest::addColumn<QString>("lock");
+    QTest::newRow("root's lock, 0644") << "lock";
+    QTest::newRow("root's pipe, 0644") << "pipe";
+  }
+  void lockSeenByAnotherUser() {
+    QFETCH(QString, lock);
+    if (::geteuid() != 0)
+      QSKIP("Only root can look as another user.");
+    // The folders may be entered by anyone, and written by root only.
+    for (const QString &folder : {F.Env->root(), DataFolder})
+      QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    if (lock == QLatin1String("lock"))
+      QVERIFY(CreateDataLock());
+    else
+      QCOMPARE(::mkfifo(QFile::encodeName(Lock()).constData(), 0644), 0);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(Lock()).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0644));
+    // A pipe stays no file, so that only the take is waited out; the look opens it the same way.
+    for (const bool take : lock == QLatin1String("lock") ? std::vector<bool>{false, true} : std::vector<bool>{true}) {
+      const TOtherUserFound found = FoundByAnotherUser(Lock(), take);
+      QVERIFY2(found.Ms < KDeadlineMs + KLeewayMs, qPrintable(QString::number(found.Ms)));
+      if (lock == QLatin1String("lock")) {
+        QCOMPARE(found.State, int(TLockState::lsHeld));
+        QCOMPARE(found.Holder, GetWindowsUserName());
+        QVERIFY2(found.Ms < KLeewayMs, qPrintable(QString::number(found.Ms))); // at once
+      } else {
+        QCOMPARE(found.State, int(TLockState::lsFailed));
+        QCOMPARE(found.Error, QStringLiteral("Not a regular file"));
+      }
+    }
+  }
+
+  // An end that cannot wait for the main thread (a second signal) removes the lock that a take under
+  // way has already written: it is noted before the file is made.
+  void anEndDuringTheTakeRemovesItsLock() {
+    bool removed = false;
+    TBeforeSync = [&removed](int) {
+      RemoveOwnLocksNow();
+      removed = !QFileInfo::exists(Lock());
+    };
+    // The take, finding its lock gone, makes it again.
+    QVERIFY(CreateDataLock());
+    QVERIFY(removed);
+    QVERIFY(DeleteDataLock());
+    QCOMPARE(FilesInData(), QStringList());
   }
 
   // Temporary files that earlier builds, killed while making a lock, left behind go once the lock

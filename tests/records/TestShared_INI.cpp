@@ -356,6 +356,8 @@ private slots:
     QVERIFY(!errors[0] && !errors[1]);
     QCOMPARE(FUI.messages, QStringList());
     QCOMPARE(readFileBytes(FFile), QByteArray("[A]\nk=2\n"));
+    // The test's disk keeps modes: the file is owner-only from its creation, refused change or not.
+    QCOMPARE(modeOf(FFile), 0600);
     QCOMPARE(QDir(AppDataPath).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"App.ini"});
   }
 
