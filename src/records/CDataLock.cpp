@@ -303,9 +303,6 @@ TEmpty ClearEmptyLock(int AFd, const QByteArray &APath, TEmptyWatch &AWatch, QSt
   return TEmpty::emCleared;
 }
 
-// A close has been asked for, by a signal or the window (on any thread): the user has gone.
-bool CloseAskedFor() { return ProgramEnd() != TProgramEnd::peRunning; }
-
 // The pauses between looks of one take, and its deadline.
 struct TLooks {
   TClock::time_point Deadline = TClock::now() + KTakeDeadline;
@@ -313,11 +310,11 @@ struct TLooks {
   // False once the deadline has passed, or with AStopAtClose once a close is asked for; otherwise
   // waits a little first.
   bool Again(bool AStopAtClose) {
-    if (TClock::now() >= Deadline || (AStopAtClose && CloseAskedFor()))
+    if (TClock::now() >= Deadline || (AStopAtClose && !MayWait()))
       return false;
     std::this_thread::sleep_for(Pause);
     Pause = std::min<TClock::duration>(Pause * 2, KPauseLongest);
-    return !(AStopAtClose && CloseAskedFor());
+    return !(AStopAtClose && !MayWait());
   }
 };
 
@@ -380,7 +377,7 @@ TLockFound LookOrTake(const QString &APath, const QString &AUser, bool ATake) {
   } while (looks.Again(ATake));
   // The user has gone: a take stops waiting for the lock at once, and nothing is reported. A look
   // goes on to its deadline: the close itself looks whether the lock is still ours.
-  if (ATake && CloseAskedFor())
+  if (ATake && !MayWait())
     return {TLockState::lsAbandoned, {}, {}};
   // An empty lock that another program holds to the end: the folder is in use.
   if (inUse)

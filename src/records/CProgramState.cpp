@@ -153,6 +153,8 @@ bool CloseBegun() {
 
 bool MaySend() { return GState.load() == int(TProgramEnd::peRunning); }
 
+bool MayWait() { return GState.load() == int(TProgramEnd::peRunning); }
+
 bool MayOpenWindows() { return !GBySignal.load(); }
 
 bool MustAbandon() {

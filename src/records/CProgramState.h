@@ -3,8 +3,9 @@
 // by the HTTPS client and by the thread that takes the system's close signals. Every routine here
 // works on lock-free atomics, so any thread may call them.
 //
-// What a caller may still do is asked by what it wants to do: send a request (MaySend), open a
-// window for someone to answer (MayOpenWindows), or go on at all (MustAbandon).
+// What a caller may still do is asked by what it wants to do: send a request (MaySend), wait for
+// another program (MayWait), open a window for someone to answer (MayOpenWindows), or go on at all
+// (MustAbandon).
 
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,9 @@ bool CloseBegun();
 // reference date) is given up (EAbandon): the user has gone, and the page that asked will not be
 // shown. A request that changes something runs to its answer, which its caller stores.
 bool MaySend();
+// Once a close is asked for, nothing waits any longer for another program (a lock it holds): the
+// user has gone.
+bool MayWait();
 // Once a signal has asked for the close (a log-out, a shut-down, kill), nobody may be there to
 // answer a window: what it would say goes to standard error instead.
 bool MayOpenWindows();

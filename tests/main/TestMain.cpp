@@ -272,8 +272,9 @@ private slots:
                                          << "Cannot open file";
     QTest::newRow("lock a dangling link") << "dangling"
                                           << "The lock file is a symbolic link to \"gone\"";
+    // Said at once, with the reason: the folder cannot be made.
     QTest::newRow("no usable application-data folder") << "nodata"
-                                                       << "Unable to create the data lock file.";
+                                                       << "Unable to create the data folder.";
   }
 
   void startUpEndsTheProgramWritingNothing() {
