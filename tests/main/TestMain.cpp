@@ -146,6 +146,20 @@ quint64 SignalMask(qint64 APid, const QByteArray &AField) {
 
 quint64 SignalBit(int ASignal) { return quint64(1) << (ASignal - 1); }
 
+// Whether no thread of the process APid waits for a FUSE server, now and a moment later.
+bool IdleOnFuse(qint64 APid) {
+  for (int look = 0; look < 3; ++look) {
+    if (look > 0)
+      QThread::msleep(100);
+    for (const QFileInfo &task :
+         QDir(QStringLiteral("/proc/%1/task").arg(APid)).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+      if (const QByteArray where = readFileBytes(task.filePath() + QStringLiteral("/wchan"));
+          where.contains("fuse") || where == "request_wait_answer")
+        return false;
+  }
+  return true;
+}
+
 // Whether the signal ASignal sent to the process APid has reached it: no longer pending (its
 // handler has started), or the process is gone.
 bool SignalTaken(qint64 APid, int ASignal) {
@@ -855,6 +869,9 @@ private slots:
     } else {
       QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(), qPrintable(lines.join('\n')));
       QVERIFY(QFile::exists(appData + QStringLiteral("/Lock.dat")));
+      // The disk stops between two of the program's calls: a call the server has already taken in
+      // holds the program in the kernel until the server answers, and no end could reach it there.
+      QTRY_VERIFY_WITH_TIMEOUT(IdleOnFuse(pid.load()), 10000);
       ::kill(serverPid, SIGSTOP);
       ::kill(pid_t(pid.load()), SIGTERM);
       sinceSignal.start();
