@@ -48,42 +48,56 @@ private slots:
   // Programs that start together on a free folder, or on one with an empty lock, never both take
   // it: exactly one does, the others are refused, and the file holds the one's name.
   // Each round on an empty lock takes the grace period.
+  // Each race in a folder of its own; the races of one round run at once, so that the empty lock's
+  // grace, which every take watches out, is waited once a round.
   void onlyOneOfManyTakesTheLock_data() {
     QTest::addColumn<bool>("emptyLock");
     QTest::addColumn<int>("rounds");
-    QTest::newRow("no lock") << false << 200;
-    QTest::newRow("an empty lock") << true << 3;
+    QTest::addColumn<int>("folders"); // races at once in a round
+    QTest::newRow("no lock") << false << 200 << 1;
+    QTest::newRow("an empty lock") << true << 2 << 100;
   }
   void onlyOneOfManyTakesTheLock() {
     QFETCH(bool, emptyLock);
     QFETCH(int, rounds);
+    QFETCH(int, folders);
     constexpr int KPrograms = 4;
     for (int round = 0; round < rounds; ++round) {
-      QFile::remove(Lock());
-      if (emptyLock)
-        QVERIFY(WriteLockLeftByCrash());
-      TLockFound found[KPrograms];
+      QStringList locks;
+      for (int f = 0; f < folders; ++f) {
+        const QString folder = DataFolder + QStringLiteral("/race-%1-%2").arg(round).arg(f);
+        QVERIFY(QDir().mkpath(folder));
+        locks << folder + QStringLiteral("/Lock.dat");
+        if (emptyLock)
+          QVERIFY(writeFileBytes(locks.last(), QByteArray()) && SetFileAge(locks.last(), -60));
+      }
+      std::vector<TLockFound> found(size_t(folders * KPrograms));
       {
         std::atomic<int> ready{0};
         std::vector<std::thread> programs;
-        for (int i = 0; i < KPrograms; ++i)
+        for (int i = 0; i < folders * KPrograms; ++i)
           programs.emplace_back([&, i] {
             ++ready;
-            while (ready.load() < KPrograms) {
+            while (ready.load() < folders * KPrograms) {
             }
-            found[i] = TakeLockFile(Lock(), QStringLiteral("user-%1").arg(i));
+            found[size_t(i)] = TakeLockFile(locks[i / KPrograms], QStringLiteral("user-%1").arg(i % KPrograms));
           });
         for (std::thread &program : programs)
           program.join();
       }
-      int winner = -1;
-      OneTookTheLock(found, KPrograms, winner);
-      if (QTest::currentTestFailed())
-        return;
-      for (int i = 0; i < KPrograms; ++i)
-        QVERIFY(i == winner || found[i].Holder != QStringLiteral("user-%1").arg(i));
-      QCOMPARE(readFileBytes(Lock()), QStringLiteral("user-%1").arg(winner).toUtf8());
-      QCOMPARE(FilesInData(), QStringList{"Lock.dat"});
+      for (int f = 0; f < folders; ++f) {
+        const TLockFound *race = found.data() + f * KPrograms;
+        int winner = -1;
+        OneTookTheLock(race, KPrograms, winner);
+        if (QTest::currentTestFailed())
+          return;
+        for (int i = 0; i < KPrograms; ++i)
+          QVERIFY(i == winner || race[i].Holder != QStringLiteral("user-%1").arg(i));
+        QCOMPARE(readFileBytes(locks[f]), QStringLiteral("user-%1").arg(winner).toUtf8());
+        QCOMPARE(QDir(QFileInfo(locks[f]).path())
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+                 QStringList{"Lock.dat"});
+      }
     }
   }
 
