@@ -523,6 +523,15 @@ QString GRunDeviceId;
 
 QString LockPath() { return DataFolder + QStringLiteral("/Lock.dat"); }
 
+// Notes for an end that cannot wait for the main thread the locks this run holds, and AAboutToMake,
+// a lock about to be made: an end during its take removes it once it holds our name.
+void NoteLocks(const QString &AAboutToMake = QString()) {
+  QStringList paths = GOwnLocks.values();
+  if (!AAboutToMake.isEmpty() && !GOwnLocks.contains(AAboutToMake))
+    paths << AAboutToMake;
+  NoteOwnLocks(paths, GetWindowsUserName().toUtf8());
+}
+
 void ShowLocked(const QString &AUserName) {
   if (IUserInterface *ui = UserInterface())
     ui->ShowLockedData(AUserName);
@@ -553,16 +562,11 @@ bool DataLocked() {
 
 bool CreateDataLock() {
   const QString path = LockPath();
-  const QByteArray text = GetWindowsUserName().toUtf8();
-  // Noted before the file is made: an end during the take removes a lock it has already written.
-  QStringList noted = GOwnLocks.values();
-  if (!GOwnLocks.contains(path))
-    noted << path;
-  NoteOwnLocks(noted, text);
+  NoteLocks(path);
   const TLockFound found = TakeLockFile(path, GetWindowsUserName());
   if (found.State == TLockState::lsTaken || found.State == TLockState::lsOwn)
     GOwnLocks.insert(path);
-  NoteOwnLocks(GOwnLocks.values(), text);
+  NoteLocks();
   switch (found.State) {
   case TLockState::lsTaken:
   case TLockState::lsOwn:
@@ -602,7 +606,7 @@ bool DeleteLockFile(const QString &APath) {
   if (!QFile::exists(APath)) {
     // Gone already: nothing of ours is left there to remove at an end.
     if (GOwnLocks.remove(APath))
-      NoteOwnLocks(GOwnLocks.values(), GetWindowsUserName().toUtf8());
+      NoteLocks();
     return true;
   }
   // Never remove a lock this run did not take, or one that no longer holds our name.
@@ -614,7 +618,7 @@ bool DeleteLockFile(const QString &APath) {
     return false;
   }
   GOwnLocks.remove(APath);
-  NoteOwnLocks(GOwnLocks.values(), GetWindowsUserName().toUtf8());
+  NoteLocks();
   return true;
 }
 } // namespace

@@ -98,7 +98,6 @@ void TakeCloseSignals() {
   while (::sigwait(&GCloseSignals, &first) != 0 || first <= 0) {
   }
   // The first asks for the close; windows from now on go unanswered.
-  GBySignal.store(true);
   SignalClose();
   if (GWake)
     GWake();
