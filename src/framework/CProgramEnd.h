@@ -35,10 +35,10 @@ void CloseModalWindows();
 void CloseProgram();
 
 // The system's requests to end (SIGTERM and SIGHUP: log-out, shut-down, kill, a closed terminal;
-// SIGINT: Ctrl+C in the terminal that started it) close the program as its close button does. They
-// are taken on a thread of their own (StartCloseSignalThread), which only notes the request, wakes
-// the message loop and keeps the deadline; the close runs on the main thread in the loop, or at the
-// next point where a handler may stop. StartCloseSignals comes first in the program, before any
-// other thread is made; InstallCloseSignals once the application object exists, to be woken.
+// SIGINT: Ctrl+C in the terminal that started it) close the program as its close button does. A
+// handler notes them for a thread of their own (StartCloseSignalThread), which wakes the message
+// loop and keeps the deadline; the close runs on the main thread in the loop, or at the next point
+// where a handler may stop. StartCloseSignals comes first in the program; InstallCloseSignals once
+// the application object exists, to be woken.
 bool StartCloseSignals();
 void InstallCloseSignals();

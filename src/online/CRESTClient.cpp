@@ -77,10 +77,13 @@ int NoteServerReady(void *AReady, char *, char *, int, int) {
 
 // Once the program is closing, a question is given up, and so is a change that no piece of work to
 // finish waits for (an error report: no answer of it is stored). A change whose answer must be stored
-// (a return, a token grant) runs to that answer. AChanges points to whether the request changes something.
+// (a return, a token grant) runs to that answer, or until the close's cap is so near that its
+// outcome must be said now. AChanges points to whether the request changes something.
 int AbandonWhenClosing(void *AChanges, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   const bool changes = *static_cast<const bool *>(AChanges);
-  return MaySend() || (changes && WorkToFinishUnderway()) ? 0 : 1;
+  if (MaySend())
+    return 0;
+  return changes && WorkToFinishUnderway() && !ChangeMustGiveUp() ? 0 : 1;
 }
 
 size_t WriteHeader(char *AData, size_t ASize, size_t ACount, void *AUser) {
@@ -550,11 +553,15 @@ void TRESTRequest::Execute() {
     const TShareUse share(h, trustKey);
     rc = curl_easy_perform(h);
   }
-  if (rc == CURLE_ABORTED_BY_CALLBACK)
+  // A change given up for the close's cap is a change whose answer is lost: its caller says so.
+  const bool gaveUp = rc == CURLE_ABORTED_BY_CALLBACK && changes && ChangeMustGiveUp();
+  if (rc == CURLE_ABORTED_BY_CALLBACK && !gaveUp)
     throw EAbandon();
   if (rc != CURLE_OK) {
     QString why;
-    if (transfer.TooLarge)
+    if (gaveUp)
+      why = QStringLiteral("No answer came before the program had to end.");
+    else if (transfer.TooLarge)
       why = QStringLiteral("The answer is larger than %1 MB.").arg(MaxAnswerBytes / (1024 * 1024));
     else
       why = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc)).trimmed();

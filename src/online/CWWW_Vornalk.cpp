@@ -3,6 +3,7 @@
 #include "online/CMTD.h"
 #include "records/CGlobal.h"
 #include "records/CObscuredStrings.h"
+#include "records/CProgramState.h"
 #include "records/CShared_CSV.h"
 #include "records/CShared_Global.h"
 #include "records/CShared_INI.h"
@@ -11,8 +12,10 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QEventLoop>
 
 #include <QRegularExpression>
+#include <QThread>
 #include <cerrno>
 #include <condition_variable>
 #include <exception>
@@ -24,8 +27,13 @@
 
 namespace {
 // Resources of the service, by their entries in the obscured store.
-enum : int { KEntryBaseURL = 13, KEntryNotifications = 16, KEntryServerDate = 17, KEntryErrorReport = 18,
-             KEntryServerUrls = 21 };
+enum : int {
+  KEntryBaseURL = 13,
+  KEntryNotifications = 16,
+  KEntryServerDate = 17,
+  KEntryErrorReport = 18,
+  KEntryServerUrls = 21
+};
 
 TDateTime ComputerDate() { return DateTimeFromQDate(QDate::currentDate()); }
 
@@ -141,12 +149,44 @@ struct TVendorPrefetch::TState {
   std::thread Thread;
 
   void Run();
+  // Ends the main thread's wait, if it waits; under the mutex.
+  void WakeWaiter() {
+    if (Waiter)
+      QMetaObject::invokeMethod(Waiter, &QEventLoop::quit, Qt::QueuedConnection);
+  }
   // Stops the thread before its next request and waits for it; no answer is taken after this.
   void End();
   // The outcome sent ahead for this request, waiting for it when it is not in yet; nothing when
   // the request was not sent ahead as it stands now (the prefetch is then ended).
   std::optional<TOutcome> Take(const TRESTClient &AClient, const TRESTRequest &ARequest, TOperation AOperation);
+  // Waits until the outcome of step ANext is in or the thread asks nothing more. On the main thread
+  // its events go on meanwhile (the user's input is dropped), so that the window's close is heard: a
+  // close abandons the start-up (EAbandon) at once, and the thread gives its request up.
+  void WaitForAnswer(std::unique_lock<std::mutex> &ALock, int ANext);
+  QEventLoop *Waiter = nullptr; // the main thread's loop that waits for an outcome, under the mutex
 };
+
+void TVendorPrefetch::TState::WaitForAnswer(std::unique_lock<std::mutex> &ALock, int ANext) {
+  const auto in = [&] { return Done > ANext || Finished; };
+  QCoreApplication *app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) {
+    Changed.wait(ALock, in);
+    return;
+  }
+  while (!in()) {
+    if (MustAbandon())
+      throw EAbandon();
+    QEventLoop loop;
+    Waiter = &loop;
+    ALock.unlock();
+    // A loop that the application's end has already told to quit returns at once.
+    const int ended = ExecHearingTheClose(loop);
+    ALock.lock();
+    Waiter = nullptr;
+    if (ended != 0 || MustAbandon())
+      throw EAbandon();
+  }
+}
 
 void TVendorPrefetch::TState::Run() {
   for (int i = 0; i < KAheadCount; ++i) {
@@ -175,6 +215,7 @@ void TVendorPrefetch::TState::Run() {
       const std::lock_guard lock(Mutex);
       Outcomes[i] = std::move(outcome);
       Done = i + 1;
+      WakeWaiter();
     }
     Changed.notify_all();
     if (!more)
@@ -183,6 +224,7 @@ void TVendorPrefetch::TState::Run() {
   {
     const std::lock_guard lock(Mutex);
     Finished = true;
+    WakeWaiter();
   }
   Changed.notify_all();
 }
@@ -205,7 +247,7 @@ std::optional<TOutcome> TVendorPrefetch::TState::Take(const TRESTClient &AClient
                     ARequest.ConnectTimeoutMs == 0 && ARequest.TimeoutMs == 0 && AClient == Client;
   if (same) {
     std::unique_lock lock(Mutex);
-    Changed.wait(lock, [&] { return Done > next || Finished; });
+    WaitForAnswer(lock, next);
     if (Done > next) {
       ++Taken;
       return std::move(Outcomes[next]);
@@ -281,7 +323,8 @@ TWWW_Vornalk::TWWW_Vornalk(bool AApplyStoredProxy) : RESTRequest(RESTClient, RES
   RESTClient.BaseURL = VendorBaseURL();
   RESTClient.ConnectTimeoutSeconds = KConnectTimeoutSeconds;
   RESTClient.TimeoutSeconds = KTimeoutSeconds;
-  RESTClient.CACertificates = IniReadString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("CACertificates"), QString(), false);
+  RESTClient.CACertificates =
+      IniReadString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("CACertificates"), QString(), false);
   if (AApplyStoredProxy)
     ApplyProxySettings(RESTClient);
 }
@@ -414,8 +457,7 @@ TDateTime GetServerDate() {
   }
 }
 
-int GetServerNotifications(QString &AVersion, QString &AMinimumVersion, QString &AForceUpdate,
-                           QString &ANotification) {
+int GetServerNotifications(QString &AVersion, QString &AMinimumVersion, QString &AForceUpdate, QString &ANotification) {
   TRESTResponse answer;
   const int status = Send(opServerNotifications, {}, answer);
   if (status == 200) {
@@ -439,10 +481,10 @@ int SubmitErrorReport(const QString &AErrorOrigin, const QString &AAdditionalInf
                       const QString &AWindowsEdition, const QString &AVersion, const QString &AErrorContent,
                       const QString &AStatusText, const QString &AStatusCode) {
   const QList<TField> fields{
-      {QStringLiteral("eo"), AErrorOrigin},   {QStringLiteral("hsc"), AStatusCode},
-      {QStringLiteral("hsm"), AStatusText},   {QStringLiteral("ecm"), AErrorContent},
-      {QStringLiteral("ev"), AVersion},       {QStringLiteral("we"), AWindowsEdition},
-      {QStringLiteral("wb"), AWindowsBuild},  {QStringLiteral("ai"), AAdditionalInfo.left(200)},
+      {QStringLiteral("eo"), AErrorOrigin},  {QStringLiteral("hsc"), AStatusCode},
+      {QStringLiteral("hsm"), AStatusText},  {QStringLiteral("ecm"), AErrorContent},
+      {QStringLiteral("ev"), AVersion},      {QStringLiteral("we"), AWindowsEdition},
+      {QStringLiteral("wb"), AWindowsBuild}, {QStringLiteral("ai"), AAdditionalInfo.left(200)},
   };
   TRESTResponse answer;
   if (Send(opSubmitErrorReport, fields, answer) != 200)

@@ -312,7 +312,7 @@ struct TLooks {
   bool Again(bool AStopAtClose) {
     if (TClock::now() >= Deadline || (AStopAtClose && !MayWait()))
       return false;
-    std::this_thread::sleep_for(Pause);
+    WaitHearingTheClose(std::chrono::duration_cast<std::chrono::milliseconds>(Pause));
     Pause = std::min<TClock::duration>(Pause * 2, KPauseLongest);
     return !(AStopAtClose && !MayWait());
   }

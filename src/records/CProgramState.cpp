@@ -1,20 +1,24 @@
 #include "records/CProgramState.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <pthread.h>
+#include <poll.h>
 #include <system_error>
 #include <thread>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -37,89 +41,98 @@ TNotedLocks &NotedLocks() {
 }
 
 using namespace std::chrono_literals;
-// How long a close asked for by a signal may take before the program ends without it. A log-out
-// waits a few seconds before it kills what is left, and a kill would leave the lock behind.
-constexpr auto KCloseDeadline = 5s;
-// A piece of work to finish holds the deadline, but the program ends at the latest this long after
-// the signal: a request has its own time-out, a store on a disk that no longer answers has none,
-// and the program must end before the system's own kill (a log-out's or shut-down's, after about a
-// minute and a half).
-constexpr auto KLongestWorkWait = 60s;
+using TMs = std::chrono::milliseconds;
+std::atomic<long long> GCapMs{KCloseCap.count()};
+// When the first close signal came, in steady-clock milliseconds; 0 while none has.
+std::atomic<long long> GAskedAtMs{0};
 // Removing the locks at an end that cannot wait for the main thread: on a disk that no longer
 // answers the lock stays, as after a crash.
 constexpr auto KLockRemovalWait = 1s;
-// How often the deadline looks whether a piece of work to finish runs.
-constexpr auto KWorkLook = 100ms;
+// How often the close thread looks for a signal that no handler has run for, before the first, and
+// whether a piece of work to finish runs, after it.
+constexpr int KSignalLookMs = 250;
+constexpr int KWorkLookMs = 100;
 
-sigset_t GCloseSignals;
+long long SteadyMs() {
+  return std::chrono::duration_cast<TMs>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The handler writes each close signal's number here; the close thread reads it.
+int GSignalRead = -1;
+int GSignalWrite = -1;
 void (*GWake)() = nullptr;
 
-// Removes the noted locks on a thread of its own, waiting for it at most KLockRemovalWait: a file
-// call on a dead disk never returns. The waiting state is static: the thread may outlive this call,
-// never the process.
-void RemoveOwnLocksWithin() {
-  static std::mutex mutex;
-  static std::condition_variable done;
-  static bool removed = false;
-  try {
-    std::thread([] {
-      RemoveOwnLocksNow();
-      const std::lock_guard lock(mutex);
-      removed = true;
-      done.notify_all();
-    }).detach();
-  } catch (const std::system_error &) {
-    // No thread to spare (a process limit): the removal runs here, unbounded.
-    RemoveOwnLocksNow();
-    return;
-  }
-  std::unique_lock lock(mutex);
-  done.wait_for(lock, KLockRemovalWait, [] { return removed; });
+void NoteSignal(int ASignal) {
+  const int savedErrno = errno;
+  const auto byte = static_cast<unsigned char>(ASignal);
+  // A full pipe already holds a request: one more is not needed.
+  [[maybe_unused]] const ssize_t written = ::write(GSignalWrite, &byte, 1);
+  errno = savedErrno;
+}
+
+void IgnoreSignal(int) {}
+
+// The close signals whose handler is ours.
+sigset_t GCloseSignals;
+
+// The next close signal within AWaitMs; 0 when none came. A signal the kernel gave to a thread that
+// cannot run its handler now (the main thread in a call on a disk that no longer answers, which
+// only a fatal signal would wake) stays pending for the process: it is taken here instead, where
+// the thread looks.
+int NextSignal(int AWaitMs) {
+  pollfd wait{GSignalRead, POLLIN, 0};
+  const int ready = ::poll(&wait, 1, AWaitMs);
+  unsigned char byte = 0;
+  if (ready > 0 && ::read(GSignalRead, &byte, 1) == 1)
+    return byte;
+  const timespec now{0, 0};
+  const int pending = ::sigtimedwait(&GCloseSignals, nullptr, &now);
+  return pending > 0 ? pending : 0;
 }
 
 // Ends the program now, as the signal ASignal does by default, its locks removed first unless the
-// program is ending itself (which keeps them).
+// program is ending itself (which keeps them). The removal is not waited for beyond
+// KLockRemovalWait: a timer made now sends the signal itself then, which ends the program whatever
+// the removal waits for, and needs no thread (a process limit may leave none to make).
 [[noreturn]] void EndNow(int ASignal) {
-  if (ProgramEnd() != TProgramEnd::peTerminated)
-    RemoveOwnLocksWithin();
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   ::sigaction(ASignal, &defaultAction, nullptr);
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, ASignal);
-  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  if (ProgramEnd() != TProgramEnd::peTerminated) {
+    sigevent event{};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = ASignal;
+    timer_t timer{};
+    const itimerspec when{{0, 0}, {std::chrono::duration_cast<std::chrono::seconds>(KLockRemovalWait).count(), 0}};
+    if (::timer_create(CLOCK_MONOTONIC, &event, &timer) != 0 || ::timer_settime(timer, 0, &when, nullptr) != 0)
+      ::alarm(1);
+    RemoveOwnLocksNow();
+  }
   ::raise(ASignal);
   ::_exit(128 + ASignal);
 }
 
 void TakeCloseSignals() {
   int first = 0;
-  while (::sigwait(&GCloseSignals, &first) != 0 || first <= 0) {
+  while ((first = NextSignal(KSignalLookMs)) <= 0) {
   }
   // The first asks for the close; windows from now on go unanswered.
   SignalClose();
   if (GWake)
     GWake();
-  // The time a piece of work to finish takes does not count against the close: when it is done,
-  // the close has what was left of its deadline.
-  const auto asked = std::chrono::steady_clock::now();
-  auto deadline = asked + KCloseDeadline;
-  auto looked = asked;
-  for (;;) {
-    const auto now = std::chrono::steady_clock::now();
-    if (WorkToFinishUnderway())
-      deadline += now - looked;
+  const long long asked = GAskedAtMs.load();
+  long long looked = asked;
+  TMs workTime{0};
+  for (bool later = false;;) {
+    const long long now = SteadyMs();
+    const bool working = WorkToFinishUnderway();
+    if (working)
+      workTime += TMs(now - looked);
     looked = now;
-    if (now >= deadline || now >= asked + KLongestWorkWait)
+    if (WhenToEnd(TMs(now - asked), workTime, working, later) != TEndNow::enNotYet)
       EndNow(first);
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                          std::min<std::chrono::nanoseconds>(deadline - now, KWorkLook))
-                          .count();
-    const timespec wait{time_t(left / 1000000000), long(left % 1000000000)};
-    // A second request: the first has had its chance.
-    if (const int second = ::sigtimedwait(&GCloseSignals, nullptr, &wait); second > 0)
-      EndNow(second);
+    const int next = NextSignal(KWorkLookMs);
+    later = next > 0 && SteadyMs() - asked >= KSameRequest.count();
   }
 }
 
@@ -131,15 +144,38 @@ void RemoveOwnLocksAtExit() {
 }
 } // namespace
 
+TEndNow WhenToEnd(TMs AElapsed, TMs AWorkTime, bool AWorkUnderway, bool ALaterRequest) {
+  if (AElapsed >= TMs(GCapMs.load()))
+    return TEndNow::enCap;
+  if (AWorkUnderway)
+    return TEndNow::enNotYet;
+  if (ALaterRequest)
+    return TEndNow::enLaterRequest;
+  if (AElapsed - AWorkTime >= KCloseDeadline)
+    return TEndNow::enDeadline;
+  return TEndNow::enNotYet;
+}
+
+void SetCloseCap(TMs ACap) { GCapMs.store(ACap.count()); }
+
+bool ChangeMustGiveUp() {
+  const long long asked = GAskedAtMs.load();
+  return asked != 0 && SteadyMs() - asked >= GCapMs.load() - GCapMs.load() / 6;
+}
+
 TProgramEnd ProgramEnd() { return TProgramEnd(GState.load()); }
 
 void SetProgramEnd(TProgramEnd AState) {
-  if (AState == TProgramEnd::peRunning)
+  if (AState == TProgramEnd::peRunning) {
     GBySignal.store(false);
+    GAskedAtMs.store(0);
+  }
   GState.store(int(AState));
 }
 
 bool SignalClose() {
+  long long never = 0;
+  GAskedAtMs.compare_exchange_strong(never, SteadyMs());
   GBySignal.store(true);
   int expected = int(TProgramEnd::peRunning);
   return GState.compare_exchange_strong(expected, int(TProgramEnd::peSignalled));
@@ -164,6 +200,37 @@ bool MustAbandon() {
 TWorkToFinish::TWorkToFinish() { ++GWorkToFinish; }
 TWorkToFinish::~TWorkToFinish() { --GWorkToFinish; }
 bool WorkToFinishUnderway() { return GWorkToFinish.load() > 0; }
+
+namespace {
+// Drops the user's input while a wait of the program lets the window's events go on: a click or a
+// key must not start a handler in the middle of the one that waits. The close button is no input
+// here, and is heard.
+class TInputDropped : public QObject {
+public:
+  TInputDropped() { QCoreApplication::instance()->installEventFilter(this); }
+  ~TInputDropped() override { QCoreApplication::instance()->removeEventFilter(this); }
+  bool eventFilter(QObject *, QEvent *AEvent) override {
+    return AEvent->isInputEvent() || AEvent->type() == QEvent::Shortcut || AEvent->type() == QEvent::ShortcutOverride;
+  }
+};
+} // namespace
+
+int ExecHearingTheClose(QEventLoop &ALoop) {
+  const TInputDropped dropped;
+  return ALoop.exec();
+}
+
+void WaitHearingTheClose(TMs AFor) {
+  QCoreApplication *app = QCoreApplication::instance();
+  if (app && QThread::currentThread() == app->thread()) {
+    QEventLoop loop;
+    QTimer::singleShot(AFor, &loop, &QEventLoop::quit);
+    // A loop that the application's end has already told to quit returns at once.
+    if (ExecHearingTheClose(loop) == 0)
+      return;
+  }
+  std::this_thread::sleep_for(AFor);
+}
 
 void NoteOwnLocks(const QStringList &APaths, const QByteArray &AText) {
   QList<QByteArray> paths;
@@ -203,34 +270,40 @@ void RemoveOwnLocksNow() {
 
 bool StartCloseSignalThread(void (*AWake)()) {
   GWake = AWake;
-  // A write beyond the file size limit fails with its error (EFBIG), and one to a pipe whose reader
-  // has gone (standard error through `| tee` at a log-out) with EPIPE, instead of ending the
-  // program where it stands, lock and all.
-  ::signal(SIGXFSZ, SIG_IGN);
-  ::signal(SIGPIPE, SIG_IGN);
+  struct sigaction nothing {};
+  nothing.sa_handler = &IgnoreSignal;
+  nothing.sa_flags = SA_RESTART;
+  ::sigaction(SIGXFSZ, &nothing, nullptr);
+  ::sigaction(SIGPIPE, &nothing, nullptr);
   static bool atExit = false;
   if (!atExit)
     atExit = std::atexit(RemoveOwnLocksAtExit) == 0;
+  if (GSignalRead < 0) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+      return false;
+    ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    GSignalRead = fds[0];
+    GSignalWrite = fds[1];
+  }
   // A signal the program was started to ignore (nohup, a background job's SIGINT) stays ignored.
   sigemptyset(&GCloseSignals);
-  bool any = false;
   for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
     struct sigaction before {};
-    if (::sigaction(signal, nullptr, &before) != 0 || before.sa_handler != SIG_IGN) {
+    if (::sigaction(signal, nullptr, &before) != 0 || before.sa_handler != SIG_IGN)
       sigaddset(&GCloseSignals, signal);
-      any = true;
-    }
   }
-  if (!any)
-    return true;
-  sigset_t before;
-  ::pthread_sigmask(SIG_BLOCK, &GCloseSignals, &before);
   try {
     std::thread(TakeCloseSignals).detach();
   } catch (const std::system_error &) {
     // Without the thread the signals keep their default action: the program ends at once.
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     return false;
   }
+  struct sigaction note {};
+  note.sa_handler = &NoteSignal;
+  note.sa_flags = SA_RESTART;
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT})
+    if (sigismember(&GCloseSignals, signal))
+      ::sigaction(signal, &note, nullptr);
   return true;
 }

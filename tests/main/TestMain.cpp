@@ -22,6 +22,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <memory>
@@ -32,8 +34,83 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace {
+
+// A virtual X display of its own for one test, ended with the test.
+struct TDisplay {
+  QProcess Server;
+  QString Name; // ":<number>", empty when none could be started
+  TDisplay() {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+      return;
+    Server.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    Server.start(xvfb,
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                  QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x1024x24")});
+    if (!Server.waitForStarted())
+      return;
+    for (int i = 0; i < 200 && !Server.canReadLine(); ++i)
+      Server.waitForReadyRead(100);
+    const QString number = QString::fromLatin1(Server.readLine()).trimmed();
+    if (!number.isEmpty())
+      Name = QLatin1Char(':') + number;
+  }
+  ~TDisplay() {
+    Server.kill();
+    Server.waitForFinished();
+  }
+};
+
+// Asks the shown top-level windows of process APid to close, as a window manager's close button
+// does (WM_DELETE_WINDOW); false when it has none shown yet.
+bool CloseWindowsOf(const QString &ADisplay, qint64 APid) {
+  xcb_connection_t *x = xcb_connect(ADisplay.toLatin1().constData(), nullptr);
+  const auto disconnect = qScopeGuard([x] { xcb_disconnect(x); });
+  if (xcb_connection_has_error(x))
+    return false;
+  const auto atom = [x](const char *AName) {
+    xcb_intern_atom_reply_t *reply =
+        xcb_intern_atom_reply(x, xcb_intern_atom(x, 0, uint16_t(std::strlen(AName)), AName), nullptr);
+    const xcb_atom_t found = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return found;
+  };
+  const xcb_atom_t protocols = atom("WM_PROTOCOLS"), deleteWindow = atom("WM_DELETE_WINDOW"), pid = atom("_NET_WM_PID");
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+  xcb_query_tree_reply_t *tree = xcb_query_tree_reply(x, xcb_query_tree(x, root), nullptr);
+  if (!tree)
+    return false;
+  int closed = 0;
+  const xcb_window_t *windows = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(x, xcb_get_window_attributes(x, windows[i]), nullptr);
+    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    xcb_get_property_reply_t *owner =
+        xcb_get_property_reply(x, xcb_get_property(x, 0, windows[i], pid, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    const bool ours = owner && xcb_get_property_value_length(owner) == 4 &&
+                      *static_cast<const uint32_t *>(xcb_get_property_value(owner)) == uint32_t(APid);
+    std::free(owner);
+    if (!shown || !ours)
+      continue;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = windows[i];
+    message.type = protocols;
+    message.data.data32[0] = deleteWindow;
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    xcb_send_event(x, 0, windows[i], XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&message));
+    ++closed;
+  }
+  std::free(tree);
+  xcb_flush(x);
+  return closed > 0;
+}
 
 // A folder of its own for one run of the program: its data home, runtime folder and settings.
 struct TProgramHome {
@@ -420,7 +497,10 @@ private slots:
     QTest::newRow("SIGTERM while running") << QList<int>{SIGTERM} << "running";
     QTest::newRow("SIGHUP while running") << QList<int>{SIGHUP} << "running";
     QTest::newRow("SIGINT while running") << QList<int>{SIGINT} << "running";
-    // The close is stalled: the second signal ends the program at once, its lock removed.
+    // A log-out sends SIGTERM and at once SIGHUP: one request, closed as the close button does.
+    QTest::newRow("SIGTERM and SIGHUP together while running") << QList<int>{SIGTERM, SIGHUP} << "running";
+    // The close is stalled: a signal a second and more after the first ends the program at once, its
+    // lock removed.
     QTest::newRow("a second SIGTERM while the close is stalled") << QList<int>{SIGTERM, SIGTERM} << "second";
     QTest::newRow("SIGTERM in a modal window") << QList<int>{SIGTERM} << "modal";
     // The obligations page's reference date fails: the page asks HMRC nothing after the close.
@@ -434,7 +514,10 @@ private slots:
     QTest::newRow("SIGTERM while the vendor holds an error report") << QList<int>{SIGTERM} << "report";
     QTest::newRow("SIGHUP in the start-up's error dialog") << QList<int>{SIGHUP} << "dialog";
     QTest::newRow("SIGTERM in \"Connected with HMRC\"") << QList<int>{SIGTERM} << "connected";
-    QTest::newRow("SIGTERM during the token grant") << QList<int>{SIGTERM} << "granting";
+    // The grant's and the refresh's stand-ins send a log-out's pair, SIGTERM and SIGHUP, and hold
+    // their answers past it.
+    QTest::newRow("SIGTERM and SIGHUP during the token grant") << QList<int>{SIGTERM} << "granting";
+    QTest::newRow("SIGTERM and SIGHUP during a token refresh") << QList<int>{SIGTERM} << "refreshing";
     // HMRC answers after the close's deadline would have passed: the close waits for the pair.
     QTest::newRow("SIGTERM during a token grant answered late") << QList<int>{SIGTERM} << "late";
     // Standard error is a pipe whose reader has gone (`vornalk 2>&1 | tee log` at a log-out), and
@@ -492,24 +575,27 @@ private slots:
                 });
     // The signal comes while the program waits for HMRC's grant of the pasted code.
     std::atomic<qint64> granting{0};
-    const bool late = is("late");
-    if (is("granting") || late)
-      hmrc.on(
-          QStringLiteral("POST"), QStringLiteral("/oauth/token"), [&granting, late](const StandinRequest &ARequest) {
-            if (!ARequest.body.contains("grant_type=authorization_code"))
-              return StandinResponse::json(400, R"({"error":"invalid_grant"})");
-            ::kill(pid_t(granting.load()), SIGTERM);
-            QThread::msleep(late ? 7000 : 300);
-            return StandinResponse::json(200, R"({"access_token":"granted-access","refresh_token":"granted-refresh",)"
-                                              R"("token_type":"bearer","expires_in":14400})");
-          });
+    const bool late = is("late"), refreshing = is("refreshing");
+    if (is("granting") || late || refreshing)
+      hmrc.on(QStringLiteral("POST"), QStringLiteral("/oauth/token"),
+              [&granting, late, refreshing](const StandinRequest &ARequest) {
+                if (!ARequest.body.contains(refreshing ? "grant_type=refresh_token" : "grant_type=authorization_code"))
+                  return StandinResponse::json(400, R"({"error":"invalid_grant"})");
+                ::kill(pid_t(granting.load()), SIGTERM);
+                if (!late)
+                  ::kill(pid_t(granting.load()), SIGHUP);
+                QThread::msleep(late ? 7000 : 1500);
+                return StandinResponse::json(200,
+                                             R"({"access_token":"granted-access","refresh_token":"granted-refresh",)"
+                                             R"("token_type":"bearer","expires_in":14400})");
+              });
     vendor.start();
     hmrc.start();
     // A business connected with HMRC whose obligations page was open when the program last ended:
     // a start-up that runs on asks HMRC for them. To be connected again, its pair is one HMRC no
     // longer honours: the page then asks whether to connect it, and the answers connect it.
     hmrc.writeConnectedBusiness(home.AppData(), QStringLiteral("Acme Trading Ltd"), QStringLiteral("123456789"));
-    const bool connecting = is("connected") || is("granting") || late;
+    const bool connecting = is("connected") || is("granting") || late || refreshing;
     const bool stalling = is("stall") || is("second") || is("rewritten");
     if (connecting)
       hmrc.setTokens(QStringLiteral("honoured-access"), QStringLiteral("honoured-refresh"));
@@ -529,7 +615,7 @@ private slots:
     QString answers = holdModal ? QStringLiteral("hold") : QString();
     if (is("report"))
       answers = QStringLiteral("Send Error Report+hold");
-    if (connecting)
+    if (connecting && !refreshing)
       answers = QStringLiteral("Yes,Paste Code+Connect,hold");
     QProcessEnvironment env = ProgramEnvironment(home.DataHome(), answers);
     env.insert(QStringLiteral("VORNALK_HOST_CLIPBOARD"), HmrcStandin::authorisationCode());
@@ -578,10 +664,9 @@ private slots:
       program.write("stall\n");
       QVERIFY2(!WaitForLine(program, QStringLiteral("STALLING"), lines).isEmpty(), said().constData());
     }
-    // As soon as the program takes the signal itself: blocked in its threads for the one that waits
-    // for it, before the application or its window exist.
+    // As soon as the program catches the signal itself, before the application or its window exist.
     if (is("start"))
-      QTRY_VERIFY_WITH_TIMEOUT(SignalMask(program.processId(), "SigBlk:") & SignalBit(SIGTERM), 20000);
+      QTRY_VERIFY_WITH_TIMEOUT(SignalMask(program.processId(), "SigCgt:") & SignalBit(SIGTERM), 20000);
     if (heldAnswer)
       QTRY_VERIFY_WITH_TIMEOUT(held.Waiting, 20000);
     if (is("dialog") || is("page"))
@@ -595,9 +680,9 @@ private slots:
     const qint64 pid = program.processId();
     QVERIFY(pid > 0);
     QElapsedTimer sinceSignal;
-    for (const int signal : sent) {
-      if (is("granting") || late)
-        break; // the grant sends it
+    for (const int &signal : sent) {
+      if (is("granting") || late || refreshing)
+        break; // the grant or the refresh sends it
       // A second signal goes only to a program still there (its process id may be anyone's once
       // it has gone).
       if (program.state() != QProcess::Running)
@@ -605,8 +690,8 @@ private slots:
       ::kill(pid_t(pid), signal);
       sinceSignal.start();
       QTRY_VERIFY_WITH_TIMEOUT(SignalTaken(pid, signal), 10000);
-      if (is("second") && signal == sent.first())
-        QTest::qWait(500); // the first close has begun, and stalls
+      if (is("second") && &signal == &sent.first())
+        QTest::qWait(1500); // the first close has begun, and stalls
       if (is("rewritten")) {
         QTest::qWait(500);
         QVERIFY(writeFileBytes(home.Lock(), "someone-else"));
@@ -617,7 +702,7 @@ private slots:
         QVERIFY(QFile::exists(home.Lock()));
       }
     }
-    if (is("granting") || late)
+    if (is("granting") || late || refreshing)
       sinceSignal.start();
     // The answer the start-up waits for never comes while the program runs: it gives the GET up.
     QVERIFY2(program.state() == QProcess::NotRunning || program.waitForFinished(30000), said().constData());
@@ -665,14 +750,16 @@ private slots:
     }
     if (connecting) {
       // The pair HMRC granted is the business's, and nothing was asked after the close.
-      const QString granted = is("granting") || late ? QStringLiteral("granted-access") : hmrc.accessToken();
+      const QString granted = refreshing               ? QStringLiteral("granted-refresh")
+                              : is("granting") || late ? QStringLiteral("granted-access")
+                                                       : hmrc.accessToken();
       QByteArray records;
       for (const QFileInfo &file : QDir(home.AppData()).entryInfoList(QDir::Files))
         records += readFileBytes(file.filePath());
       QVERIFY2(records.contains(granted.toUtf8()), said() + "\n" + records);
-      QCOMPARE(
-          hmrc.lastRequest().path,
-          QString::fromLatin1(is("granting") || late ? "/oauth/token" : "/organisations/vat/123456789/obligations"));
+      QCOMPARE(hmrc.lastRequest().path,
+               QString::fromLatin1(is("granting") || late || refreshing ? "/oauth/token"
+                                                                        : "/organisations/vat/123456789/obligations"));
     }
 
     // As the close button leaves it: the window's placement written.
@@ -876,7 +963,7 @@ private slots:
       ::kill(pid_t(pid.load()), SIGTERM);
       sinceSignal.start();
       if (moment == QLatin1String("second")) {
-        QTest::qWait(500);
+        QTest::qWait(1500); // a second request, not the first's pair
         ::kill(pid_t(pid.load()), SIGTERM);
         sinceSignal.start();
       }
@@ -900,6 +987,112 @@ private slots:
     QVERIFY2(took < (moment == QLatin1String("second") ? 2000 : 7500), QByteArray::number(took).constData());
     QCOMPARE(program.exitStatus(), QProcess::CrashExit);
     QCOMPARE(program.exitCode(), SIGTERM);
+  }
+
+  // The window's close button during a wait of the start-up (the vendor's first answer held, an
+  // empty lock watched for its grace) ends the start-up at once, as a signal's close does: nothing
+  // is asked or taken after it. The close comes from the X server, as a window manager sends it.
+  void closeButtonDuringAStartUpWait_data() {
+    QTest::addColumn<bool>("emptyLock");
+    QTest::newRow("the vendor's first answer held") << false;
+    QTest::newRow("an empty lock watched") << true;
+  }
+
+  void closeButtonDuringAStartUpWait() {
+    QFETCH(bool, emptyLock);
+    TDisplay display;
+    if (display.Name.isEmpty())
+      QSKIP("Xvfb is needed");
+    TProgramHome home;
+    VendorStandin vendor(FCertificates);
+    THeldAnswer held;
+    std::atomic<int> dates{0};
+    vendor.setNotifications(R"({"version":"0.1","minimumversion":"0.1","forceupdate":"0","notification":""})");
+    if (!emptyLock)
+      vendor.on(QStringLiteral("GET"), QRegularExpression::escape(VendorStandin::serverUrlsResource()),
+                [&held](const StandinRequest &) {
+                  held.Wait();
+                  return StandinResponse::json(200, VendorStandin::serverUrlsAnswer());
+                });
+    vendor.on(QStringLiteral("POST"), QRegularExpression::escape(VendorStandin::serverDateResource()),
+              [&dates](const StandinRequest &) {
+                ++dates;
+                return StandinResponse::json(200, R"({"serverDate":"17/05/2024"})");
+              });
+    vendor.start();
+    const auto release = qScopeGuard([&held] { held.Release(); });
+    home.WriteIni(ConnectionSection(vendor.baseUrl(), FCertificates.caFile()) +
+                  "[Application]\nImportedVornalkVAT=1\n");
+    if (emptyLock) {
+      QVERIFY(QDir().mkpath(home.AppData()));
+      QVERIFY(writeFileBytes(home.Lock(), QByteArray()));
+    }
+    QProcessEnvironment env = ProgramEnvironment(home.DataHome());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.Name);
+    QProcess program;
+    StartProgram(program, VORNALK_HOST_PROGRAM, env);
+    QStringList lines;
+    QCOMPARE(WaitForLine(program, QStringLiteral("PAINTED"), lines, 30000), QStringLiteral("PAINTED"));
+    // The start-up waits: for the held answer, or past its first reference date, for the lock.
+    if (emptyLock)
+      QTRY_VERIFY_WITH_TIMEOUT(dates.load() == 1, 20000);
+    else
+      QTRY_VERIFY_WITH_TIMEOUT(held.Waiting, 20000);
+    QVERIFY(CloseWindowsOf(display.Name, program.processId()));
+    const auto said = [&] { return lines.join('\n') + program.readAllStandardError(); };
+    QVERIFY2(program.waitForFinished(30000), qPrintable(said()));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(lines.filter(QStringLiteral("RUNNING")).isEmpty(), qPrintable(said()));
+    // Nothing asked after the close; the empty lock was not taken, and stays as another program
+    // left it.
+    QCOMPARE(dates.load(), emptyLock ? 1 : 0);
+    if (emptyLock)
+      QCOMPARE(readFileBytes(home.Lock()), QByteArray());
+    else
+      QVERIFY(!QFile::exists(home.Lock()));
+  }
+
+  // A program the program starts (the browser that the sign-in page opens in, through xdg-open)
+  // begins with ordinary signals: none blocked, none ignored, whatever the program catches itself.
+  void startedProgramsGetOrdinarySignals() {
+    TDisplay display;
+    if (display.Name.isEmpty())
+      QSKIP("Xvfb is needed");
+    TProgramHome home;
+    HmrcStandin hmrc(FCertificates);
+    hmrc.start();
+    hmrc.writeConnectedBusiness(home.AppData(), QStringLiteral("Acme Trading Ltd"), QStringLiteral("123456789"));
+    hmrc.setTokens(QStringLiteral("honoured-access"), QStringLiteral("honoured-refresh"));
+    home.WriteIni(QStringLiteral("[Connection]\nCACertificates=%1\nApiBaseURL=%2\nClientId=%3\nClientSecret=%4\n"
+                                 "[Application]\nImportedVornalkVAT=1\nBusinessNotFound=0\n"
+                                 "SelectedBusiness=Acme Trading Ltd\nSelectedMenuItem=10\n")
+                      .arg(FCertificates.caFile(), hmrc.baseUrl(), HmrcStandin::clientId(), HmrcStandin::clientSecret())
+                      .toUtf8());
+    // The browser's stand-in writes down its own signal state.
+    const QString bin = home.Dir.filePath(QStringLiteral("bin")), status = home.Dir.filePath(QStringLiteral("status"));
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(writeFileBytes(bin + QStringLiteral("/xdg-open"), "#!/bin/sh\ncat /proc/$$/status > '" + status.toUtf8() +
+                                                                  ".part'\nmv '" + status.toUtf8() + ".part' '" +
+                                                                  status.toUtf8() + "'\n"));
+    QVERIFY(QFile::setPermissions(bin + QStringLiteral("/xdg-open"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    QProcessEnvironment env = ProgramEnvironment(home.DataHome(), QStringLiteral("Yes,hold"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("DISPLAY"), display.Name);
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    QProcess program;
+    StartProgram(program, VORNALK_HOST_PROGRAM, env);
+    QStringList lines;
+    const auto said = [&] { return lines.join('\n') + program.readAllStandardError(); };
+    QVERIFY2(!WaitForLine(program, QStringLiteral("MODAL MTD_OAuthDialog"), lines, 30000).isEmpty(),
+             qPrintable(said()));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(status), 20000);
+    program.write("close\n");
+    QVERIFY2(program.waitForFinished(20000), qPrintable(said()));
+    const QByteArray found = readFileBytes(status);
+    QVERIFY2(found.contains("\nSigBlk:\t0000000000000000\n"), found.constData());
+    QVERIFY2(found.contains("\nSigIgn:\t0000000000000000\n"), found.constData());
   }
 
   // The X server goes away under the program (a log-out whose display ends first): Qt ends the

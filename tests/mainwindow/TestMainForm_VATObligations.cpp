@@ -32,19 +32,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <optional>
 
 namespace {
 // The open and the fulfilled obligations HMRC answers with, already in start order.
-const QByteArray KOpen = R"({"obligations":[)"
-                         R"({"start":"2017-04-01","end":"2017-06-30","due":"2017-08-07","status":"O","periodKey":"A1"},)"
-                         R"({"start":"2017-05-01","end":"2017-06-30","due":"2017-08-08","status":"O","periodKey":"A2"},)"
-                         R"({"start":"2017-06-01","end":"2017-07-31","due":"soon","status":"O","periodKey":"A3"},)"
-                         R"({"start":"2017-07-01","end":"2017-08-08","due":"2017-09-07","status":"O","periodKey":"A4"}]})";
+const QByteArray KOpen =
+    R"({"obligations":[)"
+    R"({"start":"2017-04-01","end":"2017-06-30","due":"2017-08-07","status":"O","periodKey":"A1"},)"
+    R"({"start":"2017-05-01","end":"2017-06-30","due":"2017-08-08","status":"O","periodKey":"A2"},)"
+    R"({"start":"2017-06-01","end":"2017-07-31","due":"soon","status":"O","periodKey":"A3"},)"
+    R"({"start":"2017-07-01","end":"2017-08-08","due":"2017-09-07","status":"O","periodKey":"A4"}]})";
 const QByteArray KFulfilled =
     R"({"obligations":[)"
     R"({"start":"2016-10-01","end":"2016-12-31","due":"2017-02-07","status":"F","periodKey":"F1","received":"2017-02-07"},)"
@@ -126,9 +128,8 @@ private slots:
     FHmrc = std::make_unique<HmrcStandin>(FCerts);
     FHmrc->on(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/obligations"),
               [](const StandinRequest &ARequest) {
-                return StandinResponse::json(200, ARequest.queryValue(QStringLiteral("status")) == QLatin1String("O")
-                                                      ? KOpen
-                                                      : KFulfilled);
+                return StandinResponse::json(
+                    200, ARequest.queryValue(QStringLiteral("status")) == QLatin1String("O") ? KOpen : KFulfilled);
               });
     FHmrc->start();
     QVERIFY(writeFileBytes(FEnv->appDataPath() + QStringLiteral("/App.ini"),
@@ -550,6 +551,8 @@ private slots:
     QTest::newRow("accepted") << "accepted";
     QTest::newRow("receipt not saved") << "unsaved";
     QTest::newRow("answer lost") << "lost";
+    // HMRC holds its answer until the close's cap is near: the return gives it up, and says so.
+    QTest::newRow("answer held to the cap") << "capped";
   }
   void aSignalsCloseDuringTheReturnSaysItsAnswerOnStandardError() {
     QFETCH(QString, answer);
@@ -570,12 +573,18 @@ private slots:
       });
       IniWriteString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("ApiBaseURL"), lossy->baseUrl(), true);
     } else {
-      FHmrc->on(QStringLiteral("POST"), QStringLiteral("/organisations/vat/[^/]+/returns"), [](const StandinRequest &) {
-        SignalClose();
-        return StandinResponse::json(201, HmrcStandin::submitReturnAnswer())
-            .withHeader("Receipt-ID", HmrcStandin::receiptId())
-            .withHeader("Receipt-Timestamp", HmrcStandin::receiptTimestamp());
-      });
+      const bool capped = answer == QLatin1String("capped");
+      if (capped)
+        SetCloseCap(std::chrono::milliseconds(1200));
+      FHmrc->on(QStringLiteral("POST"), QStringLiteral("/organisations/vat/[^/]+/returns"),
+                [capped](const StandinRequest &) {
+                  SignalClose();
+                  if (capped)
+                    QThread::msleep(4000);
+                  return StandinResponse::json(201, HmrcStandin::submitReturnAnswer())
+                      .withHeader("Receipt-ID", HmrcStandin::receiptId())
+                      .withHeader("Receipt-Timestamp", HmrcStandin::receiptTimestamp());
+                });
     }
     const QFileInfoList businesses =
         QDir(FEnv->appDataPath()).entryInfoList({QStringLiteral("*.business")}, QDir::Files);
@@ -599,16 +608,20 @@ private slots:
     // loops of the later tests run again.
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
     QCoreApplication::exec();
+    SetCloseCap(KCloseCap);
     QVERIFY2(driver.Done(), qPrintable(driver.Failure()));
     const QString text = QString::fromLocal8Bit(said.Text());
+    // Nothing is asked again while the program ends, and standard error does not say it is.
+    QVERIFY2(!text.contains(QStringLiteral("asked for again")), qPrintable(text));
     QCOMPARE(driver.Seen().size(), 2); // the return and its declaration; no window after
-    const QString expected = answer == QLatin1String("accepted") ? QStringLiteral("VAT Return Submitted")
+    const QString expected = answer == QLatin1String("accepted")  ? QStringLiteral("VAT Return Submitted")
                              : answer == QLatin1String("unsaved") ? QStringLiteral("VAT Return Receipt Not Saved")
-                                                                   : QStringLiteral("VAT Return Answer Lost");
+                                                                  : QStringLiteral("VAT Return Answer Lost");
+    const bool lost = answer == QLatin1String("lost") || answer == QLatin1String("capped");
     QVERIFY2(text.contains(expected), qPrintable(text));
     if (answer == QLatin1String("unsaved"))
       QVERIFY2(text.contains(QString::fromLatin1(HmrcStandin::receiptId())), qPrintable(text));
-    if (answer != QLatin1String("lost"))
+    if (!lost)
       QCOMPARE(FHmrc->requestCount(), 1); // the return, and nothing after it
     if (answer == QLatin1String("accepted"))
       QVERIFY(readFileBytes(businessFile).contains(HmrcStandin::receiptId()));
