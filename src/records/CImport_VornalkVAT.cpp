@@ -404,6 +404,7 @@ bool TImport_VornalkVAT::ImportVornalkVAT() {
       try {
         SyncFolder(FWriteFolder);
       } catch (const EVornalkError &) {
+        // Only a power cut before the disk catches up could bring the mark back.
       }
     }
     switchOver(completed);
