@@ -17,10 +17,18 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
 namespace {
 
 const QString Application = QStringLiteral("Application");
 const QString DoneKey = QStringLiteral("ImportedVornalkVAT");
+// Says that a run of the import began in the folder that holds it and has not completed. Other
+// versions look for it by this name.
+const QString RunMarkName = QStringLiteral("ImportVornalkVAT.run");
 
 struct TStringField {
   const char16_t *Name;
@@ -74,15 +82,37 @@ bool ReadLines(const QString &AFileName, QStringList &ALines, QString &AError) {
   return true;
 }
 
-// One earlier record and the name of the file it becomes. The name comes from the file and the
-// line the record was read from, and from how many equal lines came before it (two equal lines are
-// two records): each run finds the same name for the same record, so an import that is run again
-// finds what it wrote before and writes only what is missing. 32 upper-case hexadecimal digits, as
-// the program's own record names.
+// One earlier record and the name of the file it becomes.
 template <class T> struct TLine {
   std::unique_ptr<T> Record;
   QString Name;
 };
+
+// What an earlier record is known by, whatever else its line says: the earlier product rewrites a
+// line when it changes the record (an address, a receipt added), and the import must still know
+// the record it wrote before. An agent is known by its GUID (one without any by its reference), a
+// client by its VRN with its name.
+QStringList Identity(const TImport_VornalkVAT_Agent &AAgent) {
+  if (AAgent.FGUID.isEmpty())
+    return {QStringLiteral("agent reference"), AAgent.FReference};
+  return {QStringLiteral("agent"), AAgent.FGUID.toUpper()};
+}
+QStringList Identity(const TImport_VornalkVAT_Client &AClient) {
+  return {QStringLiteral("client"), AClient.FVrn, AClient.FSearchRef};
+}
+
+// The file name of the record with AIdentity that has ABefore records of that identity before it
+// in its file (two clients of one VRN and name are two records): each run finds the same name for
+// the same record. 32 upper-case hexadecimal digits, as the program's own record names.
+QString RecordName(const QStringList &AIdentity, int ABefore) {
+  QByteArray id;
+  for (const QString &part : AIdentity) {
+    const QByteArray bytes = part.toUtf8();
+    id += QByteArray::number(bytes.size()) + ':' + bytes;
+  }
+  id += QByteArray::number(ABefore);
+  return QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).left(16).toHex().toUpper());
+}
 
 // Every line of one file as a record. Empty lines and lines of null hold nothing and are passed
 // over; lines that are not a JSON object are named in ABadLines.
@@ -92,15 +122,13 @@ bool ReadRecords(const QString &AFolder, const QString &AName, std::vector<TLine
   QStringList lines;
   if (!ReadLines(AFolder + AName, lines, AError))
     return false;
-  QHash<QString, int> seen;
+  QHash<QStringList, int> seen;
   for (int i = 0; i < lines.size(); ++i) {
-    const int equalBefore = seen[lines[i]]++;
     try {
       if (std::unique_ptr<T> record = T::FromJsonString(lines[i])) {
-        const QByteArray id = (AName + u'\n' + QString::number(equalBefore) + u'\n' + lines[i]).toUtf8();
-        ARecords.push_back(
-            {std::move(record),
-             QString::fromLatin1(QCryptographicHash::hash(id, QCryptographicHash::Sha256).left(16).toHex().toUpper())});
+        const QStringList identity = Identity(*record);
+        const QString name = RecordName(identity, seen[identity]++);
+        ARecords.push_back({std::move(record), name});
       }
     } catch (const EConvertError &) {
       ABadLines << QStringLiteral("%1, line %2").arg(AName).arg(i + 1);
@@ -116,9 +144,11 @@ void ShowMessage(TGenericInformationDialog_Type AType, const QString &AText) {
 
 // Writes the file of each record that has none in AFolder yet. A file that is there stays as it is:
 // an earlier run wrote it (whole: record files are replaced atomically), or the user has changed
-// the record since. Raises EVornalkError when a file cannot be written.
+// the record since. ABeforeWrite is called before each file is written. Raises EVornalkError when a
+// file cannot be written.
 void WriteRecords(const QString &AFolder, const std::vector<TLine<TImport_VornalkVAT_Agent>> &AAgents,
-                  const std::vector<TLine<TImport_VornalkVAT_Client>> &AClients) {
+                  const std::vector<TLine<TImport_VornalkVAT_Client>> &AClients,
+                  const std::function<void()> &ABeforeWrite) {
   // reference=GUID of each agent, in file order: a client links to the first agent of its reference.
   std::vector<std::pair<QString, QString>> agentsReferenceGUID;
   for (const auto &[old, name] : AAgents) {
@@ -135,6 +165,7 @@ void WriteRecords(const QString &AFolder, const std::vector<TLine<TImport_Vornal
     agent.SetName(old->FReference);
     agent.SetNotes(old->FAdditionalInfo);
     agent.SetVrn(old->FVrn);
+    ABeforeWrite();
     WriteEntityFile(file, agent.ToJsonString());
   }
   for (const auto &[old, name] : AClients) {
@@ -167,8 +198,47 @@ void WriteRecords(const QString &AFolder, const std::vector<TLine<TImport_Vornal
       business.AddSubmissionReceipt(r.FChargeRefNumber, r.FFormBundleNumber, r.FPaymentIndicator, r.FPeriodKey,
                                     r.FProcessingDate, r.FReceiptID, r.FReceiptTimeStamp);
     business.SetVrn(old->FVrn);
+    ABeforeWrite();
     WriteEntityFile(file, business.ToJsonString());
   }
+}
+
+// How many of the records have their file in AFolder, and how many there are to import.
+std::pair<int, int> RecordsImported(const QString &AFolder, const std::vector<TLine<TImport_VornalkVAT_Agent>> &AAgents,
+                                    const std::vector<TLine<TImport_VornalkVAT_Client>> &AClients) {
+  int imported = 0, total = 0;
+  for (const auto &[old, name] : AAgents) {
+    ++total;
+    imported += QFileInfo::exists(AFolder + name + QStringLiteral(".agent")) ? 1 : 0;
+  }
+  for (const auto &[old, name] : AClients)
+    if (!old->FDeleted) {
+      ++total;
+      imported += QFileInfo::exists(AFolder + name + QStringLiteral(".business")) ? 1 : 0;
+    }
+  return {imported, total};
+}
+
+// Whether AFolder holds records of any kind.
+bool HoldsRecords(const QString &AFolder) {
+  const QDir dir(AFolder);
+  for (const char *pattern : {"*.agent", "*.business", "*.taxpayer"})
+    if (!dir.entryList({QString::fromLatin1(pattern)}, QDir::Files | QDir::Hidden | QDir::System).isEmpty())
+      return true;
+  return false;
+}
+
+// Makes a change to AFolder's names (a file put in place or removed) reach the disk. A disk that
+// cannot sync a folder is taken at its word; a failing one raises EVornalkError.
+void SyncFolder(const QString &AFolder) {
+  const int fd = ::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    throw EVornalkError(QStringLiteral("Cannot open folder \"%1\". %2").arg(AFolder, SystemErrorText(errno)));
+  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
+  const int error = errno;
+  ::close(fd);
+  if (!synced)
+    throw EVornalkError(QStringLiteral("Cannot write folder \"%1\". %2").arg(AFolder, SystemErrorText(error)));
 }
 
 } // namespace
@@ -256,38 +326,68 @@ TImport_VornalkVAT::TImport_VornalkVAT() {
 bool TImport_VornalkVAT::ImportRequired() const { return !IniReadBool(AppIniFile, Application, DoneKey, false, false); }
 
 bool TImport_VornalkVAT::ImportVornalkVAT() {
-  // 1. Read and check everything before anything is written.
-  std::vector<TLine<TImport_VornalkVAT_Agent>> agents;
-  std::vector<TLine<TImport_VornalkVAT_Client>> clients;
-  QStringList badLines;
-  QString error;
-  if (!ReadRecords(FReadFolder, QStringLiteral("Agents.dat"), agents, badLines, error) ||
-      !ReadRecords(FReadFolder, QStringLiteral("Clients.dat"), clients, badLines, error)) {
-    ShowMessage(TGenericInformationDialog_Type::gidtError,
-                QStringLiteral("The earlier VAT data could not be imported. %1").arg(error));
-    return false;
-  }
   const QString oldIni = OldDefaultFolder() + QStringLiteral("App.ini");
   const QString selectedClient = IniReadString(oldIni, Application, QStringLiteral("Client"), QString(), false);
 
-  // 2. The new data folder is locked before anything is written to it; the old one stays locked
-  // until the import has completed, so a failure can go back to it.
+  // 1. The new data folder is locked before anything is looked at or written in it; the old one
+  // stays locked until the import has completed, so a failure can go back to it.
   const QString oldFolder = DataFolder;
   const QString newFolder = WithoutDelimiter(FWriteFolder);
   const bool switching = QDir::cleanPath(newFolder) != QDir::cleanPath(oldFolder);
   if (switching && !LockDataFolder(newFolder))
     return false;
+  // The lock let go of is the one of the folder the program does not go on with: the old folder's
+  // own after the import, the new folder's after a failure.
+  auto switchOver = [&](bool ACompleted) {
+    if (!switching)
+      return;
+    DataFolder = ACompleted ? oldFolder : newFolder;
+    DeleteDataLock();
+    DataFolder = ACompleted ? newFolder : oldFolder;
+  };
 
-  // 3. The record files, then the settings with the done-marker in one save. A close waits for
-  // this. Whatever still stops it (a kill, a power cut, a full disk) leaves the files written so
-  // far and the settings as they were; the next start runs the import again and writes only the
-  // records whose files are missing.
+  // 2. Records are written only into a folder that holds none, or to finish a run that this import
+  // began there. Any other folder that holds records has them already (an import from another home
+  // sharing the folder, or one of an earlier build, or one that completed here before and whose
+  // records the user may have deleted since): only the settings are taken over.
+  const QString runMark = FWriteFolder + RunMarkName;
+  const bool resuming = QFileInfo(runMark).isFile();
+  const bool importRecords = resuming || !HoldsRecords(FWriteFolder);
+
+  // 3. Read and check everything before anything is written.
+  std::vector<TLine<TImport_VornalkVAT_Agent>> agents;
+  std::vector<TLine<TImport_VornalkVAT_Client>> clients;
+  QStringList badLines;
+  QString error;
+  if (importRecords && (!ReadRecords(FReadFolder, QStringLiteral("Agents.dat"), agents, badLines, error) ||
+                        !ReadRecords(FReadFolder, QStringLiteral("Clients.dat"), clients, badLines, error))) {
+    switchOver(false);
+    ShowMessage(TGenericInformationDialog_Type::gidtError,
+                QStringLiteral("The earlier VAT data could not be imported. %1").arg(error));
+    return false;
+  }
+
+  // 4. The run's mark before the first record, the record files, then the settings with the
+  // done-marker in one save, and last the mark goes. A close waits for this. Whatever still stops
+  // it (a kill, a power cut, a full disk) leaves the files written so far, the mark and the
+  // settings as they were; the next start finds the mark and writes only the records whose files
+  // are missing.
+  bool marked = resuming;
   bool completed = false;
   error.clear();
   {
     TWorkToFinish work;
     try {
-      WriteRecords(FWriteFolder, agents, clients);
+      WriteRecords(FWriteFolder, agents, clients, [&] {
+        if (marked)
+          return;
+        QString reason;
+        if (!WriteFileAtomically(runMark, QByteArrayLiteral("An import of the earlier VAT data is under way.\n"), true,
+                                 reason))
+          throw EVornalkError(QStringLiteral("Cannot write file \"%1\". %2").arg(runMark, reason));
+        SyncFolder(FWriteFolder);
+        marked = true;
+      });
       IniWriteValues(AppIniFile,
                      {{Application, QStringLiteral("Data"), FWriteFolder},
                       {Application, QStringLiteral("SelectedBusiness"), selectedClient},
@@ -297,18 +397,30 @@ bool TImport_VornalkVAT::ImportVornalkVAT() {
     } catch (const EVornalkError &e) {
       error = e.message();
     }
-    // 4. Switch over. The lock let go of is the one of the folder the program does not go on with:
-    // the old folder's own after the import, the new folder's after a failure.
-    if (switching) {
-      DataFolder = completed ? oldFolder : newFolder;
-      DeleteDataLock();
-      DataFolder = completed ? newFolder : oldFolder;
+    // Gone with the done-marker saved: a later first start against this folder (another home,
+    // settings lost) then finds records and no run to finish, and brings none back. A mark that
+    // cannot go only makes such a start write the records missing from the folder.
+    if (completed && marked && QFile::remove(runMark)) {
+      try {
+        SyncFolder(FWriteFolder);
+      } catch (const EVornalkError &) {
+        // Only a power cut before the disk catches up could bring the mark back.
+      }
     }
+    switchOver(completed);
   }
   if (!completed) {
-    if (!error.isEmpty())
-      ShowMessage(TGenericInformationDialog_Type::gidtError,
-                  QStringLiteral("The earlier VAT data could not be imported. %1").arg(error));
+    if (error.isEmpty())
+      return false; // the settings file said why
+    // With the mark in place the next start goes on from here.
+    QString text = QStringLiteral("The earlier VAT data could not be imported. %1").arg(error);
+    if (marked) {
+      const auto [imported, total] = RecordsImported(FWriteFolder, agents, clients);
+      text = QStringLiteral("The earlier VAT data could not be imported in full. %1\n%2 of its %3 records were "
+                            "imported; the rest will be imported at the next start.")
+                 .arg(error, QString::number(imported), QString::number(total)); // a path may hold "%2"
+    }
+    ShowMessage(TGenericInformationDialog_Type::gidtError, text);
     return false;
   }
   if (!badLines.isEmpty())

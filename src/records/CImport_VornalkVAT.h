@@ -7,11 +7,21 @@
 // Nothing is written until both files have been read and checked: lines that hold no record are
 // skipped and named in one warning, a file that cannot be read stops the import before anything
 // changes. "ImportedVornalkVAT" alone says whether the import is still to be done; it is written in
-// one save with the data folder and the selected business, after every record file. An import
-// that stopped part way (a kill, a power cut, a failed write) is run again in full at the next
-// start: each earlier record has a file name of its own, so a file already there is passed over
-// (written by the stopped run, or changed by the user since) and only the missing ones are written.
-// Nothing the import wrote is ever removed.
+// one save with the data folder and the selected business, after every record file.
+//
+// Records are written only into a folder that holds none, or to finish a run this import began
+// there: a mark file in that folder ("ImportVornalkVAT.run"), written and synced before the first
+// record and removed once the done-marker is saved, says so. A folder that holds records without
+// the mark already has them (the earlier data folder is often shared by a second machine or another
+// user, and an import from there, or one of an earlier build, filled it): only the settings are
+// taken over, and records deleted since stay deleted.
+//
+// An import that stopped part way (a kill, a power cut, a failed write) is run again at the next
+// start. Each earlier record has a file name made from its identity (an agent's GUID, a client's
+// VRN and name, and how many records of that identity came before it in its file), so the stopped
+// run's files are found even where the earlier product changed the line since (a receipt added, an
+// address changed); a file already there is passed over, whatever it holds, and only the missing
+// ones are written. Nothing the import wrote is ever removed.
 
 #include <QString>
 #include <QStringList>
@@ -61,7 +71,7 @@ public:
   bool ImportRequired() const;
   // Runs the import. True when it completed (the done-marker is written); false after a message
   // when it stopped, with the data folder, the lock and the settings as they were before, and the
-  // record files written so far kept for the next run.
+  // record files written so far kept for the next run (the message then says how many there are).
   bool ImportVornalkVAT();
 
   // The earlier product's default folder, with a trailing "/".

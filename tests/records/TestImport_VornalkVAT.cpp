@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTest>
+#include <QUuid>
 
 #include <algorithm>
 #include <cerrno>
@@ -52,6 +54,18 @@ const QByteArray ClientsDat =
 QStringList Files(const QString &AFolder, const QString &APattern) {
   return QDir(AFolder).entryList({APattern}, QDir::Files, QDir::Name);
 }
+
+// The record files of a folder, name and bytes.
+QMap<QString, QByteArray> RecordFiles(const QString &AFolder) {
+  QMap<QString, QByteArray> files;
+  for (const QString &name : QDir(AFolder).entryList({"*.agent", "*.business", "*.taxpayer"}, QDir::Files))
+    files.insert(name, readFileBytes(AFolder + "/" + name));
+  return files;
+}
+
+// The file that says a run of the import began in a folder and has not completed. Its name is kept
+// from one version to the next: a run that a later version completes is found by it.
+const QString RunMark = QStringLiteral("ImportVornalkVAT.run");
 
 } // namespace
 
@@ -97,6 +111,7 @@ private slots:
     QVERIFY(import.ImportRequired());
     QVERIFY(import.ImportVornalkVAT());
     QVERIFY(done());
+    QVERIFY(!QFile::exists(AppDataPath + "/" + RunMark));
     QCOMPARE(DataFolder, AppDataPath);
     QCOMPARE(IniReadString(AppIniFile, "Application", "Data", "", false), AppDataPath + "/");
     QCOMPARE(IniReadString(AppIniFile, "Application", "SelectedBusiness", "", false), QStringLiteral("Bakery"));
@@ -170,6 +185,68 @@ private slots:
     // "SelectedBusiness" is written even with no client chosen.
     QCOMPARE(IniReadString(AppIniFile, "Application", "SelectedBusiness", "x", false), QString());
     QVERIFY(done());
+  }
+
+  // The earlier data folder was shared (a second machine, another user's home) and an import into it
+  // completed, by this build or an earlier one that named the files its own way; records may have
+  // been deleted since. A first start elsewhere (or one whose settings were lost) takes over the
+  // settings and leaves the folder's records as they are: nothing twice, nothing deleted back.
+  void aFolderAnImportCompletedInGetsTheSettingsOnly_data() {
+    QTest::addColumn<bool>("earlierNames");
+    QTest::addColumn<int>("deleted");
+    QTest::addColumn<bool>("otherHome");
+    QTest::newRow("another home, an earlier build's file names") << true << 0 << true;
+    QTest::newRow("another home, records deleted since") << false << 2 << true;
+    QTest::newRow("same home with its settings lost, records deleted since") << false << 2 << false;
+  }
+  void aFolderAnImportCompletedInGetsTheSettingsOnly() {
+    QFETCH(bool, earlierNames);
+    QFETCH(int, deleted);
+    QFETCH(bool, otherHome);
+    const QString shared = FEnv->path("shared");
+    QVERIFY(writeFileBytes(shared + "/Agents.dat", AgentsDat));
+    QVERIFY(writeFileBytes(shared + "/Clients.dat", ClientsDat));
+    const QByteArray oldIni = ("[Application]\r\nData=" + shared + "\r\nClient=Bakery\r\n").toUtf8();
+    QVERIFY(writeFileBytes(oldDefault() + "App.ini", oldIni));
+    {
+      TImport_VornalkVAT first;
+      QVERIFY(first.ImportVornalkVAT());
+    }
+    QVERIFY(DeleteDataLock()); // the first home's program has ended
+    QCOMPARE(RecordFiles(shared).size(), 5);
+    if (earlierNames)
+      for (const QString &name : RecordFiles(shared).keys())
+        QVERIFY(QFile::rename(shared + "/" + name, shared + "/" + QUuid::createUuid().toString(QUuid::Id128).toUpper() +
+                                                       name.mid(name.indexOf('.'))));
+    for (const char *pattern : {"*.agent", "*.business"})
+      for (const QString &name : Files(shared, pattern).mid(0, deleted / 2))
+        QVERIFY(QFile::remove(shared + "/" + name));
+    const QMap<QString, QByteArray> before = RecordFiles(shared);
+    QCOMPARE(before.size(), 5 - deleted);
+
+    std::unique_ptr<TestEnv> secondHome;
+    if (otherHome) {
+      secondHome = std::make_unique<TestEnv>();
+      QVERIFY(InitAppPaths(QString(), QStringLiteral("/Vornalk")));
+      QVERIFY(writeFileBytes(secondHome->dataHome() + "/Vornalk VAT/App.ini", oldIni));
+    } else {
+      QVERIFY(QFile::remove(AppIniFile));
+    }
+    DataFolder = AppDataPath;
+    QVERIFY(QDir().mkpath(DataFolder));
+    QVERIFY(CreateDataLock());
+
+    TImport_VornalkVAT next;
+    QVERIFY(next.ImportRequired());
+    QVERIFY(next.ImportVornalkVAT());
+    QVERIFY(done());
+    QCOMPARE(DataFolder, shared);
+    QCOMPARE(IniReadString(AppIniFile, "Application", "Data", "", false), shared + "/");
+    QCOMPARE(IniReadString(AppIniFile, "Application", "SelectedBusiness", "", false), QStringLiteral("Bakery"));
+    QCOMPARE(RecordFiles(shared), before);
+    QVERIFY(!QFile::exists(shared + "/" + RunMark));
+    // The first run named the damaged line; this one imported no line.
+    QCOMPARE(FUI.messages.size(), 1);
   }
 
   // Failures before or during the switch change nothing: no record file, no setting, no marker,
@@ -272,26 +349,32 @@ private slots:
   // An import stopped after k of its n records (a kill or a power cut, which leave the records
   // written so far and maybe a temporary file; a write that failed, after which the start went on
   // and the user could add and change records) is completed by the next one: each earlier record
-  // once, the user's records as the user left them, the settings and the done-marker written.
+  // once, the files already there byte for byte (the user's changes kept), the settings and the
+  // done-marker written. The earlier product may have been used in between: an agent's address
+  // changed, a receipt added to a client; a record written before keeps what it was written with.
   void anInterruptedImportIsCompletedByTheNextOne_data() {
     QTest::addColumn<QString>("way");
     QTest::addColumn<int>("k");
     QTest::addColumn<bool>("moved");
-    QTest::newRow("killed after 1 of 7") << "killed" << 1 << false;
-    QTest::newRow("killed after 5 of 7, between two equal lines") << "killed" << 5 << false;
-    QTest::newRow("killed after 3 of 7, moved folder") << "killed" << 3 << true;
-    QTest::newRow("every write fails, after 3 of 7") << "failing" << 3 << false;
-    QTest::newRow("every write fails, from the start") << "failing" << 0 << false;
-    QTest::newRow("disk full at record 6 of 7") << "full" << 6 << false;
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("killed after 1 of 7") << "killed" << 1 << false << false;
+    QTest::newRow("killed after 5 of 7, between two equal lines") << "killed" << 5 << false << false;
+    QTest::newRow("killed after 3 of 7, moved folder") << "killed" << 3 << true << false;
+    QTest::newRow("killed after 3 of 7, lines changed since") << "killed" << 3 << false << true;
+    QTest::newRow("every write fails, after 3 of 7") << "failing" << 3 << false << false;
+    QTest::newRow("every write fails, from the start") << "failing" << 0 << false << false;
+    QTest::newRow("disk full at record 6 of 7") << "full" << 6 << false << false;
+    QTest::newRow("disk full at record 6 of 7, lines changed since") << "full" << 6 << false << true;
   }
   void anInterruptedImportIsCompletedByTheNextOne() {
     QFETCH(QString, way);
     QFETCH(int, k);
     QFETCH(bool, moved);
+    QFETCH(bool, changed);
     // Two agents, five clients, two of them on equal lines: the earlier product had both. Record
     // 6 is large where the disk fills up at it.
-    const QStringList agentLines{R"({"reference":"Agent 0","gUID":"{G0}"})",
-                                 R"({"reference":"Agent 1","gUID":"{G1}"})"};
+    QStringList agentLines{R"({"reference":"Agent 0","gUID":"{G0}","address":"1 Old Street"})",
+                           R"({"reference":"Agent 1","gUID":"{G1}"})"};
     QStringList clientLines{R"({"searchRef":"Client 0","agentRef":"Agent 0"})",
                             R"({"searchRef":"Client 1","agentRef":"Agent 1","vrn":"999999973"})",
                             R"({"searchRef":"Client 2"})", R"({"searchRef":"Client 2"})",
@@ -303,8 +386,11 @@ private slots:
         {"business", "Client 2"}, {"business", "Client 2"}, {"business", "Client 3"}};
     const QString readFolder = moved ? FEnv->path("moved") + "/" : oldDefault();
     const QString folder = moved ? FEnv->path("moved") : AppDataPath;
-    QVERIFY(writeFileBytes(readFolder + "Agents.dat", agentLines.join("\r\n").toUtf8()));
-    QVERIFY(writeFileBytes(readFolder + "Clients.dat", clientLines.join("\r\n").toUtf8()));
+    auto writeLines = [&] {
+      return writeFileBytes(readFolder + "Agents.dat", agentLines.join("\r\n").toUtf8()) &&
+             writeFileBytes(readFolder + "Clients.dat", clientLines.join("\r\n").toUtf8());
+    };
+    QVERIFY(writeLines());
     QVERIFY(writeFileBytes(
         oldDefault() + "App.ini",
         ("[Application]\r\nClient=Client 1\r\n" + (moved ? "Data=" + folder + "\r\n" : QString())).toUtf8()));
@@ -312,7 +398,7 @@ private slots:
     QVERIFY(writeFileBytes(AppIniFile, ini));
 
     // The first k records written, as a run stopped there leaves them: a complete import with the
-    // later records' files taken away again, and the settings as they were.
+    // later records' files taken away again, the run's mark put back and the settings as they were.
     auto leaveFirstRecords = [&](int AWritten) {
       TImport_VornalkVAT complete;
       QVERIFY(complete.ImportVornalkVAT());
@@ -326,6 +412,8 @@ private slots:
         QVERIFY(QFile::remove(found->FileName));
       }
       QCOMPARE(Files(folder, "*.agent").size() + Files(folder, "*.business").size(), AWritten);
+      if (AWritten > 0)
+        QVERIFY(writeFileBytes(folder + "/" + RunMark, "x"));
       QVERIFY(writeFileBytes(AppIniFile, ini));
       if (moved) {
         // The killed run held the moved folder's lock; the next start holds the default one.
@@ -360,25 +448,52 @@ private slots:
       }
       QVERIFY(!done());
       QCOMPARE(readFileBytes(AppIniFile), ini);
-      // The start goes on with the records written so far; the user adds one and changes one.
       QCOMPARE(Files(folder, "*.agent").size() + Files(folder, "*.business").size(), k);
-      TDataIO store;
-      QString added;
-      store.BusinessAdd(true, QString(), QString(), QString(), "Added by the user", "mine", QString(), added);
-      for (const TDataIO_Entry &e : store.BusinessList())
-        if (e.Name == "Client 0") {
-          std::unique_ptr<TJson_Business> b = store.BusinessLoad(e.FileName);
-          b->SetNotes("changed by the user");
-          store.BusinessSave(*b, e.FileName);
-        }
-      userWorked = true;
+      // The message says how far the import got and that it goes on; with nothing written, not
+      // even the run's mark, there is nothing to go on with.
+      QCOMPARE(FUI.messages.size(), 1);
+      QVERIFY2(FUI.messages[0].startsWith("The earlier VAT data could not be imported"), qPrintable(FUI.messages[0]));
+      if (k > 0) {
+        QVERIFY2(FUI.messages[0].contains(QStringLiteral("\n%1 of its 7 records were imported; ").arg(k)),
+                 qPrintable(FUI.messages[0]));
+        QVERIFY2(FUI.messages[0].contains("the rest will be imported at the next start"), qPrintable(FUI.messages[0]));
+      }
+      FUI.messages.clear();
+      // The start goes on with the records written so far; the user adds one and changes two. A
+      // folder that holds records without the run's mark is not imported into: with nothing of
+      // the import written, the user works in it only after the next start.
+      if (k > 0) {
+        TDataIO store;
+        QString added;
+        store.BusinessAdd(true, QString(), QString(), QString(), "Added by the user", "mine", QString(), added);
+        for (const TDataIO_Entry &e : store.BusinessList())
+          if (e.Name == "Client 0") {
+            std::unique_ptr<TJson_Business> b = store.BusinessLoad(e.FileName);
+            b->SetNotes("changed by the user");
+            store.BusinessSave(*b, e.FileName);
+          }
+        for (const TDataIO_Entry &e : store.AgentList())
+          if (e.Name == "Agent 1") {
+            std::unique_ptr<TJson_Agent> a = store.AgentLoad(e.FileName);
+            a->SetNotes("changed by the user");
+            store.AgentSave(*a, e.FileName);
+          }
+        userWorked = true;
+      }
     }
+    if (changed) {
+      agentLines[0].replace("1 Old Street", "2 New Street");
+      clientLines[1].replace("}", R"(,"submissionReceipts":[{"periodKey":"24A1","receiptID":"R9"}]})");
+      QVERIFY(writeLines());
+    }
+    const QMap<QString, QByteArray> before = RecordFiles(folder);
 
     TImport_VornalkVAT next;
     QVERIFY(next.ImportRequired());
     QVERIFY(next.ImportVornalkVAT());
     QVERIFY(done());
     QVERIFY(!next.ImportRequired());
+    QVERIFY(!QFile::exists(folder + "/" + RunMark));
     QCOMPARE(DataFolder, folder);
     QCOMPARE(IniReadString(AppIniFile, "Application", "Data", "", false), folder + "/");
     QCOMPARE(IniReadString(AppIniFile, "Application", "SelectedBusiness", "", false), QStringLiteral("Client 1"));
@@ -387,20 +502,33 @@ private slots:
       QVERIFY(!QFile::exists(AppDataPath + "/Lock.dat"));
     }
 
+    // Every file that was there is as it was; the missing records were added.
+    const QMap<QString, QByteArray> after = RecordFiles(folder);
+    QCOMPARE(after.size(), before.size() + records.size() - k);
+    for (auto file = before.begin(); file != before.end(); ++file)
+      QVERIFY2(after.value(file.key()) == file.value(), qPrintable(file.key()));
     TDataIO store;
     QCOMPARE(store.EntityNames(TDataIO_Type::diotAgent), (QStringList{"Agent 0", "Agent 1"}));
     QStringList businesses{"Client 0", "Client 1", "Client 2", "Client 2", "Client 3"};
     if (userWorked)
       businesses.prepend("Added by the user");
     QCOMPARE(store.EntityNames(TDataIO_Type::diotBusiness), businesses);
+    for (const TDataIO_Entry &e : store.AgentList())
+      if (e.Name == "Agent 0")
+        QCOMPARE(store.AgentLoad(e.FileName)->Address(),
+                 changed && k < 1 ? QStringLiteral("2 New Street") : QStringLiteral("1 Old Street"));
+      else
+        QCOMPARE(store.AgentLoad(e.FileName)->Notes(), userWorked && k > 1 ? "changed by the user" : QString());
     for (const TDataIO_Entry &e : store.BusinessList()) {
       std::unique_ptr<TJson_Business> b = store.BusinessLoad(e.FileName);
-      if (e.Name == "Added by the user")
+      if (e.Name == "Added by the user") {
         QCOMPARE(b->Notes(), QStringLiteral("mine"));
-      else if (e.Name == "Client 0")
+      } else if (e.Name == "Client 0") {
         QCOMPARE(b->Notes(), userWorked && k > 2 ? QStringLiteral("changed by the user") : QString());
-      else if (e.Name == "Client 1")
+      } else if (e.Name == "Client 1") {
         QCOMPARE(b->AgentGUID(), QStringLiteral("{G1}"));
+        QCOMPARE(b->SubmissionReceipts().size(), size_t(changed && k < 4 ? 1 : 0));
+      }
     }
   }
 };
