@@ -27,13 +27,8 @@
 
 namespace {
 // Resources of the service, by their entries in the obscured store.
-enum : int {
-  KEntryBaseURL = 13,
-  KEntryNotifications = 16,
-  KEntryServerDate = 17,
-  KEntryErrorReport = 18,
-  KEntryServerUrls = 21
-};
+enum : int { KEntryBaseURL = 13, KEntryNotifications = 16, KEntryServerDate = 17, KEntryErrorReport = 18,
+             KEntryServerUrls = 21 };
 
 TDateTime ComputerDate() { return DateTimeFromQDate(QDate::currentDate()); }
 
@@ -323,8 +318,7 @@ TWWW_Vornalk::TWWW_Vornalk(bool AApplyStoredProxy) : RESTRequest(RESTClient, RES
   RESTClient.BaseURL = VendorBaseURL();
   RESTClient.ConnectTimeoutSeconds = KConnectTimeoutSeconds;
   RESTClient.TimeoutSeconds = KTimeoutSeconds;
-  RESTClient.CACertificates =
-      IniReadString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("CACertificates"), QString(), false);
+  RESTClient.CACertificates = IniReadString(AppIniFile, QStringLiteral("Connection"), QStringLiteral("CACertificates"), QString(), false);
   if (AApplyStoredProxy)
     ApplyProxySettings(RESTClient);
 }
@@ -457,7 +451,8 @@ TDateTime GetServerDate() {
   }
 }
 
-int GetServerNotifications(QString &AVersion, QString &AMinimumVersion, QString &AForceUpdate, QString &ANotification) {
+int GetServerNotifications(QString &AVersion, QString &AMinimumVersion, QString &AForceUpdate,
+                           QString &ANotification) {
   TRESTResponse answer;
   const int status = Send(opServerNotifications, {}, answer);
   if (status == 200) {
@@ -481,10 +476,10 @@ int SubmitErrorReport(const QString &AErrorOrigin, const QString &AAdditionalInf
                       const QString &AWindowsEdition, const QString &AVersion, const QString &AErrorContent,
                       const QString &AStatusText, const QString &AStatusCode) {
   const QList<TField> fields{
-      {QStringLiteral("eo"), AErrorOrigin},  {QStringLiteral("hsc"), AStatusCode},
-      {QStringLiteral("hsm"), AStatusText},  {QStringLiteral("ecm"), AErrorContent},
-      {QStringLiteral("ev"), AVersion},      {QStringLiteral("we"), AWindowsEdition},
-      {QStringLiteral("wb"), AWindowsBuild}, {QStringLiteral("ai"), AAdditionalInfo.left(200)},
+      {QStringLiteral("eo"), AErrorOrigin},   {QStringLiteral("hsc"), AStatusCode},
+      {QStringLiteral("hsm"), AStatusText},   {QStringLiteral("ecm"), AErrorContent},
+      {QStringLiteral("ev"), AVersion},       {QStringLiteral("we"), AWindowsEdition},
+      {QStringLiteral("wb"), AWindowsBuild},  {QStringLiteral("ai"), AAdditionalInfo.left(200)},
   };
   TRESTResponse answer;
   if (Send(opSubmitErrorReport, fields, answer) != 200)

@@ -1,9 +1,5 @@
 #include "vat/CVAT_ReturnSubmitForm.h"
 
-#include "records/CProgramState.h"
-
-#include <optional>
-
 #include "framework/CApplication.h"
 #include "framework/CCombo.h"
 #include "framework/CGenericInformationDialog.h"
@@ -44,63 +40,37 @@ QString GetHint(const char *AKey) { return ObscuredStrings->GetHint(QString::fro
 // The stored settings of box ABox (1 to 9).
 const QString &ExcelSetting(const TJson_Business_Excel &AExcel, int ABox) {
   switch (ABox) {
-  case 1:
-    return AExcel.Excel1();
-  case 2:
-    return AExcel.Excel2();
-  case 3:
-    return AExcel.Excel3();
-  case 4:
-    return AExcel.Excel4();
-  case 5:
-    return AExcel.Excel5();
-  case 6:
-    return AExcel.Excel6();
-  case 7:
-    return AExcel.Excel7();
-  case 8:
-    return AExcel.Excel8();
-  default:
-    return AExcel.Excel9();
+  case 1: return AExcel.Excel1();
+  case 2: return AExcel.Excel2();
+  case 3: return AExcel.Excel3();
+  case 4: return AExcel.Excel4();
+  case 5: return AExcel.Excel5();
+  case 6: return AExcel.Excel6();
+  case 7: return AExcel.Excel7();
+  case 8: return AExcel.Excel8();
+  default: return AExcel.Excel9();
   }
 }
 
 void SetExcelSetting(TJson_Business_Excel &AExcel, int ABox, const QString &AValue) {
   switch (ABox) {
-  case 1:
-    AExcel.SetExcel1(AValue);
-    break;
-  case 2:
-    AExcel.SetExcel2(AValue);
-    break;
-  case 3:
-    AExcel.SetExcel3(AValue);
-    break;
-  case 4:
-    AExcel.SetExcel4(AValue);
-    break;
-  case 5:
-    AExcel.SetExcel5(AValue);
-    break;
-  case 6:
-    AExcel.SetExcel6(AValue);
-    break;
-  case 7:
-    AExcel.SetExcel7(AValue);
-    break;
-  case 8:
-    AExcel.SetExcel8(AValue);
-    break;
-  default:
-    AExcel.SetExcel9(AValue);
-    break;
+  case 1: AExcel.SetExcel1(AValue); break;
+  case 2: AExcel.SetExcel2(AValue); break;
+  case 3: AExcel.SetExcel3(AValue); break;
+  case 4: AExcel.SetExcel4(AValue); break;
+  case 5: AExcel.SetExcel5(AValue); break;
+  case 6: AExcel.SetExcel6(AValue); break;
+  case 7: AExcel.SetExcel7(AValue); break;
+  case 8: AExcel.SetExcel8(AValue); break;
+  default: AExcel.SetExcel9(AValue); break;
   }
 }
 } // namespace
 
 TVAT_ReturnSubmitForm::TVAT_ReturnSubmitForm(QWidget *AOwner, const QString &APeriodFrom, const QString &APeriodTo,
                                              const QString &APeriodKey)
-    : TFormStyle_Form2(AOwner, true, true, 0), FPeriodFrom(APeriodFrom), FPeriodKey(APeriodKey), FPeriodTo(APeriodTo) {
+    : TFormStyle_Form2(AOwner, true, true, 0), FPeriodFrom(APeriodFrom), FPeriodKey(APeriodKey),
+      FPeriodTo(APeriodTo) {
   setObjectName(QStringLiteral("VAT_ReturnSubmitForm"));
 
   for (int box = 1; box <= KVATBoxCount; ++box) {
@@ -413,15 +383,13 @@ bool TVAT_ReturnSubmitForm::FormCloseQuery(int AResult) {
     // shows as fulfilled.
     FAnswerLost = true;
     work.reset();
-    // While the program ends nothing is asked again: the user checks the obligations at the next start.
+    // While the program ends nothing is asked again.
     ShowMessageBox(this,
-                   (MaySend() ? QStringLiteral("The VAT return was sent, but no answer came back from HMRC:\r%1\r\r"
-                                               "HMRC may have received the return. The obligations are asked for "
-                                               "again now: check them before you send this return again.")
-                              : QStringLiteral("The VAT return was sent, but no answer came back from HMRC:\r%1\r\r"
-                                               "HMRC may have received the return: check its obligations before you "
-                                               "send this return again."))
-                       .arg(e.message()),
+                   QStringLiteral("The VAT return was sent, but no answer came back from HMRC:\r%1\r\r"
+                                  "HMRC may have received the return. %2 before you send this return again.")
+                       .arg(e.message(), MaySend()
+                                             ? QStringLiteral("The obligations are asked for again now: check them")
+                                             : QStringLiteral("Check its obligations")),
                    TGenericInformationDialog_Type::gidtWarning, {mbOK}, {}, mbOK, mbOK,
                    QStringLiteral("VAT Return Answer Lost"));
     return true;

@@ -41,12 +41,11 @@
 
 namespace {
 // The open and the fulfilled obligations HMRC answers with, already in start order.
-const QByteArray KOpen =
-    R"({"obligations":[)"
-    R"({"start":"2017-04-01","end":"2017-06-30","due":"2017-08-07","status":"O","periodKey":"A1"},)"
-    R"({"start":"2017-05-01","end":"2017-06-30","due":"2017-08-08","status":"O","periodKey":"A2"},)"
-    R"({"start":"2017-06-01","end":"2017-07-31","due":"soon","status":"O","periodKey":"A3"},)"
-    R"({"start":"2017-07-01","end":"2017-08-08","due":"2017-09-07","status":"O","periodKey":"A4"}]})";
+const QByteArray KOpen = R"({"obligations":[)"
+                         R"({"start":"2017-04-01","end":"2017-06-30","due":"2017-08-07","status":"O","periodKey":"A1"},)"
+                         R"({"start":"2017-05-01","end":"2017-06-30","due":"2017-08-08","status":"O","periodKey":"A2"},)"
+                         R"({"start":"2017-06-01","end":"2017-07-31","due":"soon","status":"O","periodKey":"A3"},)"
+                         R"({"start":"2017-07-01","end":"2017-08-08","due":"2017-09-07","status":"O","periodKey":"A4"}]})";
 const QByteArray KFulfilled =
     R"({"obligations":[)"
     R"({"start":"2016-10-01","end":"2016-12-31","due":"2017-02-07","status":"F","periodKey":"F1","received":"2017-02-07"},)"
@@ -128,8 +127,9 @@ private slots:
     FHmrc = std::make_unique<HmrcStandin>(FCerts);
     FHmrc->on(QStringLiteral("GET"), QStringLiteral("/organisations/vat/[^/]+/obligations"),
               [](const StandinRequest &ARequest) {
-                return StandinResponse::json(
-                    200, ARequest.queryValue(QStringLiteral("status")) == QLatin1String("O") ? KOpen : KFulfilled);
+                return StandinResponse::json(200, ARequest.queryValue(QStringLiteral("status")) == QLatin1String("O")
+                                                      ? KOpen
+                                                      : KFulfilled);
               });
     FHmrc->start();
     QVERIFY(writeFileBytes(FEnv->appDataPath() + QStringLiteral("/App.ini"),
