@@ -30,7 +30,7 @@ void WakeMainThread() {
 }
 
 void DeliverPendingClose() {
-  if (ProgramEnd() == TProgramEnd::peSignalled)
+  if (CloseToCarryOut())
     CloseProgram();
 }
 
@@ -105,9 +105,9 @@ void CloseProgram() {
   if (QWidget *form = ApplicationMainForm()) {
     form->close();
   } else {
-    SetProgramEnd(TProgramEnd::peClosing);
+    BeginClose();
     CloseModalWindows();
-    SetProgramEnd(TProgramEnd::peClosed);
+    EndClose();
   }
   // Also ends the loops of windows that would not close, and a run whose window was never shown.
   QCoreApplication::exit(0);

@@ -305,7 +305,7 @@ TMainForm::TMainForm(QWidget *AParent) : QWidget(AParent) {
   // A new window after a close starts a new run; a close that a signal asked for before the window
   // stood is still carried out.
   if (CloseBegun())
-    SetProgramEnd(TProgramEnd::peRunning);
+    NewRun();
   FormCreate();
 }
 
@@ -363,16 +363,16 @@ void TMainForm::closeEvent(QCloseEvent *AEvent) {
   // the window has closed); a program that ends itself writes nothing and keeps its lock.
   if (CloseBegun())
     return;
-  SetProgramEnd(TProgramEnd::peClosing);
+  BeginClose();
   // A modal window still open (a close that did not come from the close button, which a modal
   // window blocks) closes first, as its close box would, so that nothing waits in it for a user
   // who has gone. The handler that opened it is abandoned once its loop returns.
   CloseModalWindows();
   RunGuarded([this] { FormClose(); });
-  SetProgramEnd(TProgramEnd::peClosed);
+  EndClose();
 }
 
-bool TMainForm::Terminated() const { return ProgramEnd() == TProgramEnd::peTerminated; }
+bool TMainForm::Terminated() const { return EndsItself(); }
 
 void TMainForm::resizeEvent(QResizeEvent *AEvent) {
   QWidget::resizeEvent(AEvent);
@@ -683,7 +683,7 @@ void TMainForm::FormClose() {
 void TMainForm::FormDestroy() { FreeDataStore(); }
 
 void TMainForm::Terminate() {
-  SetProgramEnd(TProgramEnd::peTerminated);
+  EndItself();
   QCoreApplication::exit(0);
 }
 

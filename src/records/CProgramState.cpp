@@ -22,7 +22,15 @@
 #include <unistd.h>
 
 namespace {
-std::atomic<int> GState{int(TProgramEnd::peRunning)};
+// Where the program stands in its ending, in this order; only the routines below name the states.
+enum TState : int {
+  stRunning,
+  stSignalled, // a signal asked for the close and the main thread has not carried it out yet
+  stClosing,   // the main window's close runs
+  stClosed,    // the window has closed
+  stEndsItself,
+};
+std::atomic<int> GState{stRunning};
 static_assert(std::atomic<int>::is_always_lock_free);
 std::atomic<bool> GBySignal{false};
 std::atomic<int> GWorkToFinish{0};
@@ -98,7 +106,7 @@ int NextSignal(int AWaitMs) {
   struct sigaction defaultAction {};
   defaultAction.sa_handler = SIG_DFL;
   ::sigaction(ASignal, &defaultAction, nullptr);
-  if (ProgramEnd() != TProgramEnd::peTerminated) {
+  if (!EndsItself()) {
     sigevent event{};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = ASignal;
@@ -139,7 +147,7 @@ void TakeCloseSignals() {
 // exit() from anywhere (Qt ends the program so when the X server goes away) still removes our
 // locks; after a close there are none noted.
 void RemoveOwnLocksAtExit() {
-  if (ProgramEnd() != TProgramEnd::peTerminated)
+  if (!EndsItself())
     RemoveOwnLocksNow();
 }
 } // namespace
@@ -163,39 +171,32 @@ bool ChangeMustGiveUp() {
   return asked != 0 && SteadyMs() - asked >= GCapMs.load() - GCapMs.load() / 6;
 }
 
-TProgramEnd ProgramEnd() { return TProgramEnd(GState.load()); }
-
-void SetProgramEnd(TProgramEnd AState) {
-  if (AState == TProgramEnd::peRunning) {
-    GBySignal.store(false);
-    GAskedAtMs.store(0);
-  }
-  GState.store(int(AState));
+void NewRun() {
+  GBySignal.store(false);
+  GAskedAtMs.store(0);
+  GState.store(stRunning);
 }
 
 bool SignalClose() {
   long long never = 0;
   GAskedAtMs.compare_exchange_strong(never, SteadyMs());
   GBySignal.store(true);
-  int expected = int(TProgramEnd::peRunning);
-  return GState.compare_exchange_strong(expected, int(TProgramEnd::peSignalled));
+  int expected = stRunning;
+  return GState.compare_exchange_strong(expected, stSignalled);
 }
 
-bool CloseBegun() {
-  const TProgramEnd state = ProgramEnd();
-  return state != TProgramEnd::peRunning && state != TProgramEnd::peSignalled;
-}
-
-bool MaySend() { return GState.load() == int(TProgramEnd::peRunning); }
-
-bool MayWait() { return GState.load() == int(TProgramEnd::peRunning); }
+bool CloseToCarryOut() { return GState.load() == stSignalled; }
+void BeginClose() { GState.store(stClosing); }
+void EndClose() { GState.store(stClosed); }
+void EndItself() { GState.store(stEndsItself); }
+bool EndsItself() { return GState.load() == stEndsItself; }
+bool CloseBegun() { return GState.load() > stSignalled; }
+bool MaySend() { return GState.load() == stRunning; }
+bool MayWait() { return GState.load() == stRunning; }
 
 bool MayOpenWindows() { return !GBySignal.load(); }
 
-bool MustAbandon() {
-  const TProgramEnd state = ProgramEnd();
-  return state == TProgramEnd::peClosed || state == TProgramEnd::peTerminated;
-}
+bool MustAbandon() { return GState.load() >= stClosed; }
 
 TWorkToFinish::TWorkToFinish() { ++GWorkToFinish; }
 TWorkToFinish::~TWorkToFinish() { --GWorkToFinish; }

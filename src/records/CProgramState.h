@@ -16,24 +16,21 @@
 // report passes over it.
 class EAbandon {};
 
-enum class TProgramEnd {
-  peRunning,
-  // A signal asked for the close and the main thread has not carried it out yet.
-  peSignalled,
-  // The main window's close runs.
-  peClosing,
-  // The window has closed: what a handler would still do is abandoned.
-  peClosed,
-  // The program ends itself: nothing is written, a lock already taken stays.
-  peTerminated,
-};
-
-TProgramEnd ProgramEnd();
-// peRunning also starts a new run: no signal has asked for its close.
-void SetProgramEnd(TProgramEnd AState);
-// Running → signalled (and remembered as asked for by a signal); false when the program was no
-// longer running.
+// The steps of the ending, in their order. A new run (a main window made after a close) starts
+// again; a second close adds nothing.
+void NewRun();
+// A signal asks for the close (and it is remembered as asked for by a signal); false when the
+// program was no longer running.
 bool SignalClose();
+// Whether a signal has asked for a close that the main thread has not begun to carry out.
+bool CloseToCarryOut();
+// The main window's close begins, and ends: from then on what a handler would still do is
+// abandoned.
+void BeginClose();
+void EndClose();
+// The program ends itself: nothing is written, a lock already taken stays.
+void EndItself();
+bool EndsItself();
 // The close has begun (or the program ends itself): a second close adds nothing, and work posted
 // before it is not done.
 bool CloseBegun();

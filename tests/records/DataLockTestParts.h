@@ -85,7 +85,7 @@ struct TLockFixture {
     QVERIFY(QDir().mkpath(DataFolder));
   }
   void TearDown() {
-    SetProgramEnd(TProgramEnd::peRunning);
+    NewRun();
     TBeforeHold = nullptr;
     TBeforeSync = nullptr;
     TFailingReads = 0;

@@ -285,7 +285,7 @@ private slots:
       }
     }
     const qint64 took = timer.elapsed();
-    SetProgramEnd(TProgramEnd::peRunning);
+    NewRun();
     QVERIFY(abandoned);
     QVERIFY2(took < KGraceMs - 1000, qPrintable(QString::number(took)));
     QVERIFY(F.UI.messages.isEmpty());
