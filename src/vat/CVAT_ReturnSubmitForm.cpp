@@ -1,9 +1,5 @@
 #include "vat/CVAT_ReturnSubmitForm.h"
 
-#include "records/CProgramState.h"
-
-#include <optional>
-
 #include "framework/CApplication.h"
 #include "framework/CCombo.h"
 #include "framework/CGenericInformationDialog.h"
