@@ -544,9 +544,15 @@ void TRESTRequest::Execute() {
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &AbandonWhenClosing);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &changes);
 
+  // A libcurl older than 7.80 refuses the hook: no failure could then be told sent, and a change whose
+  // answer was lost would look as if it never went out. A change is not sent at all there.
   TServerReady serverReady{h, std::nullopt};
-  curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &NoteServerReady);
-  curl_easy_setopt(h, CURLOPT_PREREQDATA, &serverReady);
+  const bool tellsSent = curl_easy_setopt(h, CURLOPT_PREREQDATA, &serverReady) == CURLE_OK &&
+                         curl_easy_setopt(h, CURLOPT_PREREQFUNCTION, &NoteServerReady) == CURLE_OK;
+  if (!tellsSent && changes)
+    throw ERESTClientError(QStringLiteral("The request to %1 was not sent: libcurl %2 cannot tell whether a request "
+                                          "reached the server; version 7.80 or later is needed.")
+                               .arg(FClient.BaseURL, QString::fromLatin1(curl_version_info(CURLVERSION_NOW)->version)));
 
   CURLcode rc;
   {

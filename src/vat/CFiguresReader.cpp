@@ -677,7 +677,8 @@ void TFiguresReader::ReadXLSFigure(int AIndex, int ADigits, bool ACanBeNull, con
     TWorkbook::CellReference(ACell, Row, Col);
     D.FIn = TrimControl(FDataInXLS.CellText(Row, Col));
     Cell.Kind = FDataInXLS.CellKind(Row, Col);
-    Cell.Value = FDataInXLS.CellValue(Row, Col);
+    // Trimmed as the shown text is: a text's invisible ends are no part of what it holds either.
+    Cell.Value = TrimControl(FDataInXLS.CellValue(Row, Col));
     Cell.DateTime = FDataInXLS.CellShowsDateTime(Row, Col);
   } catch (const EVornalkError &) {
     D.FOut = QStringLiteral("Cell not found");

@@ -6,6 +6,7 @@
 #include "standins/RawTlsServer.h"
 #include "standins/SilentStandin.h"
 #include "standins/StandinServer.h"
+#include "support/RefusedCurlOption.h"
 #include "support/TestCertificates.h"
 #include "support/TestEnv.h"
 
@@ -214,6 +215,46 @@ private slots:
     request.AddParameter(name, value, TRESTRequestParameterKind::pkHTTPHEADER, doNotEncode);
     QVERIFY_THROWS_EXCEPTION(EVornalkError, request.Execute());
     QCOMPARE(FServer->requestCount(), 0);
+  }
+
+  // A libcurl older than 7.80 refuses the hook that tells whether a request reached the server. A
+  // change is then not sent at all (its lost answer would look as if it never went out); a question
+  // still is, asking it again being harmless.
+  void withoutTheSentHookOnlyQuestionsGoOut_data() {
+    QTest::addColumn<TRESTRequestMethod>("method");
+    QTest::addColumn<TRESTRequestEffect>("effect");
+    QTest::addColumn<int>("status"); // 0: refused before sending
+    QTest::newRow("POST change") << TRESTRequestMethod::rmPOST << TRESTRequestEffect::reChange << 0;
+    QTest::newRow("POST question") << TRESTRequestMethod::rmPOST << TRESTRequestEffect::reQuestion << 201;
+    QTest::newRow("GET") << TRESTRequestMethod::rmGET << TRESTRequestEffect::reChange << 200;
+  }
+
+  void withoutTheSentHookOnlyQuestionsGoOut() {
+    QFETCH(TRESTRequestMethod, method);
+    QFETCH(TRESTRequestEffect, effect);
+    QFETCH(int, status);
+    TRESTClient client = Client();
+    TRESTResponse response;
+    TRESTRequest request(client, response);
+    request.Method = method;
+    request.Effect = effect;
+    request.Resource = QStringLiteral("/echo");
+    const RefusedCurlOption oldLibcurl(CURLOPT_PREREQFUNCTION);
+    if (status == 0) {
+      try {
+        request.Execute();
+        QFAIL("a change went out though nobody could tell whether it reached the server");
+      } catch (const ERESTClientError &e) {
+        QVERIFY(!e.Sent());
+        QVERIFY2(e.message().contains(QStringLiteral("7.80")), qPrintable(e.message()));
+      }
+      QCOMPARE(FServer->requestCount(), 0);
+    } else {
+      request.Execute();
+      QCOMPARE(response.StatusCode, status);
+      QCOMPARE(FServer->requestCount(), 1);
+    }
+    QVERIFY(oldLibcurl.refusals() > 0);
   }
 
   void unknownAuthorityIsRefused() {

@@ -58,6 +58,11 @@ exit 1
 // The real tools the scripts use besides the stand-ins.
 const char *const KTools[] = {"bash", "env", "dirname", "cat", "awk", "grep", "nproc"};
 
+// The script's standard input: nothing; a terminal of its own, the way a user types the command; or
+// that terminal without its being the controlling one, as under su - user -c typed at a terminal (su
+// gives the command a session of its own, which has none).
+enum class TInput { none, terminal, terminalNotControlling };
+
 struct TRun {
   int ExitCode = -1;
   QString Output; // standard output and error together
@@ -81,9 +86,8 @@ public:
   QString Path(const QString &ARelative) const { return FEnv.path(ARelative); }
   static QString Bash() { return QStandardPaths::findExecutable(QStringLiteral("bash")); }
 
-  // Runs AScript of the source tree with AEnvironment added ("NAME=value"); at a terminal of its
-  // own when AAtTerminal (the way a user types the command), otherwise with no input at all.
-  TRun Run(const QString &AScript, const QStringList &AEnvironment, bool AAtTerminal = false,
+  // Runs AScript of the source tree with AEnvironment added ("NAME=value") and AInput as its input.
+  TRun Run(const QString &AScript, const QStringList &AEnvironment, TInput AInput = TInput::none,
            const QStringList &AArguments = {}) const {
     QFile::remove(Log());
     QProcessEnvironment environment;
@@ -97,8 +101,10 @@ public:
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
-    if (AAtTerminal) {
+    if (AInput != TInput::none) {
       QString command = Bash() + QLatin1Char(' ') + script;
+      if (AInput == TInput::terminalNotControlling)
+        command = QStandardPaths::findExecutable(QStringLiteral("setsid")) + QStringLiteral(" -w ") + command;
       for (const QString &argument : AArguments)
         command += QLatin1Char(' ') + argument;
       process.start(QStandardPaths::findExecutable(QStringLiteral("script")),
@@ -129,8 +135,9 @@ private slots:
   void initTestCase() {
     for (const char *tool : KTools)
       QVERIFY2(!QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(), tool);
-    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
-      QSKIP("script (util-linux) is needed to give the scripts a terminal");
+    for (const char *tool : {"script", "setsid"})
+      if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty())
+        QSKIP("script and setsid (util-linux) are needed to give the scripts a terminal");
   }
 
   // scripts/setup as a user who is not root, with every package missing: it installs through sudo
@@ -138,33 +145,37 @@ private slots:
   // README command goes on to a build that cannot work.
   void setupWithoutRoot_data() {
     QTest::addColumn<QString>("sudo"); // the stand-in's answer; empty: no sudo installed
-    QTest::addColumn<bool>("atTerminal");
+    QTest::addColumn<TInput>("input");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("said");
-    QTest::newRow("no sudo") << "" << true << 1 << "Installing them needs root, and sudo is not installed.";
-    // Without a terminal (su - alice -c scripts/setup, ssh, cron) sudo has nowhere to ask.
-    QTest::newRow("sudo asks, no terminal")
-        << "refuses" << false << 1
-        << "Installing them needs root, and sudo needs the password of alice, but there is no terminal here to ask "
-           "for it.";
+    const TInput terminal = TInput::terminal;
+    QTest::newRow("no sudo") << "" << terminal << 1 << "Installing them needs root, and sudo is not installed.";
+    // Without a controlling terminal (ssh host cmd, cron; su - alice -c scripts/setup even when typed
+    // at one, its input then a terminal) sudo has nowhere to ask.
+    const QString nowhereToAsk = QStringLiteral("Installing them needs root, and sudo needs the password of alice, but "
+                                                "there is no terminal here to ask for it.");
+    QTest::newRow("sudo asks, no terminal") << "refuses" << TInput::none << 1 << nowhereToAsk;
+    QTest::newRow("sudo asks, input a terminal but none controlling")
+        << "refuses" << TInput::terminalNotControlling << 1 << nowhereToAsk;
     QTest::newRow("sudo refuses at a terminal")
-        << "refuses" << true << 1 << "Installing them needs root, and sudo does not allow alice to install them.";
+        << "refuses" << terminal << 1 << "Installing them needs root, and sudo does not allow alice to install them.";
     QTest::newRow("password refused at a terminal")
-        << "wrongPassword" << true << 1
+        << "wrongPassword" << terminal << 1
         << "sudo: 3 incorrect password attempts\nThese Debian packages are missing: build-essential";
     QTest::newRow("password refused, said so")
-        << "wrongPassword" << true << 1 << "Installing them needs root, and sudo refused the password typed for alice.";
-    QTest::newRow("sudo allows") << "allows" << true << 0 << "Installing: build-essential cmake";
+        << "wrongPassword" << terminal << 1
+        << "Installing them needs root, and sudo refused the password typed for alice.";
+    QTest::newRow("sudo allows") << "allows" << terminal << 0 << "Installing: build-essential cmake";
   }
   void setupWithoutRoot() {
     QFETCH(QString, sudo);
-    QFETCH(bool, atTerminal);
+    QFETCH(TInput, input);
     QFETCH(int, exitCode);
     QFETCH(QString, said);
     TScriptEnv env;
     if (sudo.isEmpty())
       QVERIFY(QFile::remove(env.Bin() + QStringLiteral("/sudo")));
-    const TRun run = env.Run(QStringLiteral("scripts/setup"), {QStringLiteral("STANDIN_SUDO=") + sudo}, atTerminal);
+    const TRun run = env.Run(QStringLiteral("scripts/setup"), {QStringLiteral("STANDIN_SUDO=") + sudo}, input);
     QVERIFY2(run.Output.contains(said), qPrintable(run.Output));
     QCOMPARE(run.ExitCode, exitCode);
     const QStringList installs = run.Calls.filter(QRegularExpression(QStringLiteral("^apt-get install")));
@@ -217,7 +228,7 @@ private slots:
     }
     const TRun run = env.Run(QStringLiteral("scripts/setup"),
                              {QStringLiteral("STANDIN_SUDO=") + sudo, QStringLiteral("SHELL=") + TScriptEnv::Bash()},
-                             true, {redirection});
+                             TInput::terminal, {redirection});
     QByteArray errors;
     if (toLog) {
       errors = readFileBytes(log);
@@ -307,7 +318,7 @@ private slots:
                                QStringLiteral("QT_QPA_PLATFORM=offscreen")};
     if (!level.isEmpty())
       environment << QStringLiteral("CMAKE_BUILD_PARALLEL_LEVEL=") + level;
-    const TRun run = env.Run(script, environment, false, {QStringLiteral("-L"), QStringLiteral("records")});
+    const TRun run = env.Run(script, environment, TInput::none, {QStringLiteral("-L"), QStringLiteral("records")});
     QVERIFY2(run.ExitCode == 0, qPrintable(run.Output));
     QStringList got = run.Calls.filter(QRegularExpression(QStringLiteral("^(cmake|ctest|vornalk) ")));
     got.replaceInStrings(build, QStringLiteral("BUILD"));

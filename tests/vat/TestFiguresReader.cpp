@@ -81,9 +81,13 @@ QByteArray OneCellWorkbook(double AValue, int AId, const std::string &ACode = {}
   // Written without the process locale, which may use a decimal comma.
   char Value[64];
   const auto End = std::to_chars(Value, Value + sizeof Value, AValue).ptr;
-  const std::string Cell = AText.isNull() ? "<c r=\"A1\" s=\"1\"><v>" + std::string(Value, End) + "</v></c>"
-                                          : "<c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>" +
-                                                AText.toHtmlEscaped().toStdString() + "</t></is></c>";
+  // A control character has no place in XML: the file writes it as _xHHHH_, as spreadsheets do.
+  QString Escaped;
+  for (QChar C : AText.toHtmlEscaped())
+    Escaped += C.unicode() < 0x20 ? QStringLiteral("_x%1_").arg(C.unicode(), 4, 16, QLatin1Char('0')) : QString(C);
+  const std::string Cell =
+      AText.isNull() ? "<c r=\"A1\" s=\"1\"><v>" + std::string(Value, End) + "</v></c>"
+                     : "<c r=\"A1\" s=\"1\" t=\"inlineStr\"><is><t>" + Escaped.toStdString() + "</t></is></c>";
   Replace(Parts, "xl/worksheets/sheet1.xml", "<c r=\"A1\"><v>1</v></c>", Cell);
   return ZipOf(Parts);
 }
@@ -502,6 +506,7 @@ private slots:
     // as the spreadsheet rounds it (the value held just below 1.245 is 1.245 to 15 digits, shown as
     // 1.25, but 1.2449999999999999 to 17), and with fewer decimals than it has.
     Row("rounded from the 15 digits shown", 1.2449999999999999, "0.00", "£1.25", false);
+    Row("a rounding remainder shown as zero", 1.1368683772161603e-13, "#,##0.00", "£0.00", false);
     Row("fewer decimals than the value", 1234.4, "0", "£1,234.00", false);
     Row("a half rounded away from zero", -1234.5, "#,##0", "-£1,235.00", false);
     // Digits of the format's own text that make it another amount.
@@ -520,6 +525,7 @@ private slots:
     Row("a digit of another script", 0.0, "\"\uFF16\"", "\uFF16", true);
     Row("a half written after the value", 5.0, "0\"\u00BD\"", "5\u00BD", true);
     Row("thousands scaled away", 1234.0, "#,##0,", "1", true);
+    Row("thousands scaled away, the digits kept", 2000.0, "#,##0,", "2", true);
     Row("a percentage", 5.0, "0%", "500%", true);
     Row("a zero percentage", 0.0, "0%", "0%", true);
     Row("an exponent", 5.0, "0.0E+0", "5.0E+0", true);
@@ -530,6 +536,11 @@ private slots:
     Row("a text section's pence", QStringLiteral("5"), "@\".00\"", "£5.00", false);
     Row("a number beside a text format", 5.0, "\"6\"@", "£5.00", false);
     Row("a number in a text section's place", 5.0, "\"6\"@;0", "65", true);
+    // Invisible control characters at the ends of a text are no part of the text shown, nor of the
+    // text held (a bell around a formula's digits, an end-of-file mark after pasted ones).
+    Row("a text between bells", QStringLiteral("\a7\a"), "General", "£7.00", false);
+    Row("a text before an end-of-file mark", QStringLiteral("1234.50\u001A"), "General", "£1,234.50", false);
+    Row("a text with a bell between its digits", QStringLiteral("12\a34"), "General", "12\a34", true);
   }
   void shownTextReadsAsTheValue() {
     QFETCH(QVariant, value);
