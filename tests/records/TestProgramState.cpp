@@ -98,9 +98,10 @@ private slots:
     QCOMPARE(int(WhenToEnd(TMs(elapsed), TMs(workTime), working, later)), expected);
   }
 
-  // Signals sent at moments after the first (ms, signal); the child must still run at aliveAt ms
-  // after the first (a lower bound only: a busy machine makes every end later), and ends as the
-  // first signal would, its lock removed. endsBefore: an end that must come before the deadline.
+  // SIGTERM, then signals sent at moments after it (ms, signal); the child must still run at aliveAt
+  // ms after the first (a lower bound only: a busy machine makes every end later), and ends as the
+  // first signal it took would, its lock removed. endsBefore: an end that must come before the
+  // deadline.
   void signalsEndTheCloseOnlyWhenTheyMay_data() {
     QTest::addColumn<QList<int>>("later");
     QTest::addColumn<bool>("work");
@@ -147,7 +148,10 @@ private slots:
     if (endsBefore > 0)
       QVERIFY2(since.elapsed() < endsBefore, QByteArray::number(since.elapsed()).constData());
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
-    QCOMPARE(child.exitCode(), SIGTERM);
+    // As the first signal it took: of two that come together the kernel hands SIGHUP over first.
+    const bool together = later.size() >= 2 && later.first() == 0;
+    QVERIFY2(child.exitCode() == SIGTERM || (together && child.exitCode() == later.at(1)),
+             QByteArray::number(child.exitCode()).constData());
     QVERIFY(!QFile::exists(Lock()));
   }
 
