@@ -120,8 +120,8 @@ int RunProgram(TApplication &app);
 
 int VornalkMain(int &argc, char **argv) {
   // From here a log-out, a shut-down, kill or Ctrl+C closes the program as its close button does,
-  // rather than ending it where it stands with the data folder's lock left behind. Before any other
-  // thread is made: each takes the signals' mask from this one.
+  // rather than ending it where it stands with the data folder's lock left behind. Its thread is
+  // counted by the check of the threads.
   const bool signalThread = StartCloseSignals();
   if (std::string why; !ThreadsCanBeMade(signalThread, why)) {
     std::fprintf(stderr, "Vornalk cannot start: %s\n", why.c_str());
