@@ -94,22 +94,6 @@ bool OnlyZeros(const char *ABytes, qsizetype ASize) {
   return std::all_of(ABytes, ABytes + ASize, [](char c) { return c == 0; });
 }
 
-// Whether the file holds nothing but zero bytes from AOffset to its end; -1 when a read fails. It
-// stops at the first other byte.
-int ZerosToTheEnd(int AFd, off_t AOffset) {
-  QByteArray buffer(64 * 1024, Qt::Uninitialized);
-  for (;;) {
-    const qsizetype got = ReadAt(AFd, buffer.data(), buffer.size(), AOffset);
-    if (got < 0)
-      return -1;
-    if (!OnlyZeros(buffer.constData(), got))
-      return 0;
-    if (got < buffer.size())
-      return 1;
-    AOffset += got;
-  }
-}
-
 // What an open lock file holds: lsFree (empty), lsOwn or lsHeld; lsFailed when it cannot be read.
 TLockFound ReadOpenLock(int AFd, const QString &AUser) {
   QByteArray bytes(KMaxLockSize + 1, Qt::Uninitialized);
@@ -120,12 +104,10 @@ TLockFound ReadOpenLock(int AFd, const QString &AUser) {
   const bool tooLong = length > KMaxLockSize;
   // A file system that stores a file's size before its data (FAT) shows a name still being
   // written, or one a power cut lost, as zero bytes: nothing but zero bytes, however many, is no
-  // name, as in an empty file.
-  int unwritten = OnlyZeros(bytes.constData(), length);
-  if (unwritten && tooLong)
-    unwritten = ZerosToTheEnd(AFd, length);
-  if (unwritten < 0)
-    return {TLockState::lsFailed, {}, SystemErrorText(errno)};
+  // name, as in an empty file. Its first bytes decide, never the rest: zero bytes past the longest
+  // name start no name, whatever follows (a sparse file of zeros may be gigabytes long, minutes of
+  // reading).
+  const bool unwritten = OnlyZeros(bytes.constData(), length);
   const QString text = unwritten ? QString() : DecodeLockText(bytes.left(KMaxLockSize));
   if (unwritten || (text.isEmpty() && !tooLong))
     return {TLockState::lsFree, {}, {}};

@@ -34,6 +34,8 @@ inline thread_local std::function<void(int)> TBeforeSync;
 // How many of this thread's next reads at an offset (pread) fail with EIO, as a FUSE driver of FAT
 // refuses a read while another program creates the file.
 inline thread_local int TFailingReads = 0;
+// The bytes this thread's reads at an offset (pread) have read.
+inline thread_local qint64 TBytesRead = 0;
 
 // Every flock, fsync and pread of the process passes here, so that a test can act at the moment a
 // take makes the call.
@@ -56,7 +58,10 @@ extern "C" ssize_t pread(int AFd, void *ABuffer, size_t ACount, off_t AOffset) {
     errno = EIO;
     return -1;
   }
-  return real(AFd, ABuffer, ACount, AOffset);
+  const ssize_t got = real(AFd, ABuffer, ACount, AOffset);
+  if (got > 0)
+    TBytesRead += got;
+  return got;
 }
 
 class RecordingUI : public IUserInterface {

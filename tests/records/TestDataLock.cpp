@@ -176,6 +176,35 @@ private slots:
     QCOMPARE(QFileInfo(Lock()).size(), size);
   }
 
+  // A lock of zero bytes only (FAT's unwritten name) is nobody's, decided from its first bytes: a
+  // sparse file of gigabytes is read no further than the longest lock (1,027 bytes) and one more,
+  // and zero bytes that long start no name, whatever follows them.
+  void aLockOfZerosIsDecidedByItsStart_data() {
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QByteArray>("after"); // written after the zeros
+    QTest::newRow("1 MB of zeros") << qint64(1) << QByteArray();
+    QTest::newRow("20 GB of zeros, sparse") << qint64(20) * 1024 << QByteArray();
+    QTest::newRow("1 MB of zeros, then a name") << qint64(1) << QByteArray("someone-else");
+  }
+  void aLockOfZerosIsDecidedByItsStart() {
+    QFETCH(qint64, size);
+    QFETCH(QByteArray, after);
+    QVERIFY(writeFileBytes(Lock(), QByteArray()));
+    if (!QFile::resize(Lock(), size * 1024 * 1024))
+      QSKIP("The temporary disk keeps no file that large.");
+    if (!after.isEmpty()) {
+      QFile lock(Lock());
+      QVERIFY(lock.open(QIODevice::Append));
+      QCOMPARE(lock.write(after), after.size());
+    }
+    TBytesRead = 0;
+    const TLockFound found = ReadLockFile(Lock(), GetWindowsUserName());
+    QCOMPARE(found.State, TLockState::lsFree);
+    QVERIFY2(TBytesRead <= 1028, qPrintable(QString::number(TBytesRead)));
+    QVERIFY(!DataLocked());
+    QVERIFY(F.UI.lockedBy.isEmpty());
+  }
+
   // A folder the user cannot write (a read-only share, a write-protected stick) that holds the
   // user's own lock opens: the lock is recognised before anything is written. Root may write any
   // folder, so what is checked is that nothing was: no file made, the folder and the lock untouched.
