@@ -2,6 +2,7 @@
 
 #include "records/CProgramState.h"
 #include "records/CShared_Files.h"
+#include "records/CShared_Global.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -382,20 +383,32 @@ bool IsTemporaryLockName(const char *AName) {
   return std::all_of(AName + KStartLength, AName + KStartLength + 6,
                      [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
 }
+
+// The same folder, however it is named (a link, a trailing slash).
+bool SameFolder(const QString &A, const QString &B) {
+  struct stat a {
+  }, b{};
+  return !A.isEmpty() && !B.isEmpty() && ::stat(QFile::encodeName(A).constData(), &a) == 0 &&
+         ::stat(QFile::encodeName(B).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 } // namespace
 
-void RemoveLeftTemporaryLockFiles(const QString &AFolder) {
+void RemoveLeftTemporaryFiles(const QString &AFolder) {
+  // The settings file's temporary files are in the program's folder, which is usually the data
+  // folder too; anywhere else a file of that name is not ours.
+  const bool programFolder = SameFolder(AFolder, AppDataPath);
   DIR *folder = ::opendir(QFile::encodeName(AFolder).constData());
   if (!folder)
     return;
   const int folderFd = ::dirfd(folder);
   while (const dirent *entry = ::readdir(folder)) {
-    if (!IsTemporaryLockName(entry->d_name))
+    if (!IsTemporaryLockName(entry->d_name) && !IsLeftTemporaryFileName(entry->d_name, programFolder))
       continue;
     const TFd fd{::openat(folderFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY)};
     struct stat held {
     }, named{};
-    // Removed only while nobody holds it and the name still names the file found so.
+    // Removed only while nobody holds it (a program still writing it does) and the name still
+    // names the file found so.
     if (fd.Fd >= 0 && ::fstat(fd.Fd, &held) == 0 && S_ISREG(held.st_mode) && TryHold(fd.Fd) == THold::hdHeld &&
         ::fstatat(folderFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
         named.st_ino == held.st_ino)

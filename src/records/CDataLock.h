@@ -43,7 +43,9 @@ TLockFound ReadLockFile(const QString &APath, const QString &AUser);
 // lock past the deadline), lsFailed or lsAbandoned.
 TLockFound TakeLockFile(const QString &APath, const QString &AUser);
 
-// Removes the temporary files "Lock.dat.XXXXXX" that programs of earlier builds, ended while making
-// a lock, left in AFolder. A running earlier build holds its temporary file (flock) for as long as
-// it uses it, so only a file nobody holds is removed.
-void RemoveLeftTemporaryLockFiles(const QString &AFolder);
+// Removes the temporary files that programs left in AFolder when they were killed: "Lock.dat.XXXXXX"
+// of earlier builds, ended while making a lock, and those of a save cut short
+// (IsLeftTemporaryFileName; the settings file's only where AFolder is the program's folder). A
+// running program holds its temporary file (flock) for as long as it uses it, so only a file
+// nobody holds is removed.
+void RemoveLeftTemporaryFiles(const QString &AFolder);

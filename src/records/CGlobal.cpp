@@ -570,8 +570,8 @@ bool CreateDataLock() {
   switch (found.State) {
   case TLockState::lsTaken:
   case TLockState::lsOwn:
-    // The folder is ours now: what earlier builds left while taking it can go.
-    RemoveLeftTemporaryLockFiles(DataFolder);
+    // The folder is ours now: what killed programs left while taking it or saving in it can go.
+    RemoveLeftTemporaryFiles(DataFolder);
     return true;
   case TLockState::lsHeld:
     ShowLocked(found.Holder);

@@ -4,9 +4,13 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,11 +44,11 @@ bool WriteAndSync(int AHandle, const QByteArray &ABytes, QString &AError) {
 
 namespace {
 
-// A new file being written, closed when it goes; while it has a name that is not yet in place, the
-// name is removed with it.
+// A new file being written, closed when it goes; while its name is not yet in place, the name is
+// removed with it.
 struct TNewFile {
   int Fd = -1;
-  QByteArray Name; // empty while the file has no name
+  QByteArray Name; // empty once the file is in place
   ~TNewFile() {
     if (Fd >= 0)
       ::close(Fd);
@@ -53,46 +57,94 @@ struct TNewFile {
   }
 };
 
-// APath with "." and six letters or digits added, a name for a new file beside it.
-QByteArray NameBeside(const QByteArray &APath) {
+// What a temporary file's name holds after the name of the file it replaces: a mark that no
+// user's file carries, then six random letters or digits. It ends in neither ".agent",
+// ".business" nor ".taxpayer", so that the data store never lists it as a record.
+constexpr char KSaveMark[] = ".vornalk-save-";
+constexpr qsizetype KSaveMarkLength = sizeof KSaveMark - 1;
+constexpr qsizetype KRandomLength = 6;
+
+bool IsRandomPart(const char *AChars) {
+  return std::all_of(AChars, AChars + KRandomLength,
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+// A free name for the temporary file that replaces APath, in AFolder: hidden, ".<name>" and the
+// mark. A long name is cut (where a character begins) so that the mark and the random part fit
+// into the longest name a folder keeps.
+QByteArray TemporaryName(const QByteArray &AFolder, const QByteArray &APath) {
   static constexpr char KChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  QByteArray name = APath + '.';
-  for (int i = 0; i < 6; ++i)
+  QByteArray base = APath.mid(APath.lastIndexOf('/') + 1);
+  constexpr qsizetype KLongestBase = NAME_MAX - 1 - KSaveMarkLength - KRandomLength;
+  if (base.size() > KLongestBase) {
+    qsizetype cut = KLongestBase;
+    while (cut > 0 && (quint8(base.at(cut)) & 0xC0) == 0x80)
+      --cut;
+    base.truncate(cut);
+  }
+  QByteArray name = AFolder + "/." + base + KSaveMark;
+  for (int i = 0; i < KRandomLength; ++i)
     name += KChars[QRandomGenerator::global()->bounded(int(sizeof KChars - 1))];
   return name;
 }
 
-// Creates ANew in AFolder, open for writing, with AMode (less what the umask takes) from the start,
-// so that nobody else can open it before its mode is right: unnamed where the disk can make such a
-// file (a crash then leaves nothing behind), else under a free name beside APath. False with errno.
-bool CreateNewFile(const QByteArray &AFolder, const QByteArray &APath, mode_t AMode, TNewFile &ANew) {
-  ANew.Fd = ::open(AFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, AMode);
-  for (int tries = 0; ANew.Fd < 0 && tries < 100; ++tries) {
-    const QByteArray name = NameBeside(APath);
-    ANew.Fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, AMode);
-    if (ANew.Fd >= 0)
-      ANew.Name = name;
-    else if (errno != EEXIST)
-      return false;
-  }
-  return ANew.Fd >= 0;
+// The file open as AFd is still there under the name AName.
+bool StillNamed(int AFd, const QByteArray &AName) {
+  struct stat held {
+  }, named{};
+  return ::fstat(AFd, &held) == 0 && held.st_nlink > 0 && ::lstat(AName.constData(), &named) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
-// Puts the written file ANew in the place of APath in one step (a rename). False with errno.
-bool PutInPlace(TNewFile &ANew, const QByteArray &APath) {
-  // An unnamed file is given a free name first: only a rename replaces a file that is there.
-  const QByteArray handle = "/proc/self/fd/" + QByteArray::number(ANew.Fd);
-  for (int tries = 0; ANew.Name.isEmpty(); ++tries) {
-    const QByteArray name = NameBeside(APath);
-    if (::linkat(AT_FDCWD, handle.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
-      ANew.Name = name;
-    else if (errno != EEXIST || tries == 100)
+// Creates a new file beside APath in AFolder, open for writing, with AMode (less what the umask
+// takes) from the start, so that nobody else can open it before its mode is right. It is held
+// (flock) while it is written: the temporary files that killed saves left are cleared away only
+// while nobody holds them. A file the clearing has just taken hold of is left to it. False with
+// errno.
+bool CreateNewFile(const QByteArray &AFolder, const QByteArray &APath, mode_t AMode, TNewFile &ANew) {
+  for (int tries = 0; tries < 100; ++tries) {
+    const QByteArray name = TemporaryName(AFolder, APath);
+    int fd;
+    do
+      fd = ::open(name.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC | O_NOCTTY, AMode);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0 && errno == EEXIST)
+      continue;
+    if (fd < 0)
       return false;
+    int held;
+    do
+      held = ::flock(fd, LOCK_EX | LOCK_NB);
+    while (held != 0 && errno == EINTR);
+    // A disk that keeps no file locks is never cleared either.
+    if ((held == 0 || errno != EWOULDBLOCK) && StillNamed(fd, name)) {
+      ANew.Fd = fd;
+      ANew.Name = name;
+      return true;
+    }
+    ::close(fd);
   }
-  if (::rename(ANew.Name.constData(), APath.constData()) != 0)
-    return false;
-  ANew.Name.clear();
-  return true;
+  errno = EEXIST;
+  return false;
+}
+
+// Syncs AFolder, so that a rename in it lasts through a power cut. A disk that cannot sync a folder
+// (or a folder that may be written but not read) is left as it is. False with errno.
+bool SyncFolder(const QByteArray &AFolder) {
+  const int fd = ::open(AFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0)
+    return true;
+  int synced;
+  do
+    synced = ::fsync(fd);
+  while (synced != 0 && errno == EINTR);
+  const int error = errno;
+  ::close(fd);
+  if (synced == 0 || error == EINVAL || error == EROFS || error == EBADF || error == ENOTSUP || error == EOPNOTSUPP ||
+      error == ENOSYS)
+    return true;
+  errno = error;
+  return false;
 }
 
 // The file that a write of AFileName replaces: a symbolic link stays, and the file it leads to is
@@ -133,9 +185,64 @@ bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, boo
     ::fchmod(file.Fd, old.st_mode & 07777);
   if (!WriteAndSync(file.Fd, ABytes, AError))
     return false;
-  if (!PutInPlace(file, path))
+  if (::rename(file.Name.constData(), path.constData()) != 0)
+    return fail(errno);
+  file.Name.clear();
+  // The rename itself reaches the disk only with its folder.
+  if (!SyncFolder(folder))
     return fail(errno);
   return true;
+}
+
+namespace {
+
+bool AllOf(const char *ABegin, const char *AEnd, int (*AIs)(int)) {
+  return std::all_of(ABegin, AEnd, [AIs](char c) { return AIs(static_cast<unsigned char>(c)) != 0; });
+}
+
+// Whether the six characters look typed by a person rather than drawn at random: a word (in small
+// letters, in capitals, or capitalised) and a number, either or both, in either order ("backup",
+// "Backup", "BAK001", "2024ab", "202405").
+bool LooksTyped(const char *AChars) {
+  const char *end = AChars + KRandomLength;
+  const auto word = [](const char *ABegin, const char *AEnd) {
+    return AllOf(ABegin, AEnd, islower) || AllOf(ABegin, AEnd, isupper) ||
+           (std::isupper(static_cast<unsigned char>(*ABegin)) && AllOf(ABegin + 1, AEnd, islower));
+  };
+  const char *afterDigits = AChars;
+  while (afterDigits < end && std::isdigit(static_cast<unsigned char>(*afterDigits)))
+    ++afterDigits;
+  const char *beforeDigits = end;
+  while (beforeDigits > AChars && std::isdigit(static_cast<unsigned char>(beforeDigits[-1])))
+    --beforeDigits;
+  return afterDigits == end || word(afterDigits, end) || word(AChars, beforeDigits);
+}
+
+bool EndsWithNoCase(const QByteArray &AName, const char *AEnd) {
+  const qsizetype length = qsizetype(std::strlen(AEnd));
+  return AName.size() >= length && qstricmp(AName.constData() + AName.size() - length, AEnd) == 0;
+}
+
+} // namespace
+
+bool IsLeftTemporaryFileName(const char *AName, bool AProgramFolder) {
+  const qsizetype length = qsizetype(std::strlen(AName));
+  const char *random = AName + length - KRandomLength;
+  if (length < KRandomLength + 2 || !IsRandomPart(random))
+    return false;
+  // This build's: marked.
+  if (AName[0] == '.' && length >= 2 + KSaveMarkLength + KRandomLength &&
+      std::memcmp(random - KSaveMarkLength, KSaveMark, KSaveMarkLength) == 0)
+    return true;
+  // Earlier builds': the file's own name, a dot and six characters, which a person's copy of the
+  // file may have too ("App.ini.backup"). Only a file the program saves counts, and only six
+  // characters that look drawn at random.
+  if (random[-1] != '.')
+    return false;
+  const QByteArray name(AName, length - KRandomLength - 1);
+  const bool saved = (AProgramFolder && name == "App.ini") || EndsWithNoCase(name, ".agent") ||
+                     EndsWithNoCase(name, ".business") || EndsWithNoCase(name, ".taxpayer");
+  return saved && !LooksTyped(random);
 }
 
 namespace {

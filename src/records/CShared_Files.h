@@ -22,15 +22,28 @@ bool RefusedByTheFileSystem(int AErrno);
 // reason in AError.
 bool WriteAndSync(int AHandle, const QByteArray &ABytes, QString &AError);
 
-// Replaces AFileName with ABytes as a whole: the bytes go to a temporary file in the same folder,
-// which is flushed, synced and checked before it is renamed over the old file. On any failure (a
-// full disk, a file size limit, a folder that cannot be written) the old file is left as it was,
-// the temporary file is removed and the result is False with the system's reason in AError.
+// Replaces AFileName with ABytes as a whole, one way on every disk: the bytes go to a new
+// temporary file beside it (created only where no file has its name), which is synced and renamed
+// over the old file; the folder is synced then, so that the new file outlasts a power cut (a disk
+// that cannot sync a folder is left as it is). On any failure before the rename (a full disk, a
+// file size limit, a folder that cannot be written) the old file is left as it was, the temporary
+// file is removed and the result is False with the system's reason in AError; a folder that fails
+// to sync gives False as well, with the new file in place. The temporary file is held (flock) while
+// it is written, and what a killed save leaves is cleared away by RemoveLeftTemporaryFiles.
 // AOwnerOnly makes the new file readable and writable by its owner only (0600) from its creation on,
 // where the disk keeps file modes; where it keeps none (RefusedByTheFileSystem) the file is written
-// with the modes the disk gives it. A symbolic link stays and the file it leads to is replaced; a
-// file that may not be written is not replaced.
+// with the modes the disk gives it. Otherwise the new file keeps the mode of the one it replaces. A
+// symbolic link stays and the file it leads to is replaced; a file that may not be written is not
+// replaced.
 bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, bool AOwnerOnly, QString &AError);
+
+// Whether AName, a file's name in a folder, is that of a temporary file a save leaves when it is
+// killed: ".<name>.vornalk-save-" and six letters or digits; or, from earlier builds, a record
+// file's name ("*.agent", "*.business", "*.taxpayer", any case) or, with AProgramFolder (the folder
+// of the settings file), "App.ini", then "." and six letters or digits that look drawn at random,
+// not typed by a person (a word and a number, either or both: "backup", "Backup", "old123" are a
+// person's copies, "q8Zk2W" is not).
+bool IsLeftTemporaryFileName(const char *AName, bool AProgramFolder);
 
 // Opens AFile (by its fileName()) for reading, but only when it is a regular file: a pipe, a
 // socket, a device or a folder is refused with "Not a regular file" in AError instead of blocking

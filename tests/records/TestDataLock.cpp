@@ -2,6 +2,7 @@
 // LockDataFolder) and the lock file underneath: what it holds, crashes, another user, and disks
 // that refuse file modes or file locks. Racing programs, holds and waits: TestDataLock_Races.
 #include "DataLockTestParts.h"
+#include "records/CShared_Files.h"
 #include "support/FailingCalls.h"
 
 #include <QElapsedTimer>
@@ -226,12 +227,30 @@ private slots:
     QCOMPARE(readFileBytes(Lock()), GetWindowsUserName().toUtf8());
   }
 
+  // Another user's program replaced the file meanwhile: it is theirs now, and neither the close
+  // nor an end that cannot wait for the main thread removes it, even where its text only begins
+  // with our name or only our name begins with its text ("alice" and "ali").
+  void lockRemovedOnlyWhileItHoldsOurName_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("endNow"); // the end that cannot wait, else the close
+    const QByteArray me = GetWindowsUserName().toUtf8();
+    for (const bool endNow : {false, true}) {
+      const char *end = endNow ? "an end now" : "the close";
+      QTest::addRow("someone else, %s", end) << QByteArray("someone-else") << endNow;
+      QTest::addRow("our name and more, %s", end) << me + "ce" << endNow;
+      QTest::addRow("our name cut short, %s", end) << me.chopped(1) << endNow;
+    }
+  }
   void lockRemovedOnlyWhileItHoldsOurName() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, endNow);
     QVERIFY(CreateDataLock());
-    // Another user's program replaced the file meanwhile: it is theirs now.
-    QVERIFY(writeFileBytes(Lock(), "someone-else"));
-    QVERIFY(DeleteDataLock());
-    QCOMPARE(readFileBytes(Lock()), QByteArray("someone-else"));
+    QVERIFY(writeFileBytes(Lock(), content));
+    if (endNow)
+      RemoveOwnLocksNow();
+    else
+      QVERIFY(DeleteDataLock());
+    QCOMPARE(readFileBytes(Lock()), content);
   }
 
   void lockNotTakenIsNotRemoved() {
@@ -434,34 +453,94 @@ private slots:
     QCOMPARE(FilesInData(), QStringList());
   }
 
-  // Temporary files that earlier builds, killed while making a lock, left behind go once the lock
-  // is ours; one whose maker still runs (it holds the file) stays, and so do names of another form
-  // and all of them in a folder another user holds.
+  // Temporary files that killed programs left behind go once the lock is ours: earlier builds'
+  // "Lock.dat.XXXXXX", and a save's, of this build (marked) and of earlier ones (a record file's
+  // name and six random characters; the settings file's only in the program's folder, where it is
+  // saved). One whose maker still runs (it holds the file) stays, and so do a person's copies
+  // ("App.ini.backup"), names of another form, what is no file, and all of them in a folder another
+  // user holds.
   void leftTemporaryFilesAreRemoved_data() {
     QTest::addColumn<QByteArray>("lock");
-    QTest::newRow("free folder") << QByteArray();
-    QTest::newRow("own lock") << GetWindowsUserName().toUtf8();
-    QTest::newRow("another user's lock") << QByteArray("someone-else");
+    QTest::addColumn<bool>("programFolder"); // the data folder is the program's folder
+    QTest::newRow("free folder") << QByteArray() << false;
+    QTest::newRow("own lock") << GetWindowsUserName().toUtf8() << false;
+    QTest::newRow("another user's lock") << QByteArray("someone-else") << false;
+    QTest::newRow("free folder, the program's") << QByteArray() << true;
+    QTest::newRow("another user's lock, the program's folder") << QByteArray("someone-else") << true;
   }
   void leftTemporaryFilesAreRemoved() {
     QFETCH(QByteArray, lock);
+    QFETCH(bool, programFolder);
+    if (programFolder) {
+      DataFolder = AppDataPath;
+      QVERIFY(QDir().mkpath(DataFolder));
+    }
     if (!lock.isEmpty())
       QVERIFY(writeFileBytes(Lock(), lock));
-    const QStringList names{"Lock.dat.a1B2c3", "Lock.dat.zzzzzz", "Lock.dat.inUse1", "Lock.dat.toolong",
-                            "Lock.dat.x",      "Lock.dat.bak",    "Lock.dat.a-b_c."};
-    for (const QString &name : names)
+    const QStringList left{"Lock.dat.a1B2c3",
+                           "Lock.dat.zzzzzz",
+                           "1f0e.business.q8Zk2W",
+                           "1F0E.BUSINESS.mK3pQ7",
+                           "Agent 1.agent.P0oL9k",
+                           "x.taxpayer.7hG2sD",
+                           ".1f0e.business.vornalk-save-abcdef",
+                           ".App.ini.vornalk-save-Ab3dE9"};
+    const QStringList settingsLeft{"App.ini.q8Zk2W", "App.ini.x7Y2z9"};
+    const QStringList kept{"Lock.dat.inUse1",
+                           "Lock.dat.toolong",
+                           "Lock.dat.x",
+                           "Lock.dat.bak",
+                           "Lock.dat.a-b_c.",
+                           "App.ini.backup",
+                           "App.ini.Backup",
+                           "App.ini.BAK001",
+                           "App.ini.202405",
+                           "App.ini.2024ab",
+                           "App.ini.q8Zk2",
+                           "1f0e.business.backup",
+                           "1f0e.business.old123",
+                           "1f0e.business.q8Zk2W.bak",
+                           "notes.txt.q8Zk2W",
+                           ".1f0e.business.vornalk-save-inUse2",
+                           ".1f0e.business.vornalk-save-ab",
+                           "1f0e.business",
+                           "App.ini"};
+    for (const QString &name : left + settingsLeft + kept)
       QVERIFY(writeFileBytes(DataFolder + '/' + name, "someone"));
+    QVERIFY(QDir().mkpath(DataFolder + QStringLiteral("/y.agent.a1B2c3")));
+    QVERIFY(QFile::link(QStringLiteral("1f0e.business"), DataFolder + QStringLiteral("/z.agent.a1B2c3")));
     THeldFile inUse(DataFolder + QStringLiteral("/Lock.dat.inUse1"));
     QVERIFY(inUse.held());
+    THeldFile saving(DataFolder + QStringLiteral("/.1f0e.business.vornalk-save-inUse2"));
+    QVERIFY(saving.held());
     const bool created = CreateDataLock();
     QCOMPARE(created, lock != "someone-else");
-    QStringList expected = names + QStringList{"Lock.dat"};
-    if (created) {
-      expected.removeOne("Lock.dat.a1B2c3");
-      expected.removeOne("Lock.dat.zzzzzz");
-    }
+    QStringList expected = kept + QStringList{"Lock.dat", "y.agent.a1B2c3", "z.agent.a1B2c3"};
+    if (!created)
+      expected << left;
+    if (!created || !programFolder)
+      expected << settingsLeft;
     expected.sort();
-    QCOMPARE(FilesInData(), expected);
+    QStringList found = FilesInData();
+    found.sort();
+    QCOMPARE(found, expected);
+  }
+
+  // A save under way in the folder is never cleared away: its temporary file is held while it is
+  // written, as a take's clearing finds it.
+  void aSaveUnderWayIsNotCleared() {
+    const QString record = DataFolder + QStringLiteral("/1f0e.business");
+    QVERIFY(writeFileBytes(record, "old"));
+    QStringList seen;
+    TBeforeSync = [&seen](int) {
+      seen = FilesInData();
+      RemoveLeftTemporaryFiles(DataFolder);
+    };
+    QString error;
+    QVERIFY2(WriteFileAtomically(record, "new", true, error), qPrintable(error));
+    QCOMPARE(seen.size(), 2); // the record and the temporary file beside it
+    QCOMPARE(readFileBytes(record), QByteArray("new"));
+    QCOMPARE(FilesInData(), QStringList{"1f0e.business"});
   }
 };
 

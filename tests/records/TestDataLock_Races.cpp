@@ -2,12 +2,14 @@
 // empty lock that its maker is still writing or that another program holds, a maker that stalls,
 // and a close asked for while a take waits. Each wait of an empty lock takes its grace period.
 #include "DataLockTestParts.h"
+#include "support/ChildProcess.h"
 
 #include <QElapsedTimer>
 
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -104,24 +106,36 @@ private slots:
   // An empty lock may be a lock whose maker is still writing its name (an earlier build created the
   // file and wrote the name after, without holding it): it is never replaced before this take has
   // watched it lie empty for the grace period, whatever the file's time says (a disk's clock behind
-  // ours or ahead). One that nobody writes is nobody's once it has been watched that long.
+  // ours or ahead). One that nobody writes is nobody's once it has been watched that long. The
+  // grace is watched on one file: an empty lock put in the place of the one watched is watched
+  // anew.
   void newEmptyLock_data() {
     QTest::addColumn<int>("age");
+    QTest::addColumn<int>("replacedAfter");    // milliseconds; 0: the same file all along
     QTest::addColumn<int>("makerWritesAfter"); // milliseconds; 0: nobody writes
-    QTest::newRow("dated 2 s back, its maker writes the name 1 s later") << -2 << 1000;
-    QTest::newRow("dated a minute back, its maker writes the name 3 s later") << -60 << 3000;
-    QTest::newRow("nobody writes, its time ahead of ours") << 3600 << 0;
-    QTest::newRow("nobody writes, dated a minute back") << -60 << 0;
+    QTest::newRow("dated 2 s back, its maker writes the name 1 s later") << -2 << 0 << 1000;
+    QTest::newRow("dated a minute back, its maker writes the name 3 s later") << -60 << 0 << 3000;
+    QTest::newRow("watched 4 s, replaced by a new empty lock whose maker writes 2 s later") << -60 << 4000 << 6000;
+    QTest::newRow("nobody writes, its time ahead of ours") << 3600 << 0 << 0;
+    QTest::newRow("nobody writes, dated a minute back") << -60 << 0 << 0;
   }
   void newEmptyLock() {
     QFETCH(int, age);
+    QFETCH(int, replacedAfter);
     QFETCH(int, makerWritesAfter);
     const bool makerWrites = makerWritesAfter > 0;
     QVERIFY(writeFileBytes(Lock(), QByteArray()));
     QVERIFY(SetFileAge(Lock(), age));
+    const QString replacement = F.Env->path(QStringLiteral("replacement"));
+    QVERIFY(writeFileBytes(replacement, QByteArray()));
     TLockFound found;
     QElapsedTimer timer;
     {
+      // In one step (a rename), so that no look falls between an absent lock and a new one.
+      TLater replace(replacedAfter, [replacedAfter, replacement] {
+        if (replacedAfter > 0)
+          ::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(Lock()).constData());
+      });
       TLater maker(makerWritesAfter, [makerWrites] {
         QFile lock(Lock());
         if (makerWrites && lock.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -262,20 +276,52 @@ private slots:
   }
 
   // A close asked for (by a signal or the window) while the take waits out an empty lock ends the
-  // wait at once: nothing is taken or said, and whoever asked for the lock is abandoned.
+  // wait at once: nothing is taken or said, and whoever asked for the lock is abandoned. So it does
+  // for a user other than the lock's maker, who may only read it (only root can be another user).
   void aCloseEndsTheTakesWait_data() {
     QTest::addColumn<bool>("held"); // another program holds the empty lock's file
-    QTest::newRow("an empty lock") << false;
-    QTest::newRow("an empty lock another program holds") << true;
+    QTest::addColumn<bool>("otherUser");
+    QTest::newRow("an empty lock") << false << false;
+    QTest::newRow("an empty lock another program holds") << true << false;
+    QTest::newRow("an empty lock, as another user") << false << true;
   }
   void aCloseEndsTheTakesWait() {
     QFETCH(bool, held);
+    QFETCH(bool, otherUser);
+    if (otherUser && ::geteuid() != 0)
+      QSKIP("Only root can take as another user.");
     QVERIFY(WriteLockLeftByCrash());
     THeldFile other(Lock());
     QVERIFY(!held || other.held());
     QElapsedTimer timer;
     bool abandoned = false;
-    {
+    qint64 took = 0;
+    if (otherUser) {
+      // The folders may be entered by anyone, and written by root only.
+      for (const QString &folder : {F.Env->root(), DataFolder})
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+      const uid_t user = AnotherUserId();
+      const std::optional<QByteArray> report = RunInChild(
+          [user]() -> QByteArray {
+            if (!BecomeUser(user))
+              return "not that user";
+            QElapsedTimer taking;
+            taking.start();
+            TLater close(300, [] { SignalClose(); });
+            // Off the copy of the application's thread, whose event loop is the parent's.
+            TLockFound found;
+            std::thread([&found] { found = TakeLockFile(Lock(), QStringLiteral("another-user")); }).join();
+            return QByteArray::number(int(found.State)) + ' ' + QByteArray::number(taking.elapsed()) + ' ' +
+                   found.Error.toUtf8();
+          },
+          int(KDeadlineMs + KLeewayMs));
+      QVERIFY(report);
+      const QList<QByteArray> parts = report->split(' ');
+      QCOMPARE(parts.size(), 3);
+      abandoned = parts.at(0).toInt() == int(TLockState::lsAbandoned);
+      took = parts.at(1).toLongLong();
+      QCOMPARE(parts.at(2), QByteArray());
+    } else {
       TLater close(300, [] { SignalClose(); });
       timer.start();
       try {
@@ -283,8 +329,8 @@ private slots:
       } catch (const EAbandon &) {
         abandoned = true;
       }
+      took = timer.elapsed();
     }
-    const qint64 took = timer.elapsed();
     NewRun();
     QVERIFY(abandoned);
     QVERIFY2(took < KGraceMs - 1000, qPrintable(QString::number(took)));

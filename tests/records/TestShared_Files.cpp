@@ -1,7 +1,9 @@
 // Replacing a file whole or not at all, and reading only regular files: a full disk (a file size
-// limit, which needs no root) leaves the old file byte for byte, and a pipe, a device or a folder
+// limit, which needs no root) leaves the old file byte for byte, a save needs nothing but the
+// folder (no /proc, no links) and lasts through a power cut, and a pipe, a device or a folder
 // gives a clear error at once instead of a hang.
 #include "records/CShared_Files.h"
+#include "support/ChildProcess.h"
 #include "support/FailingCalls.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestEnv.h"
@@ -12,8 +14,36 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+// Runs on this thread at each sync of a folder (fsync of a folder's descriptor), with the folder's
+// inode; a result other than 0 is the error the sync then fails with.
+thread_local std::function<int(ino_t)> TOnFolderSync;
+
+extern "C" int fsync(int AFd) {
+  static const auto real = reinterpret_cast<int (*)(int)>(::dlsym(RTLD_NEXT, "fsync"));
+  struct stat info {};
+  if (TOnFolderSync && ::fstat(AFd, &info) == 0 && S_ISDIR(info.st_mode))
+    if (const int error = TOnFolderSync(info.st_ino)) {
+      errno = error;
+      return -1;
+    }
+  return real(AFd);
+}
+
+namespace {
+ino_t InodeOf(const QString &APath) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(APath).constData(), &info) == 0 ? info.st_ino : 0;
+}
+} // namespace
 
 class TestShared_Files : public QObject {
   Q_OBJECT
@@ -33,16 +63,13 @@ private slots:
   void aFailedWriteKeepsTheOldFile_data() {
     QTest::addColumn<int>("limit");
     QTest::addColumn<int>("size");
-    QTest::addColumn<bool>("named"); // the disk makes no file without a name: the named one goes
-    QTest::newRow("nothing can be written") << 0 << 100 << false;
-    QTest::newRow("cut after a few bytes") << 16 << 100 << false;
-    QTest::newRow("cut inside a large file") << 40000 << 100000 << false;
-    QTest::newRow("cut after a few bytes, a named file") << 16 << 100 << true;
+    QTest::newRow("nothing can be written") << 0 << 100;
+    QTest::newRow("cut after a few bytes") << 16 << 100;
+    QTest::newRow("cut inside a large file") << 40000 << 100000;
   }
   void aFailedWriteKeepsTheOldFile() {
     QFETCH(int, limit);
     QFETCH(int, size);
-    QFETCH(bool, named);
     const QString file = FEnv->path(QStringLiteral("folder/record.business"));
     const QByteArray old(limit > 0 ? limit : 10, 'o');
     QVERIFY(writeFileBytes(file, old));
@@ -51,16 +78,121 @@ private slots:
     {
       FileSizeLimit full(static_cast<rlim_t>(limit));
       QVERIFY(full.active());
-      const auto write = [&] { written = WriteFileAtomically(file, QByteArray(size, 'n'), true, error); };
-      if (named)
-        QVERIFY(RunWithFailingCalls({FailingCall::unnamedFile}, EOPNOTSUPP, write));
-      else
-        write();
+      written = WriteFileAtomically(file, QByteArray(size, 'n'), true, error);
     }
     QVERIFY(!written);
     QCOMPARE(error, QStringLiteral("File too large"));
     QCOMPARE(readFileBytes(file), old);
     QCOMPARE(filesIn(FEnv->path(QStringLiteral("folder"))), QStringList{QStringLiteral("record.business")});
+  }
+
+  // A save needs nothing but the folder: not /proc (a chroot, a minimal container or sandbox has
+  // none), nor links (which FAT, exFAT and some FUSE drivers refuse). Without /proc the save runs
+  // in a mount namespace of its own, where an empty folder lies over /proc; only root makes one.
+  void aSaveNeedsOnlyTheFolder_data() {
+    QTest::addColumn<bool>("withoutProc");
+    QTest::addColumn<int>("linkError"); // what a link fails with; 0: it works
+    QTest::newRow("no /proc") << true << 0;
+    QTest::newRow("links refused") << false << EPERM;
+    QTest::newRow("links unknown to the disk") << false << EOPNOTSUPP;
+  }
+  void aSaveNeedsOnlyTheFolder() {
+    QFETCH(bool, withoutProc);
+    QFETCH(int, linkError);
+    const QString file = FEnv->path(QStringLiteral("data/1f0e.business"));
+    QVERIFY(writeFileBytes(file, "old"));
+    const auto save = [file] {
+      QString error;
+      return WriteFileAtomically(file, "new", true, error) ? QByteArray("saved") : error.toUtf8();
+    };
+    QByteArray saved;
+    if (withoutProc) {
+      const std::optional<QByteArray> report = RunInChild(
+          [save]() -> QByteArray {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("none", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k") != 0)
+              return "skip: " + QByteArray(std::strerror(errno));
+            if (::access("/proc/self/fd", F_OK) == 0)
+              return "skip: /proc is still there";
+            return save();
+          },
+          60000);
+      QVERIFY(report);
+      if (report->startsWith("skip: "))
+        QSKIP(qPrintable("No mount namespace without /proc can be made here (" + report->mid(6) + ")."));
+      saved = *report;
+    } else {
+      QVERIFY(RunWithFailingCalls({FailingCall::link}, linkError, [&] { saved = save(); }));
+    }
+    QCOMPARE(saved, QByteArray("saved"));
+    QCOMPARE(readFileBytes(file), QByteArray("new"));
+    QCOMPARE(filesIn(FEnv->path(QStringLiteral("data"))), QStringList{QStringLiteral("1f0e.business")});
+  }
+
+  // The folder is synced after the rename, so that a power cut cannot bring back the file as it
+  // was (a return's receipt lost): the folder the file is in, behind a link too. A disk that cannot
+  // sync a folder is left as it is; a failing sync is reported, the new file in place.
+  void theFolderIsSyncedAfterTheRename_data() {
+    QTest::addColumn<bool>("linked"); // the name is a link to a file in another folder
+    QTest::addColumn<int>("syncError");
+    QTest::addColumn<QString>("reason"); // empty: saved
+    QTest::newRow("a file") << false << 0 << "";
+    QTest::newRow("a linked file") << true << 0 << "";
+    for (const int error : {EINVAL, EROFS, EBADF, ENOTSUP})
+      QTest::addRow("no folder syncs: %s", strerrorname_np(error)) << false << error << "";
+    QTest::newRow("the sync fails") << false << EIO << QString::fromLocal8Bit(std::strerror(EIO));
+  }
+  void theFolderIsSyncedAfterTheRename() {
+    QFETCH(bool, linked);
+    QFETCH(int, syncError);
+    QFETCH(QString, reason);
+    const QString target = FEnv->path(linked ? QStringLiteral("elsewhere/App.ini") : QStringLiteral("App.ini"));
+    QVERIFY(writeFileBytes(target, "old"));
+    if (linked)
+      QVERIFY(QFile::link(target, FEnv->path(QStringLiteral("App.ini"))));
+    QList<ino_t> synced;
+    QByteArray contentAtSync;
+    TOnFolderSync = [&](ino_t AFolder) {
+      synced << AFolder;
+      contentAtSync = readFileBytes(target);
+      return syncError;
+    };
+    QString error;
+    const bool written = WriteFileAtomically(FEnv->path(QStringLiteral("App.ini")), "new", true, error);
+    TOnFolderSync = nullptr;
+    QCOMPARE(written, reason.isEmpty());
+    QCOMPARE(error, reason);
+    QCOMPARE(synced, QList<ino_t>{InodeOf(QFileInfo(target).path())});
+    QCOMPARE(contentAtSync, QByteArray("new"));
+    QCOMPARE(readFileBytes(target), QByteArray("new"));
+    QCOMPARE(filesIn(QFileInfo(target).path()), QStringList{QStringLiteral("App.ini")});
+  }
+
+  // A user that may not write the file (0444) has it left as it was, even in a folder of their
+  // own. Root may write any file: the save runs as another user.
+  void aFileThatMayNotBeWrittenIsNotReplaced() {
+    if (::geteuid() != 0)
+      QSKIP("Only root can save as another user.");
+    const uid_t user = AnotherUserId();
+    const QString folder = FEnv->path(QStringLiteral("data"));
+    const QString file = folder + QStringLiteral("/App.ini");
+    QVERIFY(writeFileBytes(file, "old"));
+    QCOMPARE(::chmod(QFile::encodeName(FEnv->root()).constData(), 0755), 0);
+    for (const QString &path : {folder, file})
+      QCOMPARE(::chown(QFile::encodeName(path).constData(), user, user), 0);
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0444), 0);
+    const std::optional<QByteArray> report = RunInChild(
+        [file, user]() -> QByteArray {
+          if (!BecomeUser(user))
+            return "not that user";
+          QString error;
+          return WriteFileAtomically(file, "new", true, error) ? QByteArray("saved") : error.toUtf8();
+        },
+        60000);
+    QVERIFY(report);
+    QCOMPARE(*report, QString::fromLocal8Bit(std::strerror(EACCES)).toUtf8());
+    QCOMPARE(readFileBytes(file), QByteArray("old"));
+    QCOMPARE(filesIn(folder), QStringList{QStringLiteral("App.ini")});
   }
 
   void aWriteReplacesTheFileWhole() {
@@ -77,39 +209,38 @@ private slots:
 
   // An owner-only file is owner-only from its creation: a disk that keeps modes but refuses the
   // change, and an odd umask, leave it so all the same; a file that was readable by others is
-  // replaced by one that is not.
-  // A disk without files that have no name (FUSE) gets a named one beside the file, which goes
-  // with the rename.
+  // replaced by one that is not. Any other file keeps the mode of the file it replaces.
   void anOwnerOnlyFileIsMadeSo_data() {
-    QTest::addColumn<bool>("existing"); // replaces a file readable by everyone
+    QTest::addColumn<int>("oldMode"); // the mode of the file replaced; 0: none there
+    QTest::addColumn<bool>("ownerOnly");
     QTest::addColumn<int>("umask");
     QTest::addColumn<int>("modeError"); // what the mode change fails with; 0: it works
-    QTest::addColumn<bool>("named");    // the disk makes no file without a name
-    for (const bool existing : {false, true}) {
-      const char *file = existing ? "replaced" : "new";
-      QTest::addRow("%s, umask 022", file) << existing << 022 << 0 << false;
-      QTest::addRow("%s, umask 022, the mode change refused", file) << existing << 022 << EPERM << false;
-      QTest::addRow("%s, umask 0277", file) << existing << 0277 << 0 << false;
-      QTest::addRow("%s, umask 022, the mode change refused, a named file", file) << existing << 022 << EPERM << true;
+    QTest::addColumn<int>("mode");      // the new file's
+    for (const int oldMode : {0, 0644}) {
+      const char *file = oldMode != 0 ? "replaced" : "new";
+      QTest::addRow("%s, umask 022", file) << oldMode << true << 022 << 0 << 0600;
+      QTest::addRow("%s, umask 022, the mode change refused", file) << oldMode << true << 022 << EPERM << 0600;
+      QTest::addRow("%s, umask 0277", file) << oldMode << true << 0277 << 0 << 0600;
     }
+    QTest::newRow("not owner-only, replaced 0640") << 0640 << false << 022 << 0 << 0640;
+    QTest::newRow("not owner-only, replaced 0640, umask 0277") << 0640 << false << 0277 << 0 << 0640;
   }
   void anOwnerOnlyFileIsMadeSo() {
-    QFETCH(bool, existing);
+    QFETCH(int, oldMode);
+    QFETCH(bool, ownerOnly);
     QFETCH(int, umask);
     QFETCH(int, modeError);
-    QFETCH(bool, named);
+    QFETCH(int, mode);
     const QString file = FEnv->path(QStringLiteral("App.ini"));
-    if (existing) {
+    if (oldMode != 0) {
       QVERIFY(writeFileBytes(file, "old"));
-      QVERIFY(::chmod(QFile::encodeName(file).constData(), 0644) == 0);
+      QVERIFY(::chmod(QFile::encodeName(file).constData(), mode_t(oldMode)) == 0);
     }
     QString error;
     bool written = false;
     const mode_t oldMask = ::umask(mode_t(umask));
-    const auto write = [&] { written = WriteFileAtomically(file, "new", true, error); };
-    if (named)
-      QVERIFY(RunWithFailingCalls({{FailingCall::fchmod, modeError}, {FailingCall::unnamedFile, EOPNOTSUPP}}, write));
-    else if (modeError != 0)
+    const auto write = [&] { written = WriteFileAtomically(file, "new", ownerOnly, error); };
+    if (modeError != 0)
       QVERIFY(RunWithFailingCalls({FailingCall::fchmod}, modeError, write));
     else
       write();
@@ -118,7 +249,7 @@ private slots:
     QCOMPARE(readFileBytes(file), QByteArray("new"));
     struct stat info {};
     QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
-    QCOMPARE(info.st_mode & 07777, 0600u);
+    QCOMPARE(info.st_mode & 07777, mode_t(mode));
     QCOMPARE(filesIn(FEnv->root()), QStringList{QStringLiteral("App.ini")});
   }
 
