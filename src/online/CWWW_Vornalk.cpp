@@ -12,12 +12,9 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QEventLoop>
 
 #include <QRegularExpression>
-#include <QThread>
 #include <cerrno>
-#include <condition_variable>
 #include <exception>
 #include <iterator>
 #include <mutex>
@@ -135,7 +132,6 @@ struct TVendorPrefetch::TState {
   QString Resources[KAheadCount];
 
   std::mutex Mutex;
-  std::condition_variable Changed;
   TOutcome Outcomes[KAheadCount];
   int Done = 0;          // outcomes in
   bool Finished = false; // the thread asks nothing more
@@ -144,44 +140,12 @@ struct TVendorPrefetch::TState {
   std::thread Thread;
 
   void Run();
-  // Ends the main thread's wait, if it waits; under the mutex.
-  void WakeWaiter() {
-    if (Waiter)
-      QMetaObject::invokeMethod(Waiter, &QEventLoop::quit, Qt::QueuedConnection);
-  }
   // Stops the thread before its next request and waits for it; no answer is taken after this.
   void End();
   // The outcome sent ahead for this request, waiting for it when it is not in yet; nothing when
   // the request was not sent ahead as it stands now (the prefetch is then ended).
   std::optional<TOutcome> Take(const TRESTClient &AClient, const TRESTRequest &ARequest, TOperation AOperation);
-  // Waits until the outcome of step ANext is in or the thread asks nothing more. On the main thread
-  // its events go on meanwhile (the user's input is dropped), so that the window's close is heard: a
-  // close abandons the start-up (EAbandon) at once, and the thread gives its request up.
-  void WaitForAnswer(std::unique_lock<std::mutex> &ALock, int ANext);
-  QEventLoop *Waiter = nullptr; // the main thread's loop that waits for an outcome, under the mutex
 };
-
-void TVendorPrefetch::TState::WaitForAnswer(std::unique_lock<std::mutex> &ALock, int ANext) {
-  const auto in = [&] { return Done > ANext || Finished; };
-  QCoreApplication *app = QCoreApplication::instance();
-  if (!app || QThread::currentThread() != app->thread()) {
-    Changed.wait(ALock, in);
-    return;
-  }
-  while (!in()) {
-    if (MustAbandon())
-      throw EAbandon();
-    QEventLoop loop;
-    Waiter = &loop;
-    ALock.unlock();
-    // A loop that the application's end has already told to quit returns at once.
-    const int ended = ExecHearingTheClose(loop);
-    ALock.lock();
-    Waiter = nullptr;
-    if (ended != 0 || MustAbandon())
-      throw EAbandon();
-  }
-}
 
 void TVendorPrefetch::TState::Run() {
   for (int i = 0; i < KAheadCount; ++i) {
@@ -210,18 +174,14 @@ void TVendorPrefetch::TState::Run() {
       const std::lock_guard lock(Mutex);
       Outcomes[i] = std::move(outcome);
       Done = i + 1;
-      WakeWaiter();
     }
-    Changed.notify_all();
     if (!more)
       break;
   }
   {
     const std::lock_guard lock(Mutex);
     Finished = true;
-    WakeWaiter();
   }
-  Changed.notify_all();
 }
 
 void TVendorPrefetch::TState::End() {
@@ -242,7 +202,15 @@ std::optional<TOutcome> TVendorPrefetch::TState::Take(const TRESTClient &AClient
                     ARequest.ConnectTimeoutMs == 0 && ARequest.TimeoutMs == 0 && AClient == Client;
   if (same) {
     std::unique_lock lock(Mutex);
-    WaitForAnswer(lock, next);
+    // The main thread's events go on meanwhile, so that the window's close is heard: it abandons the
+    // start-up at once, and the thread gives its request up.
+    while (Done <= next && !Finished) {
+      lock.unlock();
+      WaitHearingTheClose(std::chrono::milliseconds(5));
+      if (MustAbandon())
+        throw EAbandon();
+      lock.lock();
+    }
     if (Done > next) {
       ++Taken;
       return std::move(Outcomes[next]);

@@ -17,11 +17,6 @@
 #include <QHash>
 #include <QRegularExpression>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <functional>
-#include <unistd.h>
-
 namespace {
 
 const QString Application = QStringLiteral("Application");
@@ -144,11 +139,9 @@ void ShowMessage(TGenericInformationDialog_Type AType, const QString &AText) {
 
 // Writes the file of each record that has none in AFolder yet. A file that is there stays as it is:
 // an earlier run wrote it (whole: record files are replaced atomically), or the user has changed
-// the record since. ABeforeWrite is called before each file is written. Raises EVornalkError when a
-// file cannot be written.
+// the record since. Raises EVornalkError when a file cannot be written.
 void WriteRecords(const QString &AFolder, const std::vector<TLine<TImport_VornalkVAT_Agent>> &AAgents,
-                  const std::vector<TLine<TImport_VornalkVAT_Client>> &AClients,
-                  const std::function<void()> &ABeforeWrite) {
+                  const std::vector<TLine<TImport_VornalkVAT_Client>> &AClients) {
   // reference=GUID of each agent, in file order: a client links to the first agent of its reference.
   std::vector<std::pair<QString, QString>> agentsReferenceGUID;
   for (const auto &[old, name] : AAgents) {
@@ -165,7 +158,6 @@ void WriteRecords(const QString &AFolder, const std::vector<TLine<TImport_Vornal
     agent.SetName(old->FReference);
     agent.SetNotes(old->FAdditionalInfo);
     agent.SetVrn(old->FVrn);
-    ABeforeWrite();
     WriteEntityFile(file, agent.ToJsonString());
   }
   for (const auto &[old, name] : AClients) {
@@ -198,7 +190,6 @@ void WriteRecords(const QString &AFolder, const std::vector<TLine<TImport_Vornal
       business.AddSubmissionReceipt(r.FChargeRefNumber, r.FFormBundleNumber, r.FPaymentIndicator, r.FPeriodKey,
                                     r.FProcessingDate, r.FReceiptID, r.FReceiptTimeStamp);
     business.SetVrn(old->FVrn);
-    ABeforeWrite();
     WriteEntityFile(file, business.ToJsonString());
   }
 }
@@ -226,19 +217,6 @@ bool HoldsRecords(const QString &AFolder) {
     if (!dir.entryList({QString::fromLatin1(pattern)}, QDir::Files | QDir::Hidden | QDir::System).isEmpty())
       return true;
   return false;
-}
-
-// Makes a change to AFolder's names (a file put in place or removed) reach the disk. A disk that
-// cannot sync a folder is taken at its word; a failing one raises EVornalkError.
-void SyncFolder(const QString &AFolder) {
-  const int fd = ::open(QFile::encodeName(AFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0)
-    throw EVornalkError(QStringLiteral("Cannot open folder \"%1\". %2").arg(AFolder, SystemErrorText(errno)));
-  const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-  const int error = errno;
-  ::close(fd);
-  if (!synced)
-    throw EVornalkError(QStringLiteral("Cannot write folder \"%1\". %2").arg(AFolder, SystemErrorText(error)));
 }
 
 } // namespace
@@ -378,16 +356,12 @@ bool TImport_VornalkVAT::ImportVornalkVAT() {
   {
     TWorkToFinish work;
     try {
-      WriteRecords(FWriteFolder, agents, clients, [&] {
-        if (marked)
-          return;
-        QString reason;
-        if (!WriteFileAtomically(runMark, QByteArrayLiteral("An import of the earlier VAT data is under way.\n"), true,
-                                 reason))
-          throw EVornalkError(QStringLiteral("Cannot write file \"%1\". %2").arg(runMark, reason));
-        SyncFolder(FWriteFolder);
+      if (importRecords && !marked) {
+        if (!WriteFileAtomically(runMark, "An import of the earlier VAT data is under way.\n", true, error))
+          throw EVornalkError(QStringLiteral("Cannot write file \"%1\". %2").arg(runMark, error));
         marked = true;
-      });
+      }
+      WriteRecords(FWriteFolder, agents, clients);
       IniWriteValues(AppIniFile,
                      {{Application, QStringLiteral("Data"), FWriteFolder},
                       {Application, QStringLiteral("SelectedBusiness"), selectedClient},
@@ -400,13 +374,8 @@ bool TImport_VornalkVAT::ImportVornalkVAT() {
     // Gone with the done-marker saved: a later first start against this folder (another home,
     // settings lost) then finds records and no run to finish, and brings none back. A mark that
     // cannot go only makes such a start write the records missing from the folder.
-    if (completed && marked && QFile::remove(runMark)) {
-      try {
-        SyncFolder(FWriteFolder);
-      } catch (const EVornalkError &) {
-        // Only a power cut before the disk catches up could bring the mark back.
-      }
-    }
+    if (completed && QFile::remove(runMark))
+      SyncFolder(QFile::encodeName(FWriteFolder));
     switchOver(completed);
   }
   if (!completed) {

@@ -203,31 +203,27 @@ TWorkToFinish::~TWorkToFinish() { --GWorkToFinish; }
 bool WorkToFinishUnderway() { return GWorkToFinish.load() > 0; }
 
 namespace {
-// Drops the user's input while a wait of the program lets the window's events go on: a click or a
-// key must not start a handler in the middle of the one that waits. The close button is no input
-// here, and is heard.
-class TInputDropped : public QObject {
-public:
-  TInputDropped() { QCoreApplication::instance()->installEventFilter(this); }
-  ~TInputDropped() override { QCoreApplication::instance()->removeEventFilter(this); }
+// Drops the user's input while a wait lets the window's events go on: a click or a key must not
+// start a handler in the middle of the one that waits. The close button is no input here.
+struct TInputDropped : QObject {
   bool eventFilter(QObject *, QEvent *AEvent) override {
-    return AEvent->isInputEvent() || AEvent->type() == QEvent::Shortcut || AEvent->type() == QEvent::ShortcutOverride;
+    return AEvent->isInputEvent() || AEvent->type() == QEvent::Shortcut ||
+           AEvent->type() == QEvent::ShortcutOverride;
   }
 };
 } // namespace
-
-int ExecHearingTheClose(QEventLoop &ALoop) {
-  const TInputDropped dropped;
-  return ALoop.exec();
-}
 
 void WaitHearingTheClose(TMs AFor) {
   QCoreApplication *app = QCoreApplication::instance();
   if (app && QThread::currentThread() == app->thread()) {
     QEventLoop loop;
     QTimer::singleShot(AFor, &loop, &QEventLoop::quit);
+    TInputDropped dropped;
+    app->installEventFilter(&dropped);
     // A loop that the application's end has already told to quit returns at once.
-    if (ExecHearingTheClose(loop) == 0)
+    const int ended = loop.exec();
+    app->removeEventFilter(&dropped);
+    if (ended == 0)
       return;
   }
   std::this_thread::sleep_for(AFor);

@@ -69,9 +69,6 @@ bool ChangeMustGiveUp();
 // (the user's clicks and keys are dropped), so that the window's close and a signal's close are
 // carried out during the wait; the caller then finds MustAbandon. Elsewhere it only waits.
 void WaitHearingTheClose(std::chrono::milliseconds AFor);
-class QEventLoop;
-// Runs ALoop as WaitHearingTheClose runs its own; its result.
-int ExecHearingTheClose(QEventLoop &ALoop);
 
 // The lock files this run holds and the text each of them holds, kept where any thread can reach
 // them: an end that cannot wait for the main thread still removes them. Noted before a lock file

@@ -128,8 +128,8 @@ bool CreateNewFile(const QByteArray &AFolder, const QByteArray &APath, mode_t AM
   return false;
 }
 
-// Syncs AFolder, so that a rename in it lasts through a power cut. A disk that cannot sync a folder
-// (or a folder that may be written but not read) is left as it is. False with errno.
+} // namespace
+
 bool SyncFolder(const QByteArray &AFolder) {
   const int fd = ::open(AFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0)
@@ -146,6 +146,8 @@ bool SyncFolder(const QByteArray &AFolder) {
   errno = error;
   return false;
 }
+
+namespace {
 
 // The file that a write of AFileName replaces: a symbolic link stays, and the file it leads to is
 // replaced.

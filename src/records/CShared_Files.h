@@ -37,6 +37,10 @@ bool WriteAndSync(int AHandle, const QByteArray &ABytes, QString &AError);
 // replaced.
 bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, bool AOwnerOnly, QString &AError);
 
+// Syncs AFolder, so that a rename or a removal in it lasts through a power cut. A disk that cannot
+// sync a folder (or a folder that may be written but not read) is left as it is. False with errno.
+bool SyncFolder(const QByteArray &AFolder);
+
 // Whether AName, a file's name in a folder, is that of a temporary file a save leaves when it is
 // killed: ".<name>.vornalk-save-" and six letters or digits; or, from earlier builds, a record
 // file's name ("*.agent", "*.business", "*.taxpayer", any case) or, with AProgramFolder (the folder
