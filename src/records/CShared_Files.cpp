@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -70,19 +69,10 @@ bool IsRandomPart(const char *AChars) {
 }
 
 // A free name for the temporary file that replaces APath, in AFolder: hidden, ".<name>" and the
-// mark. A long name is cut (where a character begins) so that the mark and the random part fit
-// into the longest name a folder keeps.
+// mark.
 QByteArray TemporaryName(const QByteArray &AFolder, const QByteArray &APath) {
   static constexpr char KChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  QByteArray base = APath.mid(APath.lastIndexOf('/') + 1);
-  constexpr qsizetype KLongestBase = NAME_MAX - 1 - KSaveMarkLength - KRandomLength;
-  if (base.size() > KLongestBase) {
-    qsizetype cut = KLongestBase;
-    while (cut > 0 && (quint8(base.at(cut)) & 0xC0) == 0x80)
-      --cut;
-    base.truncate(cut);
-  }
-  QByteArray name = AFolder + "/." + base + KSaveMark;
+  QByteArray name = AFolder + "/." + APath.mid(APath.lastIndexOf('/') + 1) + KSaveMark;
   for (int i = 0; i < KRandomLength; ++i)
     name += KChars[QRandomGenerator::global()->bounded(int(sizeof KChars - 1))];
   return name;
