@@ -1098,30 +1098,20 @@ private slots:
   // The X server goes away under the program (a log-out whose display ends first): Qt ends the
   // program with exit(1), without its close; the lock goes all the same.
   void theDisplayEndingLeavesNoLock() {
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    if (xvfb.isEmpty())
+    TDisplay display;
+    if (display.Name.isEmpty())
       QSKIP("Xvfb is needed");
-    QProcess display;
-    display.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                         QStringLiteral("1280x1024x24")});
-    QVERIFY(display.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(display.canReadLine(), 20000);
-    const QString number = QString::fromLatin1(display.readLine()).trimmed();
-    QVERIFY(!number.isEmpty());
-
     TProgramHome home;
     QProcessEnvironment env = ProgramEnvironment(home.DataHome());
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + number);
+    env.insert(QStringLiteral("DISPLAY"), display.Name);
     QProcess program;
     StartProgram(program, VORNALK_HOST_PROGRAM, env);
     QStringList lines;
     QVERIFY2(!WaitForLine(program, QStringLiteral("RUNNING"), lines).isEmpty(),
              qPrintable(lines.join('\n') + program.readAllStandardError()));
     QVERIFY(QFile::exists(home.Lock()));
-    display.kill();
+    display.Server.kill();
     QVERIFY(program.waitForFinished(20000));
     QVERIFY(!QFile::exists(home.Lock()));
   }
