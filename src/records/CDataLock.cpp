@@ -8,10 +8,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -374,16 +372,6 @@ TLockFound ReadLockFile(const QString &APath, const QString &AUser) { return Loo
 TLockFound TakeLockFile(const QString &APath, const QString &AUser) { return LookOrTake(APath, AUser, true); }
 
 namespace {
-// "Lock.dat." and the six characters mkostemp adds.
-bool IsTemporaryLockName(const char *AName) {
-  static constexpr char KStart[] = "Lock.dat.";
-  constexpr size_t KStartLength = sizeof KStart - 1;
-  if (std::strlen(AName) != KStartLength + 6 || std::strncmp(AName, KStart, KStartLength) != 0)
-    return false;
-  return std::all_of(AName + KStartLength, AName + KStartLength + 6,
-                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
-}
-
 // The same folder, however it is named (a link, a trailing slash).
 bool SameFolder(const QString &A, const QString &B) {
   struct stat a {
@@ -402,7 +390,7 @@ void RemoveLeftTemporaryFiles(const QString &AFolder) {
     return;
   const int folderFd = ::dirfd(folder);
   while (const dirent *entry = ::readdir(folder)) {
-    if (!IsTemporaryLockName(entry->d_name) && !IsLeftTemporaryFileName(entry->d_name, programFolder))
+    if (!IsLeftTemporaryFileName(entry->d_name, programFolder))
       continue;
     const TFd fd{::openat(folderFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY)};
     struct stat held {

@@ -219,8 +219,10 @@ bool EndsWithNoCase(const QByteArray &AName, const char *AEnd) {
 
 bool IsLeftTemporaryFileName(const char *AName, bool AProgramFolder) {
   const qsizetype length = qsizetype(std::strlen(AName));
+  if (length < KRandomLength + 2)
+    return false;
   const char *random = AName + length - KRandomLength;
-  if (length < KRandomLength + 2 || !IsRandomPart(random))
+  if (!IsRandomPart(random))
     return false;
   // This build's: marked.
   if (AName[0] == '.' && length >= 2 + KSaveMarkLength + KRandomLength &&
@@ -232,6 +234,9 @@ bool IsLeftTemporaryFileName(const char *AName, bool AProgramFolder) {
   if (random[-1] != '.')
     return false;
   const QByteArray name(AName, length - KRandomLength - 1);
+  // Earlier builds made the lock through a temporary file of their own, under any six characters.
+  if (name == "Lock.dat")
+    return true;
   const bool saved = (AProgramFolder && name == "App.ini") || EndsWithNoCase(name, ".agent") ||
                      EndsWithNoCase(name, ".business") || EndsWithNoCase(name, ".taxpayer");
   return saved && !LooksTyped(random);

@@ -42,7 +42,8 @@ bool WriteFileAtomically(const QString &AFileName, const QByteArray &ABytes, boo
 bool SyncFolder(const QByteArray &AFolder);
 
 // Whether AName, a file's name in a folder, is that of a temporary file a save leaves when it is
-// killed: ".<name>.vornalk-save-" and six letters or digits; or, from earlier builds, a record
+// killed: ".<name>.vornalk-save-" and six letters or digits; or, from earlier builds, "Lock.dat."
+// and any six letters or digits (a lock being made), or a record
 // file's name ("*.agent", "*.business", "*.taxpayer", any case) or, with AProgramFolder (the folder
 // of the settings file), "App.ini", then "." and six letters or digits that look drawn at random,
 // not typed by a person (a word and a number, either or both: "backup", "Backup", "old123" are a
