@@ -6,13 +6,11 @@
 #include <QThread>
 #include <QTimer>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -56,9 +54,10 @@ std::atomic<long long> GAskedAtMs{0};
 // Removing the locks at an end that cannot wait for the main thread: on a disk that no longer
 // answers the lock stays, as after a crash.
 constexpr auto KLockRemovalWait = 1s;
-// How often the close thread looks for a signal that no handler has run for, before the first, and
-// whether a piece of work to finish runs, after it.
-constexpr int KSignalLookMs = 250;
+// How often the close thread looks for a signal that no handler has run for, before the first (an
+// idle program wakes for it only once a second), and whether a piece of work to finish runs, after
+// it.
+constexpr int KSignalLookMs = 1000;
 constexpr int KWorkLookMs = 100;
 
 long long SteadyMs() {
