@@ -56,12 +56,6 @@ std::vector<long> SystemCalls(FailingCall ACall) {
         SYS_faccessat2,
 #endif
         SYS_faccessat};
-  case FailingCall::unnamedFile:
-    return {
-#ifdef SYS_open
-        SYS_open,
-#endif
-        SYS_openat};
   case FailingCall::mkdir:
     return {
 #ifdef SYS_mkdir
@@ -83,13 +77,6 @@ std::vector<long> SystemCalls(FailingCall ACall) {
 // For the calls that fail only for some arguments, the number of the argument that decides; -1 for
 // a call that always fails.
 int DecidingArgument(FailingCall ACall, long ANumber) {
-  if (ACall == FailingCall::unnamedFile) {
-#ifdef SYS_open
-    if (ANumber == SYS_open)
-      return 1; // open(path, flags, mode)
-#endif
-    return 2; // openat(dirfd, path, flags, mode)
-  }
   if (ACall != FailingCall::writeAccess)
     return -1;
 #ifdef SYS_access
@@ -99,9 +86,6 @@ int DecidingArgument(FailingCall ACall, long ANumber) {
   (void)ANumber;
   return 2; // faccessat(dirfd, path, mode[, flags])
 }
-
-// The bits of the deciding argument that make such a call fail.
-unsigned DecidingBits(FailingCall ACall) { return ACall == FailingCall::unnamedFile ? unsigned(__O_TMPFILE) : W_OK; }
 
 bool InstallFilter(const std::vector<std::pair<FailingCall, int>> &ACalls) {
   if (KArch == 0)
@@ -126,7 +110,7 @@ bool InstallFilter(const std::vector<std::pair<FailingCall, int>> &ACalls) {
       filter.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, unsigned(number), 0, 4));
       filter.push_back(
           BPF_STMT(BPF_LD | BPF_W | BPF_ABS, unsigned(offsetof(seccomp_data, args) + argument * sizeof(__u64))));
-      filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, DecidingBits(call), 0, 1));
+      filter.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, W_OK, 0, 1));
       filter.push_back(fail);
       filter.push_back(allow);
     }

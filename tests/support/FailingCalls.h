@@ -15,11 +15,9 @@
 // mount answers it; other checks of the same file still succeed.
 // clone and clone3 make threads (and processes): failing them as a process or thread limit does
 // (clone3 unknown, clone EAGAIN) leaves the work unable to start one.
-// unnamedFile: opening a file without a name (O_TMPFILE), which FUSE drivers and other disks do
-// not offer (EOPNOTSUPP); every other open succeeds.
 // mkdir: making a folder, as a read-only disk (EROFS) or a parent that may not be entered (EACCES,
 // which root never meets) refuses it.
-enum class FailingCall { write, fsync, rename, link, fchmod, flock, writeAccess, clone, clone3, mkdir, unnamedFile };
+enum class FailingCall { write, fsync, rename, link, fchmod, flock, writeAccess, clone, clone3, mkdir };
 
 // Runs AWork on a new thread where every ACalls fails with AErrno, and waits for it; threads that
 // AWork starts fail alike. False when the filter could not be set (AWork did not run). AWork must
